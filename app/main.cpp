@@ -1,0 +1,93 @@
+// serpentine: plays the game in a window, or runs it headless for tools and tests.
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneManager.h"
+#include "engine/storage/Resources.h"
+#include "scenes/GameScenes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string DefaultDataDir() {
+  if (const char* d = std::getenv("SERPENTINE_DATA_DIR"); d && *d) return d;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "serpentine").string();
+  if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local/share/serpentine").string();
+  return ".serpentine-data";
+}
+
+std::string DefaultResourceRoot(const char* argv0) {
+  std::error_code ec;
+  fs::path exe = fs::canonical("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  for (fs::path dir = exe.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    if (fs::is_directory(dir / "Resources", ec)) return (dir / "Resources").string();
+    if (dir == dir.root_path()) break;
+  }
+  return "Resources";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Serpentine: tap the snakes out of the grid."};
+  bool headless = false;
+  int frames = 0;
+  int64_t seed = -1;
+  std::string dataDir = DefaultDataDir();
+  std::string resources;
+  std::string logFile;
+  std::string scene = "Game";
+  int width = 540, height = 960;
+  cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
+  cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--seed", seed, "Seed for the shared random source")->check(CLI::Range(int64_t{0}, int64_t{4294967295}));
+  cli.add_option("--data-dir", dataDir, "Folder for saved progress and settings (env SERPENTINE_DATA_DIR)");
+  cli.add_option("--resources", resources, "Folder holding the game's Resources");
+  cli.add_option("--log-file", logFile, "Also write the log to this file");
+  cli.add_option("--scene", scene, "Scene to start in");
+  cli.add_option("--width", width, "Screen width in pixels")->check(CLI::Range(64, 8192));
+  cli.add_option("--height", height, "Screen height in pixels")->check(CLI::Range(64, 8192));
+  CLI11_PARSE(cli, argc, argv);
+
+  if (!logFile.empty() && !eng::Log::SetFile(logFile)) {
+    std::cerr << "serpentine: cannot write the log file " << logFile << "\n";
+    return 2;
+  }
+  if (resources.empty()) resources = DefaultResourceRoot(argv[0]);
+  if (!fs::is_directory(resources)) {
+    std::cerr << "serpentine: resource folder not found: " << resources << " (use --resources DIR)\n";
+    return 2;
+  }
+  eng::Resources::SetRoot(resources);
+  if (seed >= 0) eng::Random::InitState(static_cast<uint32_t>(seed));
+
+  eng::EngineConfig config;
+  config.screenWidth = width;
+  config.screenHeight = height;
+  config.resourceRoot = resources;
+  config.dataDir = dataDir;
+  config.headless = headless;
+  eng::Engine engine(config);
+  serpentine::RegisterGameScenes(engine);
+  if (!engine.scenes().LoadSceneImmediate(scene)) {
+    std::cerr << "serpentine: unknown scene '" << scene << "'\n";
+    return 2;
+  }
+
+  if (!headless) {
+    std::cerr << "serpentine: the window arrives with the rendering layer; use --headless for now\n";
+    return 2;
+  }
+  engine.StepFrames(frames > 0 ? frames : 1);
+  eng::Log::Info("Ran {0} frames headless", engine.time().frameCount);
+  return 0;
+}

@@ -1,0 +1,216 @@
+#pragma once
+// The engine: owns the scene, the templates and the services, and runs the frame loop.
+// One Engine is "current" at a time (the app makes one; each test makes its own); the static helpers
+// below (FindObjectOfType, Destroy, Instantiate, Time::...) act on it.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "EngineService.h"
+#include "GameObject.h"
+#include "Math.h"
+#include "Routine.h"
+#include "Time.h"
+
+namespace eng {
+
+class SceneManager;
+class Input;
+class KeyValueStore;
+
+struct EngineConfig {
+  int screenWidth = 540;
+  int screenHeight = 960;
+  std::string resourceRoot;  // folder holding Resources/ content; empty: none
+  std::string dataDir;       // folder for the persistent store; empty: memory only
+  bool headless = true;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+  static bool HasCurrent();
+
+  const EngineConfig& config() const { return config_; }
+  TimeState& time() { return time_; }
+  Input& input() { return *input_; }
+  SceneManager& scenes() { return *scenes_; }
+  KeyValueStore& store() { return *store_; }
+
+  // --- objects
+  // A new object in the running scene (under parent when given).
+  GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
+  // A new template root: outside the scene, never updated, only copied.
+  GameObject* CreateTemplate(std::string name);
+  // Deep copy of a hierarchy; references inside it are remapped to the copy. The copy is placed at the
+  // given world position and rotation, under parent (nullptr: a scene root), and its creation steps run.
+  GameObject* Instantiate(const GameObject& original, Vector3 position, float rotation,
+                          Transform* parent = nullptr);
+  GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+  // Deferred to the end of the frame (or after delay seconds of game time).
+  void Destroy(GameObject* go, float delay = 0);
+  void Destroy(Component* c);
+  void DontDestroyOnLoad(GameObject* go);
+  // Every root object of the running scene, kept-alive ones included.
+  std::vector<GameObject*> SceneRoots() const;
+  GameObject* Find(std::string_view name) const;  // first active scene object with that name
+
+  template <class T>
+  T* FindObjectOfType(bool includeInactive = false) const {
+    for (Component* c : updateList_)
+      if (c && (includeInactive || c->gameObject()->activeInHierarchy()) && !c->gameObject()->pendingDestroy())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Component* c : updateList_)
+      if (c && (includeInactive || c->gameObject()->activeInHierarchy()) && !c->gameObject()->pendingDestroy())
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+
+  // --- building: while building, creation steps wait and then run together in creation order, so a
+  // scene builder can set fields on components before their Awake sees them.
+  void BeginBuild();
+  void EndBuild();
+
+  // --- frame loop
+  // One frame with the given real delta in seconds.
+  void Step(float realDelta);
+  // n frames of a fixed delta (headless runs and tests).
+  void StepFrames(int n, float fixedDelta = 1.0f / 60.0f);
+  // Runs until the condition holds or maxFrames pass; true if it held.
+  bool StepUntil(const std::function<bool()>& condition, int maxFrames, float fixedDelta = 1.0f / 60.0f);
+  void PostToMainThread(std::function<void()> fn);
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
+  // --- services, created on first use and kept for the engine's life
+  template <class T>
+  T& GetService() {
+    auto it = services_.find(std::type_index(typeid(T)));
+    if (it != services_.end()) return static_cast<T&>(*it->second);
+    auto s = std::make_unique<T>();
+    T& ref = *s;
+    serviceOrder_.push_back(s.get());
+    services_.emplace(std::type_index(typeid(T)), std::move(s));
+    return ref;
+  }
+  template <class T>
+  T* FindService() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+  // --- routines (used through Component::StartRoutine)
+  RoutineHandle StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopRoutinesOf(const Component& owner);
+  size_t routineCount() const;
+
+  // --- scene switching (used by SceneManager)
+  void UnloadSceneObjects();
+  bool building() const { return buildDepth_ > 0; }
+
+  // Ownership moves used by Transform::SetParent: takes go out of its parent or root list / puts a
+  // parentless object back among the roots (scene roots or templates, by where it lives).
+  std::unique_ptr<GameObject> DetachOwned(GameObject* go);
+  void AttachRoot(std::unique_ptr<GameObject> go);
+
+  // Internal hooks called by GameObject.
+  void OnComponentAttached(Component& c);
+  void OnBecameActive(Component& c);
+  void OnBecameInactive(Component& c);
+
+ private:
+  struct RoutineEntry {
+    uint64_t id;
+    Ref<Component> owner;
+    Routine::Handle handle;
+    long suspendedFrame = 0;
+    bool stopRequested = false;
+  };
+  struct DelayedDestroy {
+    Ref<GameObject> target;
+    double when;
+  };
+  void RunStarts();
+  void RunUpdates();
+  void RunRoutines();
+  void DrainMainThreadQueue();
+  void FlushDestroyQueue();
+  void DestroyNow(GameObject* go);
+  void CallDestroyHooks(GameObject* go);
+  void ReleaseComponent(Component* c);
+  void Awaken(Component& c);
+  void ResumeAt(size_t index);
+  GameObject* InstantiateImpl(const GameObject& original, Transform* parent, const Vector3* position,
+                              float rotation);
+  std::unique_ptr<GameObject> CloneHierarchy(const GameObject& src, RefRemap& remap,
+                                             std::vector<std::pair<const Component*, Component*>>& pairs);
+
+  EngineConfig config_;
+  TimeState time_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<SceneManager> scenes_;
+  std::unique_ptr<KeyValueStore> store_;
+
+  std::vector<std::unique_ptr<GameObject>> roots_;
+  std::vector<std::unique_ptr<GameObject>> templates_;
+  std::vector<Component*> updateList_;  // every scene component in creation order; nulls are freed slots
+  size_t updateListNulls_ = 0;
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Component>> pendingAwake_;
+  int buildDepth_ = 0;
+  std::vector<Ref<GameObject>> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
+  std::vector<DelayedDestroy> delayedDestroy_;
+
+  std::vector<RoutineEntry> routines_;
+  uint64_t nextRoutineId_ = 1;
+  uint64_t runningRoutine_ = 0;
+
+  std::mutex mainQueueMutex_;
+  std::vector<std::function<void()>> mainQueue_;
+
+  std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
+  std::vector<EngineService*> serviceOrder_;
+  bool quitRequested_ = false;
+  Engine* previous_ = nullptr;
+};
+
+// Shorthands on the current engine, in the style game code expects.
+inline GameObject* Instantiate(const GameObject& t, Vector3 pos, float rot, Transform* parent = nullptr) {
+  return Engine::Current().Instantiate(t, pos, rot, parent);
+}
+inline GameObject* Instantiate(const GameObject& t, Transform* parent = nullptr) {
+  return Engine::Current().Instantiate(t, parent);
+}
+inline void Destroy(GameObject* go, float delay = 0) { Engine::Current().Destroy(go, delay); }
+inline void Destroy(Component* c) { Engine::Current().Destroy(c); }
+inline void DontDestroyOnLoad(GameObject* go) { Engine::Current().DontDestroyOnLoad(go); }
+inline GameObject* CreateGameObject(std::string name, Transform* parent = nullptr) {
+  return Engine::Current().CreateGameObject(std::move(name), parent);
+}
+template <class T>
+T* FindObjectOfType(bool includeInactive = false) {
+  return Engine::Current().FindObjectOfType<T>(includeInactive);
+}
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+  return Engine::Current().FindObjectsOfType<T>(includeInactive);
+}
+
+}  // namespace eng

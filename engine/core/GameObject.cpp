@@ -1,0 +1,60 @@
+#include "GameObject.h"
+
+#include "Engine.h"
+
+namespace eng {
+
+GameObject::GameObject(std::string name) : name_(std::move(name)) {
+  auto t = std::make_unique<Transform>();
+  transform_ = t.get();
+  t->gameObject_ = this;
+  components_.push_back(std::move(t));
+}
+
+GameObject::~GameObject() {
+  MarkDead();
+  // Children go first so that nothing below outlives its parent's components.
+  transform_->children_.clear();
+  for (auto& c : components_) c->MarkDead();
+}
+
+void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+  c->gameObject_ = this;
+  Component& ref = *c;
+  components_.push_back(std::move(c));
+  if (inScene_ && Engine::HasCurrent()) Engine::Current().OnComponentAttached(ref);
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActive();
+}
+
+void GameObject::RefreshActive() {
+  Transform* p = transform_->parent();
+  bool now = activeSelf_ && inScene_ && (!p || p->gameObject()->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (Engine::HasCurrent()) {
+    Engine& e = Engine::Current();
+    // Index loop: a hook may add components to this object.
+    for (size_t i = 0; i < components_.size(); ++i) {
+      if (now)
+        e.OnBecameActive(*components_[i]);
+      else
+        e.OnBecameInactive(*components_[i]);
+      if (activeInHierarchy_ != now) return;  // a hook flipped us again; that call finished the job
+    }
+  }
+  for (size_t i = 0; i < transform_->children_.size(); ++i) transform_->children_[i]->RefreshActive();
+}
+
+void GameObject::SetInScene(bool inScene) {
+  inScene_ = inScene;
+  if (inScene && Engine::HasCurrent())
+    for (size_t i = 0; i < components_.size(); ++i) Engine::Current().OnComponentAttached(*components_[i]);
+  for (auto& ch : transform_->children_) ch->SetInScene(inScene);
+}
+
+}  // namespace eng

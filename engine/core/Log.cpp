@@ -1,0 +1,100 @@
+#include "Log.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+namespace eng::Log {
+namespace {
+struct State {
+  std::mutex mutex;
+  std::shared_ptr<spdlog::logger> console;
+  std::shared_ptr<spdlog::logger> file;
+  bool consoleOn = true;
+  std::vector<Capture*> captures;
+};
+State& S() {
+  static State s;
+  return s;
+}
+spdlog::level::level_enum ToSpd(Level l) {
+  switch (l) {
+    case Level::Info: return spdlog::level::info;
+    case Level::Warning: return spdlog::level::warn;
+    default: return spdlog::level::err;
+  }
+}
+}  // namespace
+
+const char* LevelName(Level level) {
+  switch (level) {
+    case Level::Info: return "info";
+    case Level::Warning: return "warning";
+    default: return "error";
+  }
+}
+
+void Write(Level level, const std::string& message) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  if (s.consoleOn) {
+    if (!s.console) {
+      s.console = std::make_shared<spdlog::logger>("serpentine", std::make_shared<spdlog::sinks::stderr_sink_mt>());
+      s.console->set_pattern("[%l] %v");
+    }
+    s.console->log(ToSpd(level), message);
+  }
+  if (s.file) {
+    s.file->log(ToSpd(level), message);
+    s.file->flush();
+  }
+  for (Capture* c : s.captures) c->lines_.push_back({level, message});
+}
+
+void SetConsoleEnabled(bool on) {
+  std::lock_guard lock(S().mutex);
+  S().consoleOn = on;
+}
+
+bool SetFile(const std::string& path) {
+  std::lock_guard lock(S().mutex);
+  S().file.reset();
+  if (path.empty()) return true;
+  try {
+    S().file = std::make_shared<spdlog::logger>("serpentine-file",
+                                                std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));
+    S().file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    return true;
+  } catch (const spdlog::spdlog_ex&) {
+    return false;
+  }
+}
+
+Capture::Capture() {
+  std::lock_guard lock(S().mutex);
+  S().captures.push_back(this);
+}
+Capture::~Capture() {
+  std::lock_guard lock(S().mutex);
+  auto& v = S().captures;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+bool Capture::Has(Level level, std::string_view exactText) const {
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const Line& l) { return l.level == level && l.text == exactText; });
+}
+bool Capture::HasContaining(Level level, std::string_view fragment) const {
+  return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
+    return l.level == level && l.text.find(fragment) != std::string::npos;
+  });
+}
+int Capture::Count(std::string_view exactText) const {
+  return static_cast<int>(
+      std::count_if(lines_.begin(), lines_.end(), [&](const Line& l) { return l.text == exactText; }));
+}
+
+}  // namespace eng::Log

@@ -1,0 +1,172 @@
+#include "Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine.h"
+#include "GameObject.h"
+#include "Log.h"
+
+namespace eng {
+
+Affine2D Affine2D::operator*(const Affine2D& o) const {
+  Affine2D r;
+  r.a = a * o.a + c * o.b;
+  r.b = b * o.a + d * o.b;
+  r.c = a * o.c + c * o.d;
+  r.d = b * o.c + d * o.d;
+  r.tx = a * o.tx + c * o.ty + tx;
+  r.ty = b * o.tx + d * o.ty + ty;
+  r.tz = o.tz + tz;
+  return r;
+}
+
+Affine2D Affine2D::Inverse() const {
+  Affine2D r;
+  float det = a * d - b * c;
+  if (std::fabs(det) < 1e-12f) return r;
+  float inv = 1.0f / det;
+  r.a = d * inv;
+  r.b = -b * inv;
+  r.c = -c * inv;
+  r.d = a * inv;
+  r.tx = -(r.a * tx + r.c * ty);
+  r.ty = -(r.b * tx + r.d * ty);
+  r.tz = -tz;
+  return r;
+}
+
+Transform::Transform(const Transform& o)
+    : Behaviour<Transform>(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_),
+      localScale_(o.localScale_) {
+  wantsUpdate_ = false;
+}
+
+static Affine2D LocalMatrix(Vector3 p, float deg, Vector3 s) {
+  float rad = deg * Mathf::Deg2Rad;
+  float cs = std::cos(rad), sn = std::sin(rad);
+  Affine2D m;
+  m.a = cs * s.x;
+  m.b = sn * s.x;
+  m.c = -sn * s.y;
+  m.d = cs * s.y;
+  m.tx = p.x;
+  m.ty = p.y;
+  m.tz = p.z;
+  return m;
+}
+
+Affine2D Transform::LocalToWorld() const {
+  Affine2D m = LocalMatrix(localPosition_, localRotation_, localScale_);
+  return parent_ ? parent_->LocalToWorld() * m : m;
+}
+
+Vector3 Transform::position() const {
+  return parent_ ? parent_->LocalToWorld().Apply(localPosition_) : localPosition_;
+}
+
+void Transform::SetPosition(Vector3 world) {
+  localPosition_ = parent_ ? parent_->LocalToWorld().Inverse().Apply(world) : world;
+}
+
+float Transform::rotation() const { return parent_ ? parent_->rotation() + localRotation_ : localRotation_; }
+
+void Transform::SetRotation(float worldDegrees) {
+  localRotation_ = parent_ ? worldDegrees - parent_->rotation() : worldDegrees;
+}
+
+Vector2 Transform::lossyScale() const {
+  Vector2 s{localScale_.x, localScale_.y};
+  if (parent_) {
+    Vector2 p = parent_->lossyScale();
+    s = {s.x * p.x, s.y * p.y};
+  }
+  return s;
+}
+
+Vector2 Transform::up() const {
+  float rad = rotation() * Mathf::Deg2Rad;
+  return {-std::sin(rad), std::cos(rad)};
+}
+
+Transform* Transform::GetChild(int index) const {
+  if (index < 0 || index >= childCount()) return nullptr;
+  return children_[static_cast<size_t>(index)]->transform();
+}
+
+Transform* Transform::Find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    const Transform* next = nullptr;
+    for (auto& ch : cur->children_)
+      if (ch->name() == part) {
+        next = ch->transform();
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return cur == this ? nullptr : const_cast<Transform*>(cur);
+}
+
+int Transform::GetSiblingIndex() const {
+  if (!parent_) return 0;
+  auto& sib = parent_->children_;
+  for (size_t i = 0; i < sib.size(); ++i)
+    if (sib[i].get() == gameObject()) return static_cast<int>(i);
+  return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+  if (!parent_) return;
+  auto& sib = parent_->children_;
+  int cur = GetSiblingIndex();
+  index = std::clamp(index, 0, static_cast<int>(sib.size()) - 1);
+  auto item = std::move(sib[static_cast<size_t>(cur)]);
+  sib.erase(sib.begin() + cur);
+  sib.insert(sib.begin() + index, std::move(item));
+}
+
+void Transform::SetAsLastSibling() {
+  if (parent_) SetSiblingIndex(static_cast<int>(parent_->children_.size()) - 1);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == other) return true;
+  return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  GameObject* go = gameObject();
+  if (newParent && newParent->IsChildOf(this)) {
+    Log::Error("Cannot parent {0} under its own descendant {1}", go->name(), newParent->gameObject()->name());
+    return;
+  }
+  if (newParent && newParent->gameObject()->inScene() != go->inScene()) {
+    Log::Error("Cannot move {0} between a template and the scene", go->name());
+    return;
+  }
+  Vector3 worldPos = position();
+  float worldRot = rotation();
+  Engine& engine = Engine::Current();
+  std::unique_ptr<GameObject> owned = engine.DetachOwned(go);
+  if (!owned) return;
+  parent_ = newParent;
+  if (newParent)
+    newParent->children_.push_back(std::move(owned));
+  else
+    engine.AttachRoot(std::move(owned));
+  if (worldPositionStays) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+  }
+  go->RefreshActive();
+}
+
+}  // namespace eng

@@ -1,0 +1,71 @@
+#pragma once
+// Position, rotation about z (degrees, counter-clockwise) and scale of a GameObject, and its place in
+// the hierarchy. A parent owns its children.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "Component.h"
+#include "Math.h"
+
+namespace eng {
+
+// 2D affine map with z carried through unchanged (plus the parent's z offset).
+struct Affine2D {
+  float a = 1, b = 0, c = 0, d = 1;  // column-major 2x2: x' = a*x + c*y + tx, y' = b*x + d*y + ty
+  float tx = 0, ty = 0, tz = 0;
+  Vector3 Apply(Vector3 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty, p.z + tz}; }
+  Vector2 ApplyVector(Vector2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
+  Affine2D operator*(const Affine2D& o) const;
+  Affine2D Inverse() const;
+};
+
+class Transform final : public Behaviour<Transform> {
+ public:
+  Transform() { wantsUpdate_ = false; }
+  Transform(const Transform& o);
+
+  Vector3 localPosition() const { return localPosition_; }
+  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  float localRotation() const { return localRotation_; }
+  void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+  Vector3 localScale() const { return localScale_; }
+  void SetLocalScale(Vector3 s) { localScale_ = s; }
+
+  Vector3 position() const;
+  void SetPosition(Vector3 worldPosition);
+  float rotation() const;  // world rotation about z in degrees
+  void SetRotation(float worldDegrees);
+  Vector2 lossyScale() const;
+  void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
+
+  Affine2D LocalToWorld() const;
+  Vector3 TransformPoint(Vector3 local) const { return LocalToWorld().Apply(local); }
+  Vector3 InverseTransformPoint(Vector3 world) const { return LocalToWorld().Inverse().Apply(world); }
+  // The local +y axis in world space ("up" of a sprite that faces +y).
+  Vector2 up() const;
+
+  Transform* parent() const { return parent_; }
+  // Moves this object under newParent (nullptr: a root of its scene or template store).
+  void SetParent(Transform* newParent, bool worldPositionStays = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;
+  // Child by name, or a descendant by an "A/B/C" path; nullptr when absent.
+  Transform* Find(std::string_view path) const;
+  int GetSiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+  bool IsChildOf(const Transform* other) const;
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+  Vector3 localPosition_{};
+  float localRotation_ = 0;
+  Vector3 localScale_{1, 1, 1};
+  Transform* parent_ = nullptr;
+  std::vector<std::unique_ptr<GameObject>> children_;
+};
+
+}  // namespace eng

@@ -1,0 +1,97 @@
+#pragma once
+// Pointer, touch and key input for one frame. The platform backend and tests queue events; the frame
+// loop applies the queue at the start of each frame, so both take the same path.
+// Screen positions are pixels with the origin at the bottom left, y up.
+#include <string_view>
+#include <vector>
+
+#include "../core/Math.h"
+
+namespace eng {
+
+enum class KeyCode {
+  None, A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Alpha0, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+  LeftArrow, RightArrow, UpArrow, DownArrow, Space, Return, Escape, Backspace, Tab,
+  Plus, Minus, Equals, LeftShift, RightShift, LeftControl, RightControl, F1, F2, F3, F4,
+  Count
+};
+// "R", "LeftArrow", "F3" ... ; KeyCode::None for an unknown name.
+KeyCode KeyCodeFromName(std::string_view name);
+const char* KeyCodeName(KeyCode k);
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+  int fingerId = 0;
+  Vector2 position;
+  Vector2 deltaPosition;  // movement since the previous frame
+  TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+ public:
+  // --- queued events (backend or tests); applied at the start of the next frame
+  void QueuePointerDown(Vector2 screenPos, int button = 0);
+  void QueuePointerUp(Vector2 screenPos, int button = 0);
+  void QueuePointerMove(Vector2 screenPos);
+  void QueueKeyDown(KeyCode key);
+  void QueueKeyUp(KeyCode key);
+  void QueueTouchDown(int fingerId, Vector2 screenPos);
+  void QueueTouchMove(int fingerId, Vector2 screenPos);
+  void QueueTouchUp(int fingerId, Vector2 screenPos);
+  void QueueScroll(float amount);
+  // Press and release in one call, for tests; both land in the same frame.
+  void QueueKeyPress(KeyCode key) {
+    QueueKeyDown(key);
+    QueueKeyUp(key);
+  }
+
+  void BeginFrame();
+
+  // --- this frame's state
+  bool GetMouseButtonDown(int button) const { return InRange(button) && down_[button]; }
+  bool GetMouseButton(int button) const { return InRange(button) && held_[button]; }
+  bool GetMouseButtonUp(int button) const { return InRange(button) && up_[button]; }
+  Vector2 mousePosition() const { return mouse_; }
+  float mouseScrollDelta() const { return scroll_; }
+  int touchCount() const { return static_cast<int>(touches_.size()); }
+  Touch GetTouch(int index) const;
+  bool GetKeyDown(KeyCode k) const { return keyDown_[static_cast<int>(k)]; }
+  bool GetKey(KeyCode k) const { return keyHeld_[static_cast<int>(k)]; }
+  bool GetKeyUp(KeyCode k) const { return keyUp_[static_cast<int>(k)]; }
+  bool anyKeyDown() const;
+
+ private:
+  static bool InRange(int b) { return b >= 0 && b < 3; }
+  enum class Kind { PDown, PUp, PMove, KDown, KUp, TDown, TMove, TUp, Scroll };
+  struct Event {
+    Kind kind;
+    int code;
+    Vector2 pos;
+    float amount;
+  };
+  std::vector<Event> queue_;
+  bool down_[3]{}, held_[3]{}, up_[3]{};
+  Vector2 mouse_;
+  float scroll_ = 0;
+  bool keyDown_[static_cast<int>(KeyCode::Count)]{};
+  bool keyHeld_[static_cast<int>(KeyCode::Count)]{};
+  bool keyUp_[static_cast<int>(KeyCode::Count)]{};
+  std::vector<Touch> touches_;
+};
+
+// Shorthands on the current engine's input, in the style game code expects.
+namespace Inputs {
+bool GetMouseButtonDown(int button);
+bool GetMouseButton(int button);
+bool GetMouseButtonUp(int button);
+Vector2 mousePosition();
+float mouseScrollDelta();
+int touchCount();
+Touch GetTouch(int index);
+bool GetKeyDown(KeyCode k);
+bool GetKey(KeyCode k);
+}  // namespace Inputs
+
+}  // namespace eng

@@ -1,0 +1,61 @@
+#include "Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+
+#include "../core/Engine.h"
+#include "../core/Log.h"
+
+extern char** environ;
+
+namespace eng::Application {
+namespace {
+std::string g_identifier = "com.serpentine.game";
+bool g_opener = false;
+std::vector<std::string> g_opened;
+}  // namespace
+
+int targetFrameRate() { return Engine::Current().time().targetFrameRate; }
+void SetTargetFrameRate(int fps) { Engine::Current().time().targetFrameRate = fps; }
+const std::string& identifier() { return g_identifier; }
+void SetIdentifier(std::string id) { g_identifier = std::move(id); }
+void SetExternalOpenerEnabled(bool on) { g_opener = on; }
+const std::vector<std::string>& openedUrls() { return g_opened; }
+
+bool IsAcceptableUrl(std::string_view url) {
+  if (url.size() > 2048) return false;
+  for (unsigned char ch : url)
+    if (ch <= 0x20 || ch == 0x7F || ch == '"' || ch == '\'' || ch == '`' || ch == '\\') return false;
+  for (std::string_view scheme : {"https://", "http://", "market://", "mailto:"})
+    if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) return true;
+  return false;
+}
+
+bool OpenURL(std::string_view url) {
+  if (!IsAcceptableUrl(url)) {
+    Log::Warning("Refused to open address '{0}'", std::string(url.substr(0, 200)));
+    return false;
+  }
+  g_opened.emplace_back(url);
+  Log::Info("Opening address {0}", std::string(url));
+  // A store address only means something on a phone; on the desktop it is recorded and logged.
+  if (!g_opener || url.substr(0, 9) == "market://") return true;
+  std::string arg(url);
+  char prog[] = "xdg-open";
+  char* argv[] = {prog, arg.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    Log::Warning("Could not start the system opener for {0}", arg);
+    return true;
+  }
+  // The opener usually returns at once; reap it off the main thread so it never leaves a zombie.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+}  // namespace eng::Application

@@ -1,0 +1,76 @@
+#include "Resources.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../core/Log.h"
+
+namespace eng::Resources {
+namespace fs = std::filesystem;
+namespace {
+std::string& RootRef() {
+  static std::string root;
+  return root;
+}
+constexpr size_t kMaxTextBytes = 16u << 20;  // no shipped text comes near this; refuse runaway files
+}  // namespace
+
+void SetRoot(const std::string& root) { RootRef() = root; }
+const std::string& Root() { return RootRef(); }
+
+bool IsSafePath(std::string_view path) {
+  if (path.empty() || path.size() > 512 || path.front() == '/') return false;
+  for (char ch : path)
+    if (ch == '\\' || ch == '\0' || static_cast<unsigned char>(ch) < 0x20 || ch == ':') return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+std::optional<std::string> Resolve(std::string_view path, std::string_view extension) {
+  if (RootRef().empty()) return std::nullopt;
+  if (!IsSafePath(path)) {
+    Log::Warning("Refused resource path '{0}'", std::string(path));
+    return std::nullopt;
+  }
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(RootRef(), ec);
+  if (ec) return std::nullopt;
+  fs::path file = fs::weakly_canonical(root / (std::string(path) + std::string(extension)), ec);
+  if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
+  // A link inside the root may still point outside it; check where the file really is.
+  auto rel = file.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") {
+    Log::Warning("Refused resource path '{0}': it leaves the resource folder", std::string(path));
+    return std::nullopt;
+  }
+  return file.string();
+}
+
+std::optional<std::string> LoadText(std::string_view path) {
+  for (std::string_view ext : {".json", ".txt", ""}) {
+    auto file = Resolve(path, ext);
+    if (!file) continue;
+    std::error_code ec;
+    auto size = fs::file_size(*file, ec);
+    if (ec || size > kMaxTextBytes) {
+      Log::Warning("Resource '{0}' is too large to read", std::string(path));
+      return std::nullopt;
+    }
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  return std::nullopt;
+}
+
+}  // namespace eng::Resources

@@ -1,0 +1,9 @@
+#pragma once
+// Registers the game's scenes ("Loading" and "Game") with the engine's scene manager.
+namespace eng {
+class Engine;
+}
+
+namespace serpentine {
+void RegisterGameScenes(eng::Engine& engine);
+}

@@ -1,0 +1,287 @@
+// Object model, lifetime, instantiate, the frame order and routines.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../TestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+using namespace eng;
+using testsupport::EngineTest;
+
+namespace {
+
+std::vector<std::string>* g_events = nullptr;
+void Note(const std::string& s) {
+  if (g_events) g_events->push_back(s);
+}
+
+class Recorder : public Behaviour<Recorder> {
+ public:
+  std::string tag = "r";
+  void Awake() override { Note(tag + ".Awake"); }
+  void OnEnable() override { Note(tag + ".OnEnable"); }
+  void Start() override { Note(tag + ".Start"); }
+  void Update() override { Note(tag + ".Update"); }
+  void OnDisable() override { Note(tag + ".OnDisable"); }
+  void OnDestroy() override { Note(tag + ".OnDestroy"); }
+};
+
+// A component with references, like a head that points at its own hint marker and at a shared board.
+class Linker : public Behaviour<Linker> {
+ public:
+  Ref<GameObject> child;
+  Ref<Recorder> recorder;
+  Ref<GameObject> outside;
+  void RemapRefs(const RefRemap& remap) override {
+    remap(child);
+    remap(recorder);
+    remap(outside);
+  }
+};
+
+class EventsTest : public EngineTest {
+ protected:
+  EventsTest() { g_events = &events; }
+  ~EventsTest() override { g_events = nullptr; }
+  std::vector<std::string> events;
+};
+
+}  // namespace
+
+TEST_F(EventsTest, RefReadsNullOnlyAfterEndOfFrameDestroy) {
+  GameObject* go = engine().CreateGameObject("A");
+  auto* rec = go->AddComponent<Recorder>();
+  Ref<GameObject> ref(go);
+  Ref<Recorder> cref(rec);
+  engine().Destroy(go);
+  EXPECT_TRUE(ref) << "destroy is deferred to the end of the frame";
+  Step();
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(cref);
+  EXPECT_EQ(engine().FindObjectOfType<Recorder>(), nullptr);
+}
+
+TEST_F(EventsTest, StartRunsBeforeFirstUpdateAndDestroyRunsHooksParentThenChildren) {
+  engine().BeginBuild();
+  GameObject* parent = engine().CreateGameObject("P");
+  parent->AddComponent<Recorder>()->tag = "p";
+  GameObject* child = engine().CreateGameObject("C", parent->transform());
+  child->AddComponent<Recorder>()->tag = "c";
+  engine().EndBuild();
+  Step();
+  engine().Destroy(parent);
+  Step();
+  std::vector<std::string> expected = {"p.Awake",  "p.OnEnable",  "c.Awake",   "c.OnEnable",  "p.Start",
+                                       "c.Start",  "p.Update",    "c.Update",  "p.Update",    "c.Update",
+                                       "p.OnDisable", "p.OnDestroy", "c.OnDisable", "c.OnDestroy"};
+  EXPECT_EQ(events, expected);
+  EXPECT_TRUE(engine().SceneRoots().empty());
+}
+
+TEST_F(EventsTest, BuildingHoldsAwakeUntilFieldsAreSet) {
+  engine().BeginBuild();
+  auto* rec = engine().CreateGameObject("A")->AddComponent<Recorder>();
+  rec->tag = "configured";
+  EXPECT_TRUE(events.empty());
+  engine().EndBuild();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "configured.Awake");
+}
+
+TEST_F(EventsTest, InactiveObjectsAreNotUpdatedAndWakeWhenActivated) {
+  GameObject* go = engine().CreateGameObject("A");
+  go->SetActive(false);
+  go->AddComponent<Recorder>();
+  Step();
+  EXPECT_TRUE(events.empty());
+  go->SetActive(true);
+  Step();
+  EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update"}));
+  GameObject* child = engine().CreateGameObject("B", go->transform());
+  go->SetActive(false);
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+}
+
+TEST_F(EventsTest, InstantiateCopiesHierarchyAndRemapsInnerReferences) {
+  GameObject* shared = engine().CreateGameObject("Board");
+  GameObject* tmpl = engine().CreateTemplate("Head");
+  GameObject* marker = engine().CreateGameObject("Hint", tmpl->transform());
+  auto* rec = marker->AddComponent<Recorder>();
+  rec->tag = "hint";
+  auto* link = tmpl->AddComponent<Linker>();
+  link->child = marker;
+  link->recorder = rec;
+  link->outside = shared;
+  tmpl->transform()->SetLocalScale({2, 2, 1});
+  Step();
+  EXPECT_TRUE(events.empty()) << "templates are outside the scene";
+
+  GameObject* copy = engine().Instantiate(*tmpl, Vector3{3, 4, 0}, 90.0f, shared->transform());
+  auto* copyLink = copy->GetComponent<Linker>();
+  ASSERT_NE(copyLink, nullptr);
+  ASSERT_TRUE(copyLink->child);
+  EXPECT_NE(copyLink->child.get(), marker);
+  EXPECT_EQ(copyLink->child.get(), copy->transform()->Find("Hint")->gameObject());
+  EXPECT_EQ(copyLink->recorder.get(), copy->transform()->Find("Hint")->gameObject()->GetComponent<Recorder>());
+  EXPECT_EQ(copyLink->outside.get(), shared) << "references outside the copy stay";
+  EXPECT_EQ(copyLink->recorder->tag, "hint");
+  EXPECT_NEAR(copy->transform()->position().x, 3, 1e-5);
+  EXPECT_NEAR(copy->transform()->rotation(), 90, 1e-4);
+  EXPECT_EQ(copy->transform()->localScale().x, 2);
+  EXPECT_EQ(events, (std::vector<std::string>{"hint.Awake", "hint.OnEnable"}));
+  // The template is untouched and its own references still point inside it.
+  EXPECT_EQ(link->child.get(), marker);
+}
+
+TEST_F(EventsTest, TransformHierarchyPathsSiblingsAndWorldSpace) {
+  GameObject* root = engine().CreateGameObject("Root");
+  GameObject* a = engine().CreateGameObject("A", root->transform());
+  GameObject* b = engine().CreateGameObject("B", a->transform());
+  GameObject* c = engine().CreateGameObject("C", root->transform());
+  EXPECT_EQ(root->transform()->Find("A/B"), b->transform());
+  EXPECT_EQ(root->transform()->Find("A/X"), nullptr);
+  EXPECT_EQ(root->transform()->Find("C"), c->transform());
+  c->transform()->SetAsFirstSibling();
+  EXPECT_EQ(root->transform()->GetChild(0), c->transform());
+  EXPECT_EQ(a->transform()->GetSiblingIndex(), 1);
+
+  root->transform()->SetLocalPosition({10, 0, 0});
+  root->transform()->SetLocalRotation(90);
+  a->transform()->SetLocalPosition({1, 0, 0});
+  Vector3 p = a->transform()->position();
+  EXPECT_NEAR(p.x, 10, 1e-5);
+  EXPECT_NEAR(p.y, 1, 1e-5);
+  b->transform()->SetPosition({0, 0, 0});
+  EXPECT_NEAR(b->transform()->position().x, 0, 1e-4);
+  EXPECT_NEAR(b->transform()->position().y, 0, 1e-4);
+  // Reparenting keeps the world position.
+  b->transform()->SetParent(nullptr);
+  EXPECT_NEAR(b->transform()->position().x, 0, 1e-4);
+  EXPECT_EQ(b->transform()->parent(), nullptr);
+}
+
+TEST_F(EventsTest, FindObjectsSkipsInactiveUnlessAsked) {
+  engine().CreateGameObject("A")->AddComponent<Recorder>();
+  GameObject* b = engine().CreateGameObject("B");
+  b->AddComponent<Recorder>();
+  b->SetActive(false);
+  EXPECT_EQ(engine().FindObjectsOfType<Recorder>().size(), 1u);
+  EXPECT_EQ(engine().FindObjectsOfType<Recorder>(true).size(), 2u);
+}
+
+TEST_F(EventsTest, SceneLoadKeepsOnlyKeptAliveObjects) {
+  engine().scenes().RegisterScene("One", [] {
+    CreateGameObject("Keeper")->AddComponent<Recorder>()->tag = "keeper";
+    CreateGameObject("Local")->AddComponent<Recorder>()->tag = "local";
+  });
+  engine().scenes().RegisterScene("Two", [] { CreateGameObject("Other"); });
+  ASSERT_TRUE(engine().scenes().LoadSceneImmediate("One"));
+  engine().DontDestroyOnLoad(engine().Find("Keeper"));
+  engine().scenes().LoadScene("Two");
+  Step();
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Two");
+  EXPECT_NE(engine().Find("Keeper"), nullptr);
+  EXPECT_EQ(engine().Find("Local"), nullptr);
+  EXPECT_NE(engine().Find("Other"), nullptr);
+  EXPECT_FALSE(engine().scenes().LoadScene("Missing"));
+}
+
+TEST_F(EventsTest, AsyncLoadReportsProgressAndWaitsForActivation) {
+  engine().scenes().RegisterScene("Game", [] { CreateGameObject("GameRoot"); });
+  auto op = engine().scenes().LoadSceneAsync("Game");
+  op->allowSceneActivation = false;
+  float last = -1;
+  for (int i = 0; i < 20; ++i) {
+    Step();
+    EXPECT_GE(op->progress, last);
+    EXPECT_LE(op->progress, 0.9f);
+    last = op->progress;
+  }
+  EXPECT_FLOAT_EQ(op->progress, 0.9f);
+  EXPECT_FALSE(op->isDone);
+  op->allowSceneActivation = true;
+  Step();
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(op->progress, 1.0f);
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Game");
+}
+
+TEST_F(EngineTest, FrameDeltaIsCappedAndTimeScaled) {
+  engine().Step(5.0f);
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 1.0f / 3.0f);
+  Time::SetTimeScale(0.5f);
+  engine().Step(0.1f);
+  EXPECT_FLOAT_EQ(Time::deltaTime(), 0.05f);
+  EXPECT_NEAR(Time::time(), 1.0f / 3.0f + 0.05f, 1e-6);
+  EXPECT_EQ(Time::frameCount(), 2);
+}
+
+// ------------------------------------------------------------ routines
+
+namespace {
+class Timer : public Behaviour<Timer> {
+ public:
+  std::vector<float> marks;
+  int frames = 0;
+  RoutineHandle handle;
+  Routine Wait(float seconds) {
+    marks.push_back(Time::time());
+    co_await WaitForSeconds{seconds};
+    marks.push_back(Time::time());
+    co_await NextFrame{};
+    ++frames;
+    marks.push_back(Time::time());
+  }
+};
+}  // namespace
+
+TEST_F(EngineTest, RoutineWaitsGameSecondsThenOneFrame) {
+  auto* t = engine().CreateGameObject("T")->AddComponent<Timer>();
+  t->handle = t->StartRoutine(t->Wait(1.0f));
+  ASSERT_EQ(t->marks.size(), 1u) << "runs to its first wait at once";
+  Step(59);
+  EXPECT_EQ(t->marks.size(), 1u);
+  Step(1);  // t = 1.0 (within float rounding of 60 frames)
+  Step(1);
+  ASSERT_GE(t->marks.size(), 2u);
+  EXPECT_GE(t->marks[1], 1.0f - 1e-4f);
+  EXPECT_LE(t->marks[1], 1.0f + 2.0f / 60.0f);
+  Step(1);
+  ASSERT_EQ(t->marks.size(), 3u);
+  EXPECT_NEAR(t->marks[2] - t->marks[1], 1.0f / 60.0f, 1e-4);
+  EXPECT_EQ(engine().routineCount(), 0u);
+}
+
+TEST_F(EngineTest, StoppedOrOrphanedRoutinesNeverResume) {
+  auto* a = engine().CreateGameObject("A")->AddComponent<Timer>();
+  auto* b = engine().CreateGameObject("B")->AddComponent<Timer>();
+  auto* c = engine().CreateGameObject("C")->AddComponent<Timer>();
+  a->handle = a->StartRoutine(a->Wait(0.5f));
+  b->handle = b->StartRoutine(b->Wait(0.5f));
+  c->handle = c->StartRoutine(c->Wait(0.5f));
+  a->StopRoutine(a->handle);
+  engine().Destroy(b->gameObject());
+  c->gameObject()->SetActive(false);  // deactivation ends routines too
+  Step(120);
+  EXPECT_EQ(a->marks.size(), 1u);
+  EXPECT_EQ(c->marks.size(), 1u);
+  EXPECT_EQ(engine().routineCount(), 0u);
+  // Starting on an inactive object is refused with a warning.
+  RoutineHandle h = c->StartRoutine(c->Wait(0.1f));
+  EXPECT_FALSE(h);
+  EXPECT_TRUE(log_.HasContaining(Log::Level::Warning, "inactive"));
+}
+
+TEST_F(EngineTest, MainThreadQueueRunsWorkPostedFromAnotherThread) {
+  int ran = 0;
+  std::thread([&] { engine().PostToMainThread([&] { ++ran; }); }).join();
+  EXPECT_EQ(ran, 0);
+  Step();
+  EXPECT_EQ(ran, 1);
+}
