@@ -42,6 +42,11 @@ class Engine {
   static bool HasCurrent();
 
   const EngineConfig& config() const { return config_; }
+  // The window backend calls this when the window is resized.
+  void SetScreenSize(int width, int height) {
+    config_.screenWidth = width;
+    config_.screenHeight = height;
+  }
   TimeState& time() { return time_; }
   Input& input() { return *input_; }
   SceneManager& scenes() { return *scenes_; }

@@ -1,0 +1,47 @@
+#pragma once
+// A small burst emitter: Play() emits burstCount particles from the object's position; they fly out
+// within spread degrees around the object's up direction, fall with gravity, fade and shrink over life.
+#include <memory>
+#include <vector>
+
+#include "../core/Component.h"
+#include "../core/Math.h"
+#include "Texture.h"
+
+namespace eng {
+
+class GameObject;
+
+class ParticleEffect : public Behaviour<ParticleEffect> {
+ public:
+  int burstCount = 12;
+  float lifetime = 0.6f;       // seconds
+  float speed = 3.0f;          // world units per second (randomised +-30 %)
+  float spread = 360.0f;       // degrees
+  float gravity = 0.0f;        // world units per second squared, downward
+  std::vector<Color> colors{Color::White()};  // each particle picks one
+  float startSize = 0.15f;     // world units
+  float endSize = 0.0f;
+  std::shared_ptr<Sprite> sprite;  // null: a round dot
+  int sortingLayer = 0;
+  int sortingOrder = 100;
+  bool playOnAwake = false;
+
+  void Play();
+  void Stop();  // removes live particles
+  bool isPlaying() const { return !particles.empty(); }
+  // Plays every effect on the object and its children (active ones).
+  static void PlayAll(GameObject* root);
+
+  struct Particle {
+    Vector2 position, velocity;
+    float age = 0;
+    Color color;
+  };
+  std::vector<Particle> particles;
+
+  void Awake() override;
+  void Update() override;
+};
+
+}  // namespace eng

@@ -1,0 +1,30 @@
+#pragma once
+// Draws a sprite at its object's world position, rotation and scale, tinted by color.
+// World draw order: sortingLayer, then sortingOrder, then a stable order (creation order).
+#include <memory>
+
+#include "../core/Component.h"
+#include "../core/Math.h"
+#include "Texture.h"
+
+namespace eng {
+
+class SpriteRenderer : public Behaviour<SpriteRenderer> {
+ public:
+  SpriteRenderer() { wantsUpdate_ = false; }
+  std::shared_ptr<Sprite> sprite;
+  Color color = Color::White();
+  int sortingLayer = 0;  // see SortingLayers
+  int sortingOrder = 0;
+  bool flipX = false;
+  bool flipY = false;
+  // World-space bounds of the drawn sprite (axis-aligned), for tests and culling.
+  Rect WorldBounds() const;
+};
+
+// Named sorting layers; "Default" is 0. Higher draws later (on top).
+namespace SortingLayers {
+int Id(const char* name);  // unknown names are added above the existing ones
+}
+
+}  // namespace eng
