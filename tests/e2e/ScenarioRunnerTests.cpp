@@ -1,0 +1,95 @@
+// The scenario runner's own rules: parsing, failures with line numbers, the generic checks.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "../TestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "harness/Scenario.h"
+
+using namespace serpentine;
+using testsupport::EngineTest;
+
+namespace {
+
+class KeyCounter : public eng::Behaviour<KeyCounter> {
+ public:
+  void Update() override {
+    if (eng::Inputs::GetKeyDown(eng::KeyCode::R)) {
+      eng::Log::Info("R pressed on frame {0}", eng::Time::frameCount());
+      eng::CreateGameObject("Spawned_" + std::to_string(++count));
+    }
+  }
+  int count = 0;
+};
+
+class ScenarioTest : public EngineTest {
+ protected:
+  int RunScript(const std::string& text) {
+    out.str("");
+    err.str("");
+    std::vector<ScenarioLine> lines;
+    std::string why;
+    if (!ParseScenario(text, &lines, &why)) {
+      err << why;
+      return 2;
+    }
+    ScenarioRunner runner(engine());
+    runner.SetSceneStarter([this] {
+      engine().BeginBuild();
+      engine().CreateGameObject("Root")->AddComponent<KeyCounter>();
+      engine().EndBuild();
+    });
+    runner.SetDump([this] { return nlohmann::json{{"frames", engine().time().frameCount}, {"nested", {{"a", 1.5}}}}; });
+    return runner.Run(lines, out, err);
+  }
+  std::ostringstream out, err;
+};
+
+}  // namespace
+
+TEST_F(ScenarioTest, PassingScriptRunsEveryStep) {
+  const char* script = R"(# comments and blank lines are skipped
+
+set-store Coin 40
+key R
+key R
+expect count Spawned_* 2
+expect log info "R pressed"
+expect store Coin 40
+expect exists Root
+step 3
+expect dump /frames 5
+expect dump /nested/a 1.5
+dump
+)";
+  EXPECT_EQ(RunScript(script), 0) << err.str();
+  EXPECT_NE(out.str().find("\"frames\":5"), std::string::npos) << out.str();
+}
+
+TEST_F(ScenarioTest, FailuresNameTheLineTheExpectationAndWhatWasFound) {
+  struct Case {
+    std::string script;
+    int code;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {"key R\nexpect count Spawned_* 3\n", 1, "line 2 (expect count Spawned_* 3): expected count Spawned_* 3, found 1"},
+      {"step 1\nexpect store Coin 5\n", 1, "line 2 (expect store Coin 5): expected store Coin 5, found absent"},
+      {"key R\nwait-until count Spawned_* 2 timeout 0.5\n", 1, "waited 0.5 s for 'count', found 1"},
+      {"step 1\nexpect log error \"boom\"\n", 1, "expected log error boom, found no matching line"},
+      {"step x\n", 2, "line 1 (step x): malformed: "},
+      {"\n\nfly away\n", 2, "line 3 (fly away): malformed: unknown step 'fly'"},
+      {"expect nothing-like-this\n", 2, "unknown check 'nothing-like-this'"},
+      {"step 1\nset-store Coin 5\n", 2, "must come before"},
+      {"tap \"1 2\n", 2, "line 1: unclosed quote"},
+      {"key NotAKey\n", 2, "unknown key NotAKey"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    MakeEngine();
+    EXPECT_EQ(RunScript(c.script), c.code);
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
