@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
+#include "engine/platform/HeadlessTarget.h"
+#include "engine/platform/Window.h"
 #include "engine/storage/Resources.h"
 #include "scenes/GameScenes.h"
 
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
   CLI::App cli{"Serpentine: tap the snakes out of the grid."};
   bool headless = false;
   int frames = 0;
+  std::string screenshot;
   int64_t seed = -1;
   std::string dataDir = DefaultDataDir();
   std::string resources;
@@ -48,7 +52,9 @@ int main(int argc, char** argv) {
   std::string scene = "Game";
   int width = 540, height = 960;
   cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
-  cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1; window: until closed)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--screenshot", screenshot, "Write a PNG of the last frame to this file");
   cli.add_option("--seed", seed, "Seed for the shared random source")->check(CLI::Range(int64_t{0}, int64_t{4294967295}));
   cli.add_option("--data-dir", dataDir, "Folder for saved progress and settings (env SERPENTINE_DATA_DIR)");
   cli.add_option("--resources", resources, "Folder holding the game's Resources");
@@ -70,9 +76,32 @@ int main(int argc, char** argv) {
   eng::Resources::SetRoot(resources);
   if (seed >= 0) eng::Random::InitState(static_cast<uint32_t>(seed));
 
+  // The window comes first: without a display there is nothing to build the scene for.
+  std::unique_ptr<eng::platform::SdlWindow> window;
+  if (!headless) {
+    eng::platform::WindowConfig wc;
+    wc.width = width;
+    wc.height = height;
+    eng::platform::RunResult failure;
+    window = eng::platform::SdlWindow::Open(wc, &failure);
+    if (!window) {
+      std::cerr << "serpentine: " << failure.message << "\n";
+      return 2;
+    }
+  }
+
   eng::EngineConfig config;
   config.screenWidth = width;
   config.screenHeight = height;
+  if (window) {
+    // The scene is laid out for the pixels the window really has (high-DPI, or shrunk to fit).
+    int pw = 0, ph = 0;
+    window->PixelSize(&pw, &ph);
+    if (pw > 0 && ph > 0) {
+      config.screenWidth = pw;
+      config.screenHeight = ph;
+    }
+  }
   config.resourceRoot = resources;
   config.dataDir = dataDir;
   config.headless = headless;
@@ -83,11 +112,19 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!headless) {
-    std::cerr << "serpentine: the window arrives with the rendering layer; use --headless for now\n";
-    return 2;
+  eng::platform::RunResult result;
+  if (window) {
+    result = window->Run(engine, frames, screenshot);
+  } else {
+    eng::platform::HeadlessOptions options;
+    options.frames = frames > 0 ? frames : 1;
+    options.screenshot = screenshot;
+    result = eng::platform::HeadlessRun(engine, options);
+    eng::Log::Info("Ran {0} frames headless", engine.time().frameCount);
   }
-  engine.StepFrames(frames > 0 ? frames : 1);
-  eng::Log::Info("Ran {0} frames headless", engine.time().frameCount);
+  if (result.status != eng::platform::RunStatus::Ok) {
+    std::cerr << "serpentine: " << result.message << "\n";
+    return 1;
+  }
   return 0;
 }

@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   xdg-utils
+  sox  # level checks of the synthesised sounds (sox --i, sox FILE -n stat)
 )
 
 SUDO=""

@@ -4,6 +4,7 @@
 
 #include "../core/Component.h"
 #include "../core/Math.h"
+#include "Drawable.h"
 
 namespace eng {
 
@@ -26,7 +27,11 @@ class LineRenderer : public Behaviour<LineRenderer> {
     if (i >= 0 && i < positionCount()) points[static_cast<size_t>(i)] = p;
   }
   void SetPositions(const std::vector<Vector3>& p) { points = p; }
-  Vector3 GetPosition(int i) const { return points.at(static_cast<size_t>(i)); }
+  // Out-of-range indices read as the origin rather than throwing into game code.
+  Vector3 GetPosition(int i) const { return i >= 0 && i < positionCount() ? points[static_cast<size_t>(i)] : Vector3{}; }
+
+  void OnEnable() override { drawSlot.List(*this, DrawableKind::Line); }
+  DrawableSlot drawSlot;
 };
 
 }  // namespace eng

@@ -1,11 +1,15 @@
 #pragma once
 // A small burst emitter: Play() emits burstCount particles from the object's position; they fly out
 // within spread degrees around the object's up direction, fall with gravity, fade and shrink over life.
+// Particles live in world space, so moving the object afterwards does not drag a burst along. Play()
+// on a playing effect starts a fresh burst. The effect draws its own random numbers, so visual effects
+// never shift the game's shared random sequence.
 #include <memory>
 #include <vector>
 
 #include "../core/Component.h"
 #include "../core/Math.h"
+#include "Drawable.h"
 #include "Texture.h"
 
 namespace eng {
@@ -27,7 +31,7 @@ class ParticleEffect : public Behaviour<ParticleEffect> {
   int sortingOrder = 100;
   bool playOnAwake = false;
 
-  void Play();
+  void Play();  // does nothing while the effect is inactive or disabled
   void Stop();  // removes live particles
   bool isPlaying() const { return !particles.empty(); }
   // Plays every effect on the object and its children (active ones).
@@ -41,7 +45,16 @@ class ParticleEffect : public Behaviour<ParticleEffect> {
   std::vector<Particle> particles;
 
   void Awake() override;
+  void OnEnable() override { drawSlot.List(*this, DrawableKind::Particles); }
   void Update() override;
+  // Advances the live particles by dt seconds (what Update does with the frame delta).
+  void Advance(float dt);
+
+  DrawableSlot drawSlot;
+
+ private:
+  float NextRandom01();
+  uint32_t rng_ = 0;
 };
 
 }  // namespace eng

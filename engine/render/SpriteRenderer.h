@@ -5,6 +5,7 @@
 
 #include "../core/Component.h"
 #include "../core/Math.h"
+#include "Drawable.h"
 #include "Texture.h"
 
 namespace eng {
@@ -18,13 +19,22 @@ class SpriteRenderer : public Behaviour<SpriteRenderer> {
   int sortingOrder = 0;
   bool flipX = false;
   bool flipY = false;
-  // World-space bounds of the drawn sprite (axis-aligned), for tests and culling.
+  // World-space bounds of the drawn sprite (axis-aligned), for tests and culling; an empty rectangle at
+  // the object's position without a sprite.
   Rect WorldBounds() const;
+  // The sprite's four corners in world space (bottom left, bottom right, top right, top left of the
+  // unflipped art); false without a sprite.
+  bool WorldCorners(Vector2 out[4]) const;
+
+  void OnEnable() override { drawSlot.List(*this, DrawableKind::Sprite); }
+  DrawableSlot drawSlot;
 };
 
 // Named sorting layers; "Default" is 0. Higher draws later (on top).
 namespace SortingLayers {
-int Id(const char* name);  // unknown names are added above the existing ones
+int Id(const char* name);  // unknown names are added above the existing ones; null is "Default"
+// The name of a layer id; "Default" for 0 and for ids never handed out.
+const char* Name(int id);
 }
 
 }  // namespace eng

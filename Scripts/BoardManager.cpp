@@ -1,0 +1,567 @@
+#include "BoardManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "CameraController.h"
+#include "GameManager.h"
+#include "LevelData.h"
+#include "LevelGenerator.h"
+#include "SnakeBodySegment.h"
+#include "SnakeManager.h"
+#include "SnakeTypeDatabase.h"
+#include "SoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
+#include "engine/storage/Resources.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/render/Camera.h"
+#include "engine/services/Haptics.h"
+
+namespace {
+
+constexpr int kLastAuthoredLevel = 850;
+constexpr int kGridAreaSortingOrder = -1000;
+constexpr int kGridBorderSortingOrder = -999;
+
+}  // namespace
+
+BoardManager::BoardManager() = default;
+
+// A copy carries the configuration only; the built board (nodes, snakes, level record) stays with the
+// original, since every object it points at belongs to the original's hierarchy.
+BoardManager::BoardManager(const BoardManager& o)
+    : Behaviour(o),
+      currentLevel(o.currentLevel),
+      nodeTemplate(o.nodeTemplate),
+      snakeTemplate(o.snakeTemplate),
+      snakeTypeDatabase(o.snakeTypeDatabase),
+      nodeSpacing(o.nodeSpacing),
+      gridOffset(o.gridOffset),
+      showGridArea(o.showGridArea),
+      gridAreaColor(o.gridAreaColor),
+      gridBorderColor(o.gridBorderColor),
+      borderWidth(o.borderWidth),
+      segmentSpacing(o.segmentSpacing),
+      cameraController(o.cameraController) {}
+
+BoardManager::~BoardManager() = default;
+
+void BoardManager::RemapRefs(const eng::RefRemap& remap) {
+  remap(nodeTemplate);
+  remap(snakeTemplate);
+  remap(cameraController);
+}
+
+void BoardManager::Start() {
+  // Nothing to do on the first frame: a board is built only when a level starts.
+}
+
+eng::Vector3 BoardManager::CellToWorld(int x, int y, int width, int height) const {
+  const float px = gridOffset.x + (static_cast<float>(1 - width) * nodeSpacing * 0.5f + static_cast<float>(x) * nodeSpacing);
+  const float py = gridOffset.y + (static_cast<float>(1 - height) * nodeSpacing * 0.5f + static_cast<float>(y) * nodeSpacing);
+  return {px, py, gridOffset.z};
+}
+
+// --- building -----------------------------------------------------------------------------------------
+
+void BoardManager::Init() {
+  eng::GameObject* board = gameObject();
+  eng::GameObject* container = eng::CreateGameObject("BoardContainer", board->transform());
+  container->transform()->SetLocalPosition({0, 0, 0});
+  boardContainer = container->transform();
+  eng::GameObject* nodes = eng::CreateGameObject("Node", board->transform());
+  nodes->transform()->SetLocalPosition({0, 0, 0});
+  nodeContainer = nodes->transform();
+
+  LoadLevelData();
+  SpawnNodes();
+  if (showGridArea) DrawGridArea();
+  SpawnSnakes();
+  InitializeCamera();
+  // On level 1 the registry's tutorial panel is shown here; the registry holds no tutorial panel yet.
+}
+
+// The generator's record for a level without a file (or past the authored ones).
+static std::unique_ptr<LevelData> GenerateLevelData(int levelIndex) {
+  LevelGenerator* generator = LevelGenerator::Instance();
+  if (!generator) return nullptr;
+  return std::make_unique<LevelData>(generator->GenerateLevel(levelIndex));
+}
+
+void BoardManager::LoadLevelData() {
+  GameManager* gm = GameManager::Existing();
+  if (!gm) {
+    eng::Log::Error("GameManager.Instance is null! Cannot load level data.");
+    return;
+  }
+  levelData.reset();
+  const int levelIndex = gm->currentLevel;
+  if (levelIndex > kLastAuthoredLevel) {
+    eng::Log::Info("Generating Infinite Level: {0}", levelIndex);
+    levelData = GenerateLevelData(levelIndex);
+    return;
+  }
+  const std::string fileName = "lv" + std::to_string(levelIndex);
+  std::optional<std::string> text = eng::Resources::LoadText("JsonLevels/" + fileName);
+  if (!text) {
+    eng::Log::Error("Level file not found: JsonLevels/" + fileName + ".json. Fallback to Generator.");
+    levelData = GenerateLevelData(levelIndex);
+    return;
+  }
+  auto record = std::make_unique<LevelData>();
+  if (std::optional<std::string> error = ReadLevelData(*text, *record)) {
+    eng::Log::Error("Failed to parse level data: " + *error);
+    return;
+  }
+  std::string why;
+  if (!ValidateLevel(*record, &why)) {
+    // A record without a size is kept (the board then reports it as invalid data); one with sizes or
+    // arrows the board cannot build is dropped, so nothing of it is allocated.
+    if (!record->size) levelData = std::move(record);
+    eng::Log::Error("Failed to parse level data: " + why);
+    return;
+  }
+  levelData = std::move(record);
+  eng::Log::Info("Loaded level {0}: {1}, Grid size: {2}x{3}", levelIndex, levelData->name, levelData->size->x,
+                 levelData->size->y);
+}
+
+void BoardManager::SpawnNodes() {
+  if (!levelData || !levelData->size) {
+    eng::Log::Error("Level data is invalid!");
+    return;
+  }
+  if (!nodeTemplate) {
+    eng::Log::Error("Node template is not assigned!");
+    return;
+  }
+  const int width = levelData->size->x;
+  const int height = levelData->size->y;
+  nodeGrid.assign(static_cast<size_t>(width), std::vector<eng::Ref<eng::GameObject>>(static_cast<size_t>(height)));
+  for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height; ++y) {
+      eng::GameObject* node = eng::Instantiate(*nodeTemplate, CellToWorld(x, y, width, height), 0.0f, nodeContainer.get());
+      node->SetName(eng::Log::Format("Node_{0}_{1}", x, y));
+      nodeGrid[static_cast<size_t>(x)][static_cast<size_t>(y)] = node;
+    }
+  }
+  eng::Log::Info("Spawned {0} nodes", width * height);
+}
+
+void BoardManager::DrawGridArea() {
+  if (!levelData || !levelData->size) {
+    eng::Log::Error("Level data is invalid! Cannot draw grid area.");
+    return;
+  }
+  eng::GameObject* area = eng::CreateGameObject("GridArea", gameObject()->transform());
+  area->transform()->SetLocalPosition({0, 0, 0});
+  gridAreaObject = area;
+  const int width = levelData->size->x;
+  const int height = levelData->size->y;
+  const float worldWidth = nodeSpacing * static_cast<float>(width - 1);
+  const float worldHeight = nodeSpacing * static_cast<float>(height - 1);
+  CreateGridBackground(worldWidth, worldHeight);
+  CreateGridBorder(worldWidth, worldHeight);
+  eng::Log::Info("Grid area drawn: {0}x{1}", width, height);
+}
+
+void BoardManager::CreateGridBackground(float worldWidth, float worldHeight) {
+  eng::GameObject* background = eng::CreateGameObject("Background", gridAreaObject->transform());
+  background->transform()->SetLocalPosition(gridOffset);
+  // A 1 x 1 white pixel at 1 pixel per unit: a unit square, tinted and scaled to the grid area.
+  auto texture = eng::Texture::Create(1, 1);
+  texture->SetPixel(0, 0, eng::Color::White());
+  texture->Apply();
+  auto* renderer = background->AddComponent<eng::SpriteRenderer>();
+  renderer->sprite = eng::Sprite::Create(texture, eng::Rect{0, 0, 1, 1}, eng::Vector2{0.5f, 0.5f}, 1.0f);
+  renderer->color = gridAreaColor;
+  background->transform()->SetLocalScale({nodeSpacing + worldWidth, nodeSpacing + worldHeight, 1});
+  renderer->sortingOrder = kGridAreaSortingOrder;
+}
+
+void BoardManager::CreateGridBorder(float worldWidth, float worldHeight) {
+  eng::GameObject* border = eng::CreateGameObject("Border", gridAreaObject->transform());
+  border->transform()->SetLocalPosition(gridOffset);
+  auto* line = border->AddComponent<eng::LineRenderer>();
+  line->startWidth = borderWidth;
+  line->endWidth = borderWidth;
+  line->startColor = gridBorderColor;
+  line->endColor = gridBorderColor;
+  line->sortingOrder = kGridBorderSortingOrder;
+  line->useWorldSpace = false;
+  const float hw = (nodeSpacing + worldWidth) * 0.5f;
+  const float hh = (nodeSpacing + worldHeight) * 0.5f;
+  line->SetPositions({{-hw, -hh, 0}, {hw, -hh, 0}, {hw, hh, 0}, {-hw, hh, 0}, {-hw, -hh, 0}});
+}
+
+void BoardManager::InitializeCamera() {
+  if (!cameraController) {
+    eng::Log::Warning("CameraController is not assigned! Camera will not be adjusted.");
+    return;
+  }
+  if (!levelData || !levelData->size) {
+    eng::Log::Error("Level data is invalid! Cannot initialize camera.");
+    return;
+  }
+  const int width = levelData->size->x;
+  const int height = levelData->size->y;
+  cameraController->InitCamera(width, height, nodeSpacing, gridOffset);
+  eng::Log::Info("Camera initialized for grid {0}x{1}", width, height);
+}
+
+void BoardManager::ReinitializeCamera() { InitializeCamera(); }
+
+// --- geometry -----------------------------------------------------------------------------------------
+
+GridBounds BoardManager::GetGridBounds() const {
+  if (!levelData || !levelData->size) {
+    eng::Log::Warning("Level data is not loaded, returning empty bounds!");
+    return GridBounds{{0, 0, 0}, {0, 0, 0}};
+  }
+  const int width = levelData->size->x;
+  const int height = levelData->size->y;
+  const eng::Vector3 extents{static_cast<float>(width - 1) * nodeSpacing * 0.5f,
+                             static_cast<float>(height - 1) * nodeSpacing * 0.5f, 0};
+  const eng::Vector3 center{gridOffset.x + (extents.x + static_cast<float>(1 - width) * nodeSpacing * 0.5f),
+                            gridOffset.y + (extents.y + static_cast<float>(1 - height) * nodeSpacing * 0.5f),
+                            gridOffset.z};
+  return GridBounds{center, extents * 2.0f};
+}
+
+eng::GameObject* BoardManager::GetNodeAt(int x, int y) const {
+  if (x < 0 || y < 0 || nodeGrid.empty()) return nullptr;
+  if (static_cast<size_t>(x) >= nodeGrid.size()) return nullptr;
+  const auto& column = nodeGrid[static_cast<size_t>(x)];
+  if (static_cast<size_t>(y) >= column.size()) return nullptr;
+  return column[static_cast<size_t>(y)].get();
+}
+
+void BoardManager::SetGridAreaVisible(bool visible) {
+  showGridArea = visible;
+  if (gridAreaObject) gridAreaObject->SetActive(visible);
+}
+
+// --- snakes -------------------------------------------------------------------------------------------
+
+void BoardManager::SpawnSnakes() {
+  // A record without a grid size has nowhere to put its arrows.
+  if (!levelData || !levelData->size || levelData->arrows.empty()) {
+    eng::Log::Warning("No arrows found in level data!");
+    return;
+  }
+  if (!snakeTemplate) {
+    eng::Log::Error("Snake template is not assigned!");
+    return;
+  }
+  if (!(segmentSpacing > 0.0f)) {
+    // The segment count divides by the spacing; zero or less would ask for unbounded segments.
+    eng::Log::Error("Segment spacing must be greater than 0! No snakes spawned.");
+    return;
+  }
+  const std::vector<Arrow>& arrows = levelData->arrows;
+  for (size_t i = 0; i < arrows.size(); ++i) {
+    const Arrow& arrow = arrows[i];
+    if (arrow.nodes.size() <= 1) {
+      eng::Log::Warning("Arrow {0} has insufficient nodes (need at least 2)!", i);
+      continue;
+    }
+    std::string why;
+    if (!ValidateArrow(arrow, *levelData->size, &why)) {
+      eng::Log::Warning("Arrow {0} cannot be spawned: {1}", i, why);
+      continue;
+    }
+    SpawnSnake(arrow, static_cast<int>(i));
+  }
+  totalSnakeCount = static_cast<int>(snakes.size());
+  escapedSnakeCount = 0;
+  hintedSnakes.clear();
+  currentHintSnake.reset();
+}
+
+void BoardManager::SpawnSnake(const Arrow& arrow, int snakeIndex) {
+  eng::GameObject* copy = eng::Instantiate(*snakeTemplate, eng::Vector3{0, 0, 0}, 0.0f, boardContainer.get());
+  copy->SetName(eng::Log::Format("Snake_{0}", snakeIndex));
+  SnakeManager* snake = copy->GetComponent<SnakeManager>();
+  if (!snake) {
+    eng::Log::Error("Snake template has no SnakeManager component!");
+    eng::Destroy(copy);
+    return;
+  }
+  snake->Init();
+  snakes.emplace_back(snake);
+
+  const std::vector<eng::Vector3> path = CalculatePathPositions(arrow.nodes);
+  const float length = CalculateTotalPathLength(path);
+  const int bodyCount = std::max(0, static_cast<int>(std::floor(length / segmentSpacing)) - 1);
+  SpawnSnakeSegments(snake, path, length, bodyCount, arrow);
+
+  snake->CalculateMoveOutPosition(path.back(), nodeSpacing);
+  std::vector<eng::Vector3> movePath = path;
+  movePath.push_back(snake->GetMoveOutPosition());
+  snake->SetMovePath(movePath);
+  snake->SetBoardManager(this);
+  ApplySnakeColor(snake, arrow);
+  SetSegmentSortingOrder(snake);
+}
+
+std::vector<eng::Vector3> BoardManager::CalculatePathPositions(const std::vector<GridPosition>& nodes) const {
+  std::vector<eng::Vector3> points;
+  if (!levelData || !levelData->size) return points;
+  points.reserve(nodes.size());
+  for (const GridPosition& n : nodes) points.push_back(CellToWorld(n.x, n.y, levelData->size->x, levelData->size->y));
+  return points;
+}
+
+float BoardManager::LegLength(eng::Vector3 a, eng::Vector3 b) {
+  const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+  return std::sqrt(dz * dz + (dx * dx + dy * dy));
+}
+
+float BoardManager::CalculateTotalPathLength(const std::vector<eng::Vector3>& pathPositions) {
+  float total = 0;
+  for (size_t i = 1; i < pathPositions.size(); ++i) total += LegLength(pathPositions[i - 1], pathPositions[i]);
+  return total;
+}
+
+void BoardManager::SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng::Vector3>& pathPositions,
+                                      float totalPathLength, int bodySegmentCount, const Arrow& arrow) {
+  eng::Transform* container = snake->rendererContainer ? snake->rendererContainer->transform() : snake->transform();
+  // Copies one segment template, names it and fills in its segment fields; null when the copy has no
+  // segment component (or the snake has no such template).
+  auto makeSegment = [&](const eng::Ref<eng::GameObject>& segmentTemplate, const char* role, eng::Vector3 position,
+                         std::string name, SegmentType type, float distance) -> SnakeBodySegment* {
+    if (!segmentTemplate) {
+      eng::Log::Error("Snake template has no {0} template!", role);
+      return nullptr;
+    }
+    eng::GameObject* copy = eng::Instantiate(*segmentTemplate, position, 0.0f, container);
+    copy->SetName(std::move(name));
+    SnakeBodySegment* segment = copy->GetComponent<SnakeBodySegment>();
+    if (!segment) return nullptr;
+    const Direction direction = GetDirectionAtDistance(arrow.nodes, distance);
+    segment->SetType(type);
+    segment->SetDirection(direction);
+    SnakeManager::ApplyRotationToSegment(copy, direction);
+    segment->SetParentSnake(snake);
+    return segment;
+  };
+
+  SnakeBodySegment* head = makeSegment(snake->headTemplate, "head", pathPositions.back(), "Head", SegmentType::HEAD,
+                                       totalPathLength);
+  snake->SetHead(head);
+  snake->segments.emplace_back(head);
+  for (int k = 1; k <= bodySegmentCount; ++k) {
+    const float t = totalPathLength - segmentSpacing * static_cast<float>(k);
+    snake->segments.emplace_back(makeSegment(snake->bodyTemplate, "body", GetPositionAlongPath(pathPositions, t),
+                                             eng::Log::Format("Body_{0}", k), SegmentType::BODY, t));
+  }
+  SnakeBodySegment* tail =
+      makeSegment(snake->tailTemplate, "tail", pathPositions.front(), "Tail", SegmentType::TAIL, 0.0f);
+  snake->SetTail(tail);
+  snake->segments.emplace_back(tail);
+}
+
+eng::Vector3 BoardManager::GetPositionAlongPath(const std::vector<eng::Vector3>& pathPositions, float targetDistance) {
+  if (pathPositions.empty()) return {0, 0, 0};
+  float acc = 0;
+  for (size_t i = 1; i < pathPositions.size(); ++i) {
+    const eng::Vector3 a = pathPositions[i - 1], b = pathPositions[i];
+    const float len = LegLength(a, b);
+    if (targetDistance <= acc + len) {
+      // A leg of zero length has no inside; its start point stands for it.
+      const float u = len > 0 ? eng::Mathf::Clamp((targetDistance - acc) / len, 0.0f, 1.0f) : 0.0f;
+      return a + (b - a) * u;
+    }
+    acc += len;
+  }
+  return pathPositions.back();
+}
+
+Direction BoardManager::GetDirectionAtDistance(const std::vector<GridPosition>& nodes, float targetDistance) const {
+  if (nodes.size() < 2) return Direction::RIGHT;
+  const std::vector<eng::Vector3> points = CalculatePathPositions(nodes);
+  if (points.size() < 2) return Direction::RIGHT;
+  float sum = 0;
+  for (size_t j = 0; j + 1 < points.size(); ++j) {
+    sum += LegLength(points[j], points[j + 1]);
+    if (targetDistance <= sum) return GetDirectionBetweenNodes(nodes[j], nodes[j + 1]);
+  }
+  return GetDirectionBetweenNodes(nodes[nodes.size() - 2], nodes.back());
+}
+
+Direction BoardManager::GetDirectionBetweenNodes(GridPosition from, GridPosition to) {
+  // Wide arithmetic: coordinates come from level files and may be anywhere in the int range.
+  const long long dx = static_cast<long long>(to.x) - from.x;
+  const long long dy = static_cast<long long>(to.y) - from.y;
+  if (dx != 0 && dy != 0) {
+    if (dx > 0) return dy > 0 ? Direction::UP_RIGHT : Direction::DOWN_RIGHT;
+    return dy > 0 ? Direction::UP_LEFT : Direction::DOWN_LEFT;
+  }
+  const long long adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  if (adx > ady) return dx > 0 ? Direction::RIGHT : Direction::LEFT;
+  return dy > 0 ? Direction::UP : Direction::DOWN;
+}
+
+void BoardManager::ApplySnakeColor(SnakeManager* snake, const Arrow& arrow) {
+  if (!snakeTypeDatabase) {
+    eng::Log::Warning("SnakeTypeDatabase is not assigned! Cannot apply color to snake.");
+    return;
+  }
+  const SnakeTypeSO* type = snakeTypeDatabase->GetSnakeTypeByColorID(arrow.color);
+  if (!type) {
+    eng::Log::Warning("Snake type with color ID {0} not found in database!", arrow.color);
+    return;
+  }
+  snake->ApplyColor(type);
+}
+
+void BoardManager::SetSegmentSortingOrder(SnakeManager* snake) {
+  if (snake->segments.empty()) {
+    eng::Log::Warning("No segments found to set sorting order!");
+    return;
+  }
+  int order = 2 * static_cast<int>(snake->segments.size());
+  for (const eng::Ref<SnakeBodySegment>& segment : snake->segments) {
+    if (!segment) continue;
+    const std::vector<eng::SpriteRenderer*> renderers = segment->GetSpriteRenderers();
+    if (renderers.empty()) continue;
+    if (renderers[0]) renderers[0]->sortingOrder = order;
+    if (renderers.size() > 1 && renderers[1]) {
+      renderers[1]->sortingOrder = order - 1;
+      order -= 2;
+    } else {
+      order -= 1;
+    }
+  }
+}
+
+void BoardManager::ClearBoard() {
+  for (const eng::Ref<SnakeManager>& snake : snakes) {
+    if (!snake) continue;
+    snake->ClearSnake();
+    eng::Destroy(snake->gameObject());
+  }
+  snakes.clear();
+  currentRunningSnake.reset();
+  currentHintSnake.reset();
+  hintedSnakes.clear();
+  if (boardContainer) {
+    eng::Destroy(boardContainer->gameObject());
+    boardContainer.reset();
+  }
+  if (nodeContainer) {
+    eng::Destroy(nodeContainer->gameObject());
+    nodeContainer.reset();
+  }
+  if (gridAreaObject) {
+    eng::Destroy(gridAreaObject.get());
+    gridAreaObject.reset();
+  }
+  levelData.reset();
+  nodeGrid.clear();
+}
+
+// --- escapes and level clear ------------------------------------------------------------------------
+
+void BoardManager::OnSnakeEscaped(SnakeManager* snake) {
+  if (!snake) return;
+  escapedSnakeCount += 1;
+  std::erase_if(snakes, [snake](const eng::Ref<SnakeManager>& s) { return s.raw() == snake; });
+  std::erase_if(hintedSnakes, [snake](const eng::Ref<SnakeManager>& s) { return s.raw() == snake; });
+  if (currentHintSnake.raw() == snake) currentHintSnake.reset();
+  // The HUD's escaped-count text is refreshed here once the HUD exists.
+  CheckLevelClear();
+}
+
+void BoardManager::CheckLevelClear() {
+  if (escapedSnakeCount >= totalSnakeCount && totalSnakeCount > 0) {
+    eng::Log::Info("<color=green>LEVEL CLEAR!</color> All {0} snakes have escaped!", totalSnakeCount);
+    OnLevelClear();
+  }
+}
+
+void BoardManager::OnLevelClear() {
+  eng::Log::Info("Level Clear! Ready for next level...");
+  if (GameManager* gm = GameManager::Existing()) gm->OnLevelClear();
+}
+
+void BoardManager::OnSnakeStartRunning(SnakeManager* snake) {
+  if (snake && currentHintSnake.raw() == snake) HideHint();
+}
+
+void BoardManager::HideHint() {
+  SnakeManager* snake = currentHintSnake.get();
+  if (!snake) {
+    currentHintSnake.reset();
+    return;
+  }
+  snake->HideHintLines();
+  eng::Log::Info("Hiding hint for " + snake->gameObject()->name());
+  currentHintSnake.reset();
+}
+
+void BoardManager::ShowHint() {
+  if (currentHintSnake) HideHint();
+  // Choosing the snake to hint (the probe along each head's line) comes with the hint feature.
+}
+
+// --- frame update -------------------------------------------------------------------------------------
+
+void BoardManager::Update() {
+  GameManager* gm = GameManager::Existing();
+  if (!gm || !gm->IsPlaying()) return;
+  if (IsPointerOverUI()) return;
+  HandleTapInput();
+  if (eng::Inputs::GetKeyDown(eng::KeyCode::H)) {
+    if (SoundManager* sound = SoundManager::Instance.get()) sound->PlaySFX(sound->buttonClickClip, 1.0f);
+    ShowHint();
+  }
+}
+
+bool BoardManager::IsPointerOverUI() {
+  // There is no user-interface event system yet, so no pointer is ever over an interface element.
+  return false;
+}
+
+void BoardManager::HandleTapInput() {
+  const CameraController::PointerState pointer = CameraController::ReadPrimaryPointer();
+  if (!pointer.up) return;
+  if (cameraController && !cameraController->IsQuickTap()) return;
+  eng::Camera* camera = eng::Camera::main();
+  if (!camera) {
+    eng::Log::Error("Main camera not found!");
+    return;
+  }
+  const eng::Vector3 world = camera->ScreenToWorldPoint({pointer.screenPosition.x, pointer.screenPosition.y, 0});
+  eng::Collider2D* hit = eng::Physics2D::OverlapPoint({world.x, world.y});
+  if (!hit) return;
+  SnakeBodySegment* segment = hit->GetComponent<SnakeBodySegment>();
+  if (!segment) return;
+  SnakeManager* snake = segment->GetParentSnake();
+  if (!snake) {
+    eng::Log::Warning("Segment doesn't have parent snake reference!");
+    return;
+  }
+  const std::string& name = snake->gameObject()->name();
+  if (SnakeManager* running = currentRunningSnake.get(); running && running != snake) {
+    eng::Log::Warning("Snake " + running->gameObject()->name() + " is already running! Cannot activate " + name);
+  }
+  if (snake->isMoving) {
+    eng::Log::Info("Snake " + name + " is already moving!");
+    return;
+  }
+  OnSnakeStartRunning(snake);
+  SoundManager* sound = SoundManager::Instance.get();
+  if (sound) sound->PlaySFX(sound->snakeMoveClip, 1.0f);
+  currentRunningSnake = snake;
+  snake->Run();
+  if (sound && sound->IsVibrationEnabled()) eng::Haptics::MediumImpact();
+  eng::Log::Info("Snake " + name + " activated!");
+  // On level 1 the registry's tutorial panel is hidden here; the registry holds no tutorial panel yet.
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The board: turns a level record into nodes, a grid area and snakes, routes taps to snakes, counts
+// escapes and reports the cleared level to the game manager.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+#include "Scripts/Direction.h"
+
+class SnakeManager;
+class SnakeTypeDatabase;
+class CameraController;
+struct LevelData;
+struct Arrow;
+struct GridPosition;
+
+// Axis-aligned box given by its centre and full size (z carried along).
+struct GridBounds {
+  eng::Vector3 center;
+  eng::Vector3 size;
+  eng::Vector3 extents() const { return size * 0.5f; }
+  eng::Vector3 min() const { return center - extents(); }
+  eng::Vector3 max() const { return center + extents(); }
+};
+
+class BoardManager : public eng::Behaviour<BoardManager> {
+ public:
+  BoardManager();
+  BoardManager(const BoardManager& other);
+  ~BoardManager() override;
+
+  // --- scene configuration
+  std::string currentLevel;                     // level file reference for the editor; nothing reads it
+  eng::Ref<eng::GameObject> nodeTemplate;       // copied once per grid node
+  eng::Ref<eng::GameObject> snakeTemplate;      // copied once per snake; carries a SnakeManager
+  std::shared_ptr<SnakeTypeDatabase> snakeTypeDatabase;  // colour types (a shared data asset)
+  float nodeSpacing = 1.0f;
+  eng::Vector3 gridOffset{0, 0, 0};
+  bool showGridArea = true;
+  eng::Color gridAreaColor{0.5f, 0.5f, 0.5f, 0.3f};
+  eng::Color gridBorderColor{1, 1, 1, 1};
+  float borderWidth = 0.1f;
+  float segmentSpacing = 0.3f;
+  eng::Ref<CameraController> cameraController;
+
+  // --- state of the built board
+  std::unique_ptr<LevelData> levelData;                    // absent while no level is loaded
+  std::vector<std::vector<eng::Ref<eng::GameObject>>> nodeGrid;  // [x][y]; empty while absent
+  eng::Ref<eng::Transform> boardContainer;
+  eng::Ref<eng::Transform> nodeContainer;
+  std::vector<eng::Ref<SnakeManager>> snakes;
+  eng::Ref<SnakeManager> currentRunningSnake;
+  eng::Ref<eng::GameObject> gridAreaObject;
+  eng::Ref<SnakeManager> currentHintSnake;
+  std::vector<eng::Ref<SnakeManager>> hintedSnakes;
+  int totalSnakeCount = 0;
+  int escapedSnakeCount = 0;
+
+  // --- operations
+  // Builds the board for the game manager's current level. Callers clear the previous board first.
+  void Init();
+  // Removes everything Init built; destruction takes effect at the end of the frame.
+  void ClearBoard();
+  // The box spanned by the node centres (empty box and a warning while no level is loaded).
+  GridBounds GetGridBounds() const;
+  // The node object of cell (x, y), or null outside the grid or while no grid is built.
+  eng::GameObject* GetNodeAt(int x, int y) const;
+  const LevelData* GetLevelData() const { return levelData.get(); }
+  float GetNodeSpacing() const { return nodeSpacing; }
+  void SetGridAreaVisible(bool visible);
+  void ReinitializeCamera();
+  // World position of cell (x, y) for a grid width x height (nodes and snake paths share it).
+  eng::Vector3 CellToWorld(int x, int y, int width, int height) const;
+
+  // Path geometry used while spawning (distances are measured from the tail's node along the legs).
+  static float CalculateTotalPathLength(const std::vector<eng::Vector3>& pathPositions);
+  static eng::Vector3 GetPositionAlongPath(const std::vector<eng::Vector3>& pathPositions, float targetDistance);
+  Direction GetDirectionAtDistance(const std::vector<GridPosition>& nodes, float targetDistance) const;
+  static Direction GetDirectionBetweenNodes(GridPosition from, GridPosition to);
+
+  // Snakes report here once, when they have left the grid.
+  void OnSnakeEscaped(SnakeManager* snake);
+  void OnSnakeStartRunning(SnakeManager* snake);
+  int GetTotalSnakeCount() const { return totalSnakeCount; }
+  int GetEscapedSnakeCount() const { return escapedSnakeCount; }
+  const std::vector<eng::Ref<SnakeManager>>& GetSnakes() const { return snakes; }
+
+  // Hints: point out a snake that can escape now / drop the current hint.
+  void ShowHint();
+  void HideHint();
+
+  void Start() override;
+  void Update() override;
+  void RemapRefs(const eng::RefRemap& remap) override;
+
+ private:
+  void LoadLevelData();
+  void SpawnNodes();
+  void DrawGridArea();
+  void CreateGridBackground(float worldWidth, float worldHeight);
+  void CreateGridBorder(float worldWidth, float worldHeight);
+  void SpawnSnakes();
+  void SpawnSnake(const Arrow& arrow, int snakeIndex);
+  std::vector<eng::Vector3> CalculatePathPositions(const std::vector<GridPosition>& nodes) const;
+  void SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng::Vector3>& pathPositions, float totalPathLength,
+                          int bodySegmentCount, const Arrow& arrow);
+  void ApplySnakeColor(SnakeManager* snake, const Arrow& arrow);
+  void SetSegmentSortingOrder(SnakeManager* snake);
+  void InitializeCamera();
+  bool IsPointerOverUI();
+  void HandleTapInput();
+  void CheckLevelClear();
+  void OnLevelClear();
+  static float LegLength(eng::Vector3 a, eng::Vector3 b);
+};

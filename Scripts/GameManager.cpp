@@ -1,0 +1,227 @@
+#include "GameManager.h"
+
+#include <climits>
+
+#include "BoardManager.h"
+#include "UIManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/services/Application.h"
+#include "engine/storage/KeyValueStore.h"
+
+eng::Ref<GameManager> GameManager::instance_;
+
+namespace {
+
+// Purse arithmetic saturates at the int range instead of wrapping round to the other sign.
+int SaturatingAdd(int a, int b) {
+  long long sum = static_cast<long long>(a) + static_cast<long long>(b);
+  if (sum > INT_MAX) return INT_MAX;
+  if (sum < INT_MIN) return INT_MIN;
+  return static_cast<int>(sum);
+}
+
+void StoreAndFlush(const char* key, int value) {
+  eng::Prefs::SetInt(key, value);
+  eng::Prefs::Save();
+}
+
+}  // namespace
+
+std::string_view GameStateName(GameState state) {
+  switch (state) {
+    case GameState::Home: return "Home";
+    case GameState::Play: return "Play";
+    case GameState::Pause: return "Pause";
+    case GameState::TimeOut: return "TimeOut";
+    case GameState::LifeOut: return "LifeOut";
+    case GameState::GameOver: return "GameOver";
+    case GameState::LevelClear: return "LevelClear";
+  }
+  return "Unknown";
+}
+
+GameManager* GameManager::Existing() {
+  if (!instance_ && eng::Engine::HasCurrent()) instance_ = eng::FindObjectOfType<GameManager>();
+  return instance_.get();
+}
+
+GameManager* GameManager::Instance() {
+  if (GameManager* found = Existing()) return found;
+  if (!eng::Engine::HasCurrent()) return nullptr;
+  eng::GameObject* go = eng::CreateGameObject("GameManager");
+  GameManager* gm = go->AddComponent<GameManager>();
+  instance_ = gm;
+  eng::DontDestroyOnLoad(go);
+  return gm;
+}
+
+void GameManager::Awake() {
+  if (!instance_) {
+    instance_ = this;
+    eng::DontDestroyOnLoad(gameObject());
+    eng::Application::SetTargetFrameRate(60);
+  } else if (instance_.get() != this) {
+    eng::Destroy(gameObject());
+    return;
+  }
+  InitializeManagers();
+}
+
+void GameManager::InitializeManagers() {
+  if (!uiManager) uiManager = eng::FindObjectOfType<UIManager>();
+  if (!boardManager) boardManager = eng::FindObjectOfType<BoardManager>();
+}
+
+void GameManager::OnDestroy() {
+  if (instance_.raw() == this) instance_.reset();
+}
+
+void GameManager::RemapRefs(const eng::RefRemap& remap) {
+  remap(uiManager);
+  remap(boardManager);
+}
+
+void GameManager::Start() {
+  // A copy that lost the single-instance slot has already asked for its own destruction.
+  if (instance_.get() != this) return;
+  Init();
+}
+
+void GameManager::Init() {
+  LoadData();
+  SetState(GameState::Home);
+  // The home screen and the coin counter join the registry with the screens; while the registry holds
+  // none, their steps are skipped and only the home-screen warning below is written.
+  ShowHomeUI();
+}
+
+void GameManager::LoadData() {
+  if (isTestLevel) {
+    currentLevel = levelTestIndex;
+    eng::Log::Info("Test mode enabled: Using test level {0}", currentLevel);
+  } else {
+    currentLevel = eng::Prefs::GetInt(kCurrentLevelKey, 1);
+  }
+  coin = eng::Prefs::GetInt(kCoinKey, 0);
+  hint = eng::Prefs::GetInt(kHintKey, 0);
+  eng::Log::Info("Loaded game data: Level={0}, Coin={1}, Hint={2}", currentLevel, coin, hint);
+}
+
+void GameManager::ShowHomeUI() {
+  // No home screen exists in the registry yet.
+  eng::Log::Warning("UIManager or HomeUI not found! Cannot show HomeUI.");
+}
+
+void GameManager::SetState(GameState newState) {
+  if (newState == currentState) return;
+  GameState old = currentState;
+  currentState = newState;
+  eng::Log::Info("Game state changed: {0} -> {1}", GameStateName(old), GameStateName(newState));
+}
+
+void GameManager::StartGame() {
+  // Home screen and coin counter: hidden when the registry holds them (none yet).
+  eng::Log::Warning("UIManager or GameUI not found! Cannot show GameUI.");
+  if (BoardManager* board = boardManager.get()) {
+    board->Init();
+    eng::Log::Info("BoardManager initialized");
+  } else {
+    eng::Log::Warning("BoardManager not found! Cannot initialize board.");
+  }
+  SetState(GameState::Play);
+}
+
+void GameManager::Restart() {
+  if (BoardManager* board = boardManager.get()) {
+    board->ClearBoard();
+    eng::Log::Info("Board cleaned");
+  }
+  SetState(GameState::Play);
+  StartGame();
+}
+
+void GameManager::OnLevelClear() {
+  SetState(GameState::LevelClear);
+  // Without a win screen in the registry the clear stops here: no sound, no level advance, no ad.
+  eng::Log::Warning("UIManager or WinUI not found! Cannot show WinUI.");
+}
+
+void GameManager::ShowAds() { StartRoutine(ShowAdsIE()); }
+
+eng::Routine GameManager::ShowAdsIE() {
+  co_await eng::WaitForSeconds{1.0f};
+  // The interstitial goes to the ads controller's instance, which decides whether one is shown. The
+  // game has no ads controller yet, so the request ends here without a call.
+}
+
+void GameManager::SetCurrentLevel(int level) {
+  currentLevel = level;
+  if (!isTestLevel) StoreAndFlush(kCurrentLevelKey, level);
+}
+
+void GameManager::SetCoin(int coinAmount) {
+  coin = coinAmount;
+  StoreAndFlush(kCoinKey, coin);
+  UpdateCoinUI();
+}
+
+void GameManager::AddCoin(int amount) {
+  coin = SaturatingAdd(coin, amount);
+  StoreAndFlush(kCoinKey, coin);
+  UpdateCoinUI();
+}
+
+void GameManager::UpdateCoinUI() {
+  // Refreshes the coin counter when the registry holds one (none yet).
+}
+
+void GameManager::SetHint(int hintAmount) {
+  hint = hintAmount;
+  StoreAndFlush(kHintKey, hint);
+}
+
+void GameManager::AddHint(int amount) {
+  hint = SaturatingAdd(hint, amount);
+  StoreAndFlush(kHintKey, hint);
+}
+
+bool GameManager::UseHint() {
+  if (hint <= 0) return false;
+  hint -= 1;
+  StoreAndFlush(kHintKey, hint);
+  return true;
+}
+
+void GameManager::Update() {
+  if (instance_.get() != this) return;  // a copy waiting for its destruction takes no keys
+  if (eng::Inputs::GetKeyDown(eng::KeyCode::R)) Restart();
+  if (eng::Inputs::GetKeyDown(eng::KeyCode::RightArrow) || eng::Inputs::GetKeyDown(eng::KeyCode::D))
+    LoadNextTestLevel();
+  if (eng::Inputs::GetKeyDown(eng::KeyCode::LeftArrow) || eng::Inputs::GetKeyDown(eng::KeyCode::A))
+    LoadPrevTestLevel();
+}
+
+void GameManager::LoadNextTestLevel() {
+  int level = currentLevel >= kLastTestLevel ? 1 : currentLevel + 1;
+  eng::Log::Info("Test: Loading Next Level {0}", level);
+  LoadTestLevel(level);
+}
+
+void GameManager::LoadPrevTestLevel() {
+  int level = currentLevel <= 1 ? 1 : currentLevel - 1;
+  eng::Log::Info("Test: Loading Prev Level {0}", level);
+  LoadTestLevel(level);
+}
+
+void GameManager::LoadTestLevel(int level) {
+  isTestLevel = true;
+  levelTestIndex = level;
+  SetCurrentLevel(level);
+  Restart();
+}
+
+void GameManager::SetUIManager(UIManager* manager) { uiManager = manager; }
+void GameManager::SetBoardManager(BoardManager* manager) { boardManager = manager; }

@@ -1,0 +1,100 @@
+#pragma once
+// The single game manager: the game state, the saved progress (current level) and the coin and hint
+// purses. Starts, restarts and clears levels, and carries the developer test keys.
+#include <cstdint>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+class UIManager;
+class BoardManager;
+
+enum class GameState : int32_t {
+  Home = 0,
+  Play = 1,
+  Pause = 2,
+  TimeOut = 3,
+  LifeOut = 4,
+  GameOver = 5,
+  LevelClear = 6,
+};
+
+// "Home", "Play", ... as the state-change log line prints them.
+std::string_view GameStateName(GameState state);
+
+class GameManager : public eng::Behaviour<GameManager> {
+ public:
+  // Stored keys.
+  static constexpr const char* kCurrentLevelKey = "CurrentLevel";
+  static constexpr const char* kCoinKey = "Coin";
+  static constexpr const char* kHintKey = "Hint";
+  // The test keys cycle through levels 1..kLastTestLevel (five generated levels past the files).
+  static constexpr int kLastTestLevel = 855;
+
+  // The single instance: the one in the scene, or a new kept-alive "GameManager" object.
+  static GameManager* Instance();
+  // The instance if one exists, without creating one (for callers that must not create it).
+  static GameManager* Existing();
+
+  // --- fields, in declaration order
+  eng::Ref<UIManager> uiManager;
+  eng::Ref<BoardManager> boardManager;
+  int currentLevel = 1;
+  int coin = 0;
+  int hint = 0;
+  bool isTestLevel = false;
+  int levelTestIndex = 1;
+  GameState currentState = GameState::Home;
+
+  // --- hooks
+  void Awake() override;
+  void Start() override;  // first frame: Init
+  void Update() override;
+  void OnDestroy() override;
+  void RemapRefs(const eng::RefRemap& remap) override;
+
+  // --- flow
+  void Init();
+  void StartGame();
+  void Restart();
+  void OnLevelClear();
+  void ShowAds();
+
+  void SetState(GameState newState);
+  GameState GetState() const { return currentState; }
+  bool IsState(GameState state) const { return currentState == state; }
+  bool IsPlaying() const { return currentState == GameState::Play; }
+  bool IsPaused() const { return currentState == GameState::Pause; }
+
+  int GetCurrentLevel() const { return currentLevel; }
+  void SetCurrentLevel(int level);
+
+  // --- purses; every write is stored and flushed at once
+  int GetCoin() const { return coin; }
+  void SetCoin(int coinAmount);
+  void AddCoin(int amount);
+  int GetHint() const { return hint; }
+  void SetHint(int hintAmount);
+  void AddHint(int amount);
+  bool UseHint();
+
+  void LoadNextTestLevel();
+  void LoadPrevTestLevel();
+
+  UIManager* GetUIManager() const { return uiManager.get(); }
+  void SetUIManager(UIManager* manager);
+  BoardManager* GetBoardManager() const { return boardManager.get(); }
+  void SetBoardManager(BoardManager* manager);
+
+ private:
+  void InitializeManagers();
+  void LoadData();
+  void ShowHomeUI();
+  void UpdateCoinUI();
+  void LoadTestLevel(int level);
+  eng::Routine ShowAdsIE();
+
+  static eng::Ref<GameManager> instance_;
+};

@@ -1,0 +1,124 @@
+#include "LevelData.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <fmt/format.h>
+
+namespace {
+
+using eng::json::Field;
+using eng::json::Json;
+using eng::json::JsonError;
+
+// Field for a key that is absent (not just empty) when missing: reads into a fresh value and only then
+// stores it, so a wrong type leaves the field absent and the error names the key like Field does.
+template <class T>
+void OptionalField(const Json& obj, const char* key, std::optional<T>& field) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) return;
+  T value{};
+  try {
+    eng::json::ReadValue(*it, value);
+  } catch (const JsonError& e) {
+    throw JsonError(std::string("'") + key + "': " + e.what());
+  }
+  field = std::move(value);
+}
+
+}  // namespace
+
+void GridSize::FromJson(const Json& j) {
+  Field(j, "x", x);
+  Field(j, "y", y);
+}
+
+void GridPosition::FromJson(const Json& j) {
+  Field(j, "x", x);
+  Field(j, "y", y);
+}
+
+void Arrow::FromJson(const Json& j) {
+  Field(j, "nodes", nodes);
+  Field(j, "color", color);
+}
+
+void Portal::FromJson(const Json& j) {
+  OptionalField(j, "entrance", entrance);
+  OptionalField(j, "exit", exit);
+}
+
+void LevelData::FromJson(const Json& j) {
+  OptionalField(j, "size", size);
+  Field(j, "timeLimit", timeLimit);
+  Field(j, "name", name);
+  Field(j, "arrows", arrows);
+  Field(j, "wayBlockers", wayBlockers);
+  Field(j, "blackHoles", blackHoles);
+  Field(j, "portals", portals);
+}
+
+std::optional<std::string> ReadLevelData(std::string_view text, LevelData& out) {
+  LevelData record;
+  if (auto error = eng::json::ReadRecord(text, record)) {
+    out = LevelData{};
+    return error;
+  }
+  out = std::move(record);
+  return std::nullopt;
+}
+
+long long ArrowSpan(const Arrow& arrow) {
+  long long span = 0;
+  for (size_t i = 1; i < arrow.nodes.size(); ++i) {
+    long long dx = std::llabs(static_cast<long long>(arrow.nodes[i].x) - arrow.nodes[i - 1].x);
+    long long dy = std::llabs(static_cast<long long>(arrow.nodes[i].y) - arrow.nodes[i - 1].y);
+    span += std::max(dx, dy);
+  }
+  return span;
+}
+
+bool ValidateArrow(const Arrow& arrow, const GridSize& size, std::string* why) {
+  for (size_t i = 0; i < arrow.nodes.size(); ++i) {
+    const GridPosition& n = arrow.nodes[i];
+    if (n.x < 0 || n.x >= size.x || n.y < 0 || n.y >= size.y) {
+      if (why) *why = fmt::format("node {} at ({}, {}) is outside the {}x{} grid", i, n.x, n.y, size.x, size.y);
+      return false;
+    }
+  }
+  // Every node inside bounds each stretch, but not how many there are.
+  long long cells = static_cast<long long>(size.x) * size.y;
+  long long span = ArrowSpan(arrow);
+  if (span > cells) {
+    if (why) *why = fmt::format("arrow spans {} cells, more than the grid's {}", span, cells);
+    return false;
+  }
+  return true;
+}
+
+bool ValidateLevel(const LevelData& level, std::string* why) {
+  if (!level.size) {
+    if (why) *why = "'size' is missing";
+    return false;
+  }
+  const GridSize& size = *level.size;
+  if (size.x < 0 || size.y < 0 || size.x > kMaxGridSize || size.y > kMaxGridSize) {
+    if (why) *why = fmt::format("grid size {}x{} is out of range 0..{}", size.x, size.y, kMaxGridSize);
+    return false;
+  }
+  if (level.arrows.size() > static_cast<size_t>(kMaxArrows)) {
+    if (why) *why = fmt::format("{} arrows, more than the {} a level may have", level.arrows.size(), kMaxArrows);
+    return false;
+  }
+  long long cells = static_cast<long long>(size.x) * size.y;
+  long long total = 0;
+  for (const Arrow& arrow : level.arrows) {
+    if (!ValidateArrow(arrow, size)) continue;
+    total += ArrowSpan(arrow);
+  }
+  if (total > cells) {
+    if (why) *why = fmt::format("arrows span {} cells together, more than the grid's {}", total, cells);
+    return false;
+  }
+  return true;
+}

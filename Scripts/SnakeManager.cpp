@@ -1,0 +1,324 @@
+#include "SnakeManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Scripts/BoardManager.h"
+#include "Scripts/SnakeTypeSO.h"
+#include "Scripts/SoundManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider2D.h"
+
+namespace {
+// Below this a vector or a leg counts as zero length.
+constexpr float kEpsilon = 0.00001f;
+// How far ahead along the path a segment looks to find its facing.
+constexpr float kLookAhead = 0.1f;
+// A return that would cover no more than this is not started.
+constexpr float kAtStartTolerance = 0.01f;
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+void SnakeManager::Init() {
+  eng::Transform* t = transform();
+  if (!rendererContainer) {
+    if (eng::Transform* child = t->Find("Renderer"); child && child->parent() == t)
+      rendererContainer = child->gameObject();
+  }
+  if (!tracerContainer) {
+    if (eng::Transform* child = t->Find("Tracer"); child && child->parent() == t)
+      tracerContainer = child->gameObject();
+  }
+}
+
+void SnakeManager::SetMovePath(const std::vector<eng::Vector3>& path) {
+  movePath.clear();
+  movePath.insert(movePath.end(), path.begin(), path.end());
+}
+
+void SnakeManager::SetBoardManager(BoardManager* board) { boardManager = board; }
+
+BoardManager* SnakeManager::GetBoardManager() const { return boardManager.get(); }
+
+// ---------------------------------------------------------------- path geometry
+
+float SnakeManager::GetTotalPathLength() const {
+  if (movePath.size() < 2) return 0;
+  float total = 0;
+  for (size_t i = 1; i < movePath.size(); ++i) total += eng::Vector3::Distance(movePath[i - 1], movePath[i]);
+  return total;
+}
+
+eng::Vector3 SnakeManager::GetPositionOnPath(float t) const {
+  if (movePath.empty()) return {0, 0, 0};
+  if (movePath.size() == 1) return movePath[0];
+  const float target = eng::Mathf::Clamp01(t) * GetTotalPathLength();
+  float acc = 0;
+  for (size_t i = 1; i < movePath.size(); ++i) {
+    const eng::Vector3 a = movePath[i - 1], b = movePath[i];
+    const float len = eng::Vector3::Distance(a, b);
+    if (target <= acc + len) {
+      // A zero-length leg has no inside; its start point stands for it.
+      const float u = len > 0 ? eng::Mathf::Clamp01((target - acc) / len) : 0.0f;
+      return a + (b - a) * u;
+    }
+    acc += len;
+  }
+  return movePath.back();
+}
+
+float SnakeManager::GetClosestDistanceOnPath(eng::Vector3 position) const {
+  if (movePath.size() < 2) return 0;
+  float best = std::numeric_limits<float>::max();
+  float result = 0, acc = 0;
+  for (size_t i = 1; i < movePath.size(); ++i) {
+    const eng::Vector3 a = movePath[i - 1], b = movePath[i];
+    const float len = eng::Vector3::Distance(a, b);
+    const eng::Vector3 dir = len > kEpsilon ? (b - a) / len : eng::Vector3{0, 0, 0};
+    const float s = eng::Mathf::Clamp(eng::Vector3::Dot(position - a, dir), 0.0f, len);
+    const eng::Vector3 q = a + dir * s;
+    const float d = eng::Vector3::Distance(position, q);
+    if (d < best) {  // strictly nearer: a tie keeps the earlier leg
+      best = d;
+      result = acc + s;
+    }
+    acc += len;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------- movement
+
+void SnakeManager::InitializeSegmentDistances() {
+  segmentDistances.clear();
+  for (const auto& seg : segments)
+    if (seg) segmentDistances.push_back(GetClosestDistanceOnPath(seg->transform()->position()));
+  if (!segmentDistances.empty()) currentDistance = segmentDistances.front();
+}
+
+void SnakeManager::Run() {
+  if (segments.empty() || !headSegment) {
+    eng::Log::Warning("Cannot run: snake has no segments!");
+    return;
+  }
+  if (movePath.size() < 2) {
+    eng::Log::Warning("Cannot run: movePath is not set or too short!");
+    return;
+  }
+  const float total = GetTotalPathLength();
+  InitializeSegmentDistances();
+  startPosition = headSegment->transform()->position();
+  if (currentDistance >= total) {
+    eng::Log::Info("Already at the end of path!");
+    return;
+  }
+  hasMovedOut = false;
+  HideHintLines();
+  moveForward = true;
+  isMoving = true;
+  eng::Log::Info("Snake started moving forward!");
+}
+
+void SnakeManager::Return() {
+  if (segments.empty() || !headSegment) {
+    eng::Log::Warning("Cannot return: snake has no segments!");
+    return;
+  }
+  if (movePath.size() < 2) {
+    eng::Log::Warning("Cannot return: movePath is not set or too short!");
+    return;
+  }
+  currentDistance = GetClosestDistanceOnPath(headSegment->transform()->position());
+  targetDistance = GetClosestDistanceOnPath(startPosition);
+  if (currentDistance <= targetDistance + kAtStartTolerance) {
+    eng::Log::Info("Already at the start position!");
+    return;
+  }
+  moveForward = false;
+  isMoving = true;
+  eng::Log::Info("Snake started moving backward!");
+}
+
+void SnakeManager::Stop() {
+  isMoving = false;
+  eng::Log::Info("Snake stopped!");
+}
+
+void SnakeManager::Update() {
+  if (!isMoving) return;
+  MoveAlongPath();
+  // Also in the frame the run has just ended, so a tail that got out on the last step still counts.
+  if (moveForward && !hasMovedOut) CheckMoveOut();
+}
+
+void SnakeManager::MoveAlongPath() {
+  const float total = GetTotalPathLength();
+  const float speed = moveForward ? moveSpeed : moveSpeed * boostSpeed;
+  const float step = speed * eng::Time::deltaTime();
+
+  if (moveForward) {
+    currentDistance += step;
+    if (currentDistance >= total) {
+      currentDistance = total;
+      isMoving = false;
+      eng::Log::Info("Snake reached end of path!");
+    }
+  } else {
+    currentDistance -= step;
+    if (currentDistance <= targetDistance) {
+      currentDistance = targetDistance;
+      isMoving = false;
+      eng::Log::Info("Snake reached start position!");
+    }
+  }
+
+  if (!segmentDistances.empty() && segmentDistances.size() == segments.size()) {
+    segmentDistances[0] = currentDistance;
+    for (size_t i = 1; i < segmentDistances.size(); ++i) {
+      // Every follower moves by the head's step, but never closer than i spacings behind it going
+      // forward, nor farther than i spacings behind it going back.
+      const float desired = currentDistance - segmentSpacing * static_cast<float>(i);
+      float d = segmentDistances[i];
+      if (moveForward) {
+        d += step;
+        if (d > desired) d = desired;
+      } else {
+        d -= step;
+        if (d < desired) d = desired;
+      }
+      segmentDistances[i] = eng::Mathf::Clamp(d, 0.0f, total);
+    }
+  }
+  UpdateAllSegments();
+}
+
+void SnakeManager::UpdateAllSegments() {
+  if (segmentDistances.empty() || segmentDistances.size() != segments.size()) return;
+  const float total = GetTotalPathLength();
+  // A path without length has every point at its start.
+  auto fraction = [total](float d) { return total > 0 ? d / total : 0.0f; };
+  for (size_t i = 0; i < segments.size(); ++i) {
+    SnakeBodySegment* seg = segments[i].get();
+    if (!seg) continue;
+    const float d = segmentDistances[i];
+    const eng::Vector3 pos = GetPositionOnPath(fraction(d));
+    seg->transform()->SetPosition(pos);
+    if (!rotateToDirection) continue;
+    const eng::Vector3 ahead = GetPositionOnPath(std::min(fraction(d + kLookAhead), 1.0f));
+    const eng::Vector3 v = (ahead - pos).Normalized();
+    if (v == eng::Vector3{0, 0, 0}) continue;  // at the very end: keep the last facing
+    const Direction dir = CalculateDirectionFromVector(v);
+    seg->SetDirection(dir);
+    ApplyRotationToSegment(seg->gameObject(), dir);
+  }
+}
+
+void SnakeManager::ClearSnake() {
+  for (const auto& seg : segments)
+    if (seg) eng::Destroy(seg->gameObject());
+  segments.clear();
+  headSegment = nullptr;
+  tailSegment = nullptr;
+  movePath.clear();
+  moveOutPosition = {0, 0, 0};
+}
+
+// ---------------------------------------------------------------- escape and bump-back
+
+void SnakeManager::CalculateMoveOutPosition(eng::Vector3 lastNodePosition, float nodeSpacing) {
+  if (!headSegment) {
+    eng::Log::Warning("Cannot calculate moveOutPosition: head segment is null!");
+    return;
+  }
+  const eng::Vector3 dir = GetVectorFromDirection(headSegment->currentDirection);
+  const float length =
+      std::max(moveOutDistance * nodeSpacing, segmentSpacing * static_cast<float>(segments.size()) + 2.0f);
+  moveOutPosition = lastNodePosition + dir * length;
+}
+
+float SnakeManager::GetDistanceToGridBorder(eng::Vector3 position, const GridBounds& bounds) {
+  const eng::Vector3 c = bounds.center, e = bounds.extents();
+  return std::max({position.x - (c.x + e.x), (c.x - e.x) - position.x, position.y - (c.y + e.y),
+                   (c.y - e.y) - position.y});
+}
+
+void SnakeManager::CheckMoveOut() {
+  BoardManager* board = boardManager.get();
+  if (!board || !tailSegment) return;
+  const float d = GetDistanceToGridBorder(tailSegment->transform()->position(), board->GetGridBounds());
+  if (d < moveOutDelta) return;
+  hasMovedOut = true;
+  if (SoundManager* sound = SoundManager::Instance.get(); sound && !sound->snakeEscapeClip.empty()) {
+    const int pick = eng::Random::Range(0, static_cast<int>(sound->snakeEscapeClip.size()));
+    sound->PlaySFX(sound->snakeEscapeClip[static_cast<size_t>(pick)], 1.0f);
+  }
+  ReleaseSnake();
+  // The board may have gone while the sound played; test it again.
+  if (BoardManager* b = boardManager.get()) b->OnSnakeEscaped(this);
+}
+
+void SnakeManager::SetCollidersEnabled(bool enabled) {
+  for (const auto& seg : segments) {
+    if (!seg) continue;
+    for (eng::Collider2D* c : seg->gameObject()->GetComponents<eng::Collider2D>()) c->SetEnabled(enabled);
+  }
+}
+
+void SnakeManager::ReleaseSnake() {
+  SetCollidersEnabled(false);
+  eng::Log::Info("Snake {0} released - all colliders disabled", name());
+  StartRoutine(DestroySnakeAfterDelay(2.0f));
+}
+
+eng::Routine SnakeManager::DestroySnakeAfterDelay(float delay) {
+  co_await eng::WaitForSeconds{delay};
+  eng::Destroy(gameObject());
+}
+
+void SnakeManager::ResetMoveOutState() {
+  hasMovedOut = false;
+  SetCollidersEnabled(true);
+}
+
+// ---------------------------------------------------------------- appearance
+
+void SnakeManager::ApplyColor(const SnakeTypeSO* snakeType) {
+  if (!snakeType) {
+    eng::Log::Warning("SnakeTypeSO is null for {0}, cannot apply color!", name());
+    return;
+  }
+  for (const auto& seg : segments)
+    if (seg) seg->ApplySprites(snakeType);
+}
+
+void SnakeManager::ApplyRotationToSegment(eng::GameObject* segmentObject, Direction direction) {
+  if (!segmentObject) return;
+  segmentObject->transform()->SetRotation(GetRotationFromDirection(direction));
+}
+
+// ---------------------------------------------------------------- hint markers
+
+void SnakeManager::ShowHintLines() {
+  for (const auto& seg : segments)
+    if (seg) seg->ShowHintLine(true);
+}
+
+void SnakeManager::HideHintLines() {
+  for (const auto& seg : segments)
+    if (seg) seg->ShowHintLine(false);
+}
+
+void SnakeManager::RemapRefs(const eng::RefRemap& remap) {
+  remap(rendererContainer);
+  remap(tracerContainer);
+  remap(segments);
+  remap(headSegment);
+  remap(tailSegment);
+  remap(boardManager);
+}

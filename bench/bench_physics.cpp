@@ -1,0 +1,121 @@
+// Physics cost on a full board: 6,000 segment boxes of 0.48 x 0.48 on a 0.5 grid (300 snakes of 20
+// segments under one board object), of which 200 (ten snakes) move every frame; plus 1,000 point
+// queries and 1,000 ray casts against the same board.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/PhysicsService.h"
+
+namespace {
+
+constexpr int kColumns = 100;
+constexpr int kRows = 60;
+constexpr int kSegments = 20;
+constexpr float kSpacing = 0.5f;
+
+struct Board {
+  eng::Engine engine;
+  std::vector<eng::Transform*> segments;  // snake by snake
+  std::vector<eng::Transform*> movers;
+  std::vector<eng::Vector3> moverHome;
+
+  explicit Board(int movingSnakes) {
+    eng::Log::SetConsoleEnabled(false);
+    eng::GameObject* board = engine.CreateGameObject("Board");
+    int snakes = kColumns * kRows / kSegments;
+    for (int s = 0; s < snakes; ++s) {
+      int row = s / (kColumns / kSegments);
+      int col0 = (s % (kColumns / kSegments)) * kSegments;
+      eng::GameObject* snake = engine.CreateGameObject("Snake_" + std::to_string(s), board->transform());
+      for (int i = 0; i < kSegments; ++i) {
+        eng::GameObject* seg = engine.CreateGameObject("Segment", snake->transform());
+        seg->transform()->SetLocalPosition({(col0 + i) * kSpacing, row * kSpacing, 0});
+        auto* box = seg->AddComponent<eng::BoxCollider2D>();
+        box->size = {0.48f, 0.48f};
+        box->isTrigger = true;
+        segments.push_back(seg->transform());
+      }
+    }
+    // Moving snakes spread over the board, every 30th one.
+    for (int m = 0; m < movingSnakes; ++m)
+      for (int i = 0; i < kSegments; ++i) {
+        eng::Transform* t = segments[static_cast<size_t>((m * 30 % snakes) * kSegments + i)];
+        movers.push_back(t);
+        moverHome.push_back(t->localPosition());
+      }
+    physics().OnPhysics();  // first sync and contact pass outside the timing
+  }
+  eng::PhysicsService& physics() { return engine.GetService<eng::PhysicsService>(); }
+
+  // Running snakes sway across their neighbours' rows, so contacts begin and end all the time.
+  void MoveFrame(long frame) {
+    float dy = 0.3f * std::sin(static_cast<float>(frame) * 0.2f);
+    float dx = 0.05f * static_cast<float>(frame % 7);
+    for (size_t i = 0; i < movers.size(); ++i)
+      movers[i]->SetLocalPosition({moverHome[i].x + dx, moverHome[i].y + dy, 0});
+  }
+};
+
+void BM_PhysicsFrame(benchmark::State& state) {
+  Board board(static_cast<int>(state.range(0)));
+  long frame = 0;
+  size_t contacts = 0;
+  for (auto _ : state) {
+    board.MoveFrame(++frame);
+    board.physics().OnPhysics();
+    contacts += board.physics().contactCount();
+  }
+  state.counters["colliders"] = static_cast<double>(board.physics().colliderCount());
+  state.counters["moving"] = static_cast<double>(board.movers.size());
+  state.counters["touching_pairs_avg"] = static_cast<double>(contacts) / static_cast<double>(frame);
+}
+BENCHMARK(BM_PhysicsFrame)->Arg(10)->Arg(0)->ArgName("moving_snakes")->Unit(benchmark::kMicrosecond);
+
+void BM_1000PointQueries(benchmark::State& state) {
+  Board board(0);
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> x(-0.5f, kColumns * kSpacing), y(-0.5f, kRows * kSpacing);
+  std::vector<eng::Vector2> points(1000);
+  for (auto& p : points) p = {x(rng), y(rng)};
+  long found = 0;
+  for (auto _ : state)
+    for (const auto& p : points) found += board.physics().OverlapPoint(p) != nullptr;
+  state.counters["hit_ratio"] = static_cast<double>(found) / (1000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_1000PointQueries)->Unit(benchmark::kMicrosecond);
+
+void BM_1000RayCasts(benchmark::State& state) {
+  Board board(0);
+  float length = static_cast<float>(state.range(0));
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> x(0, kColumns * kSpacing), y(0, kRows * kSpacing);
+  std::uniform_int_distribution<int> dir(0, 7);
+  // The eight directions a snake's head can face.
+  const eng::Vector2 dirs[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {0.7071f, 0.7071f}, {-0.7071f, 0.7071f},
+                                {0.7071f, -0.7071f}, {-0.7071f, -0.7071f}};
+  struct Ray {
+    eng::Vector2 origin, direction;
+  };
+  std::vector<Ray> rays(1000);
+  for (auto& r : rays) r = {{x(rng), y(rng)}, dirs[dir(rng)]};
+  std::vector<eng::RaycastHit2D> hits;
+  long total = 0;
+  for (auto _ : state)
+    for (const auto& r : rays) {
+      board.physics().RaycastAll(r.origin, r.direction, length, hits);
+      total += static_cast<long>(hits.size());
+    }
+  state.counters["hits_per_ray"] = static_cast<double>(total) / (1000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_1000RayCasts)->Arg(3)->Arg(10)->ArgName("length")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

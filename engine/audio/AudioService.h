@@ -1,0 +1,105 @@
+#pragma once
+// The mixer: opens the audio device through SDL2_mixer, plays the voices of every AudioSource and
+// keeps a log of each play for tests and scenario checks.
+//
+// Without a usable device (no sound card, a headless box, a second engine while the first holds the
+// device) the service still runs every voice on the engine clock and logs every play; only the sound
+// is missing. One warning says so. Voice lifetimes and positions always follow the engine's unscaled
+// clock, so a headless run is deterministic whether or not a device is open.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../core/EngineService.h"
+#include "../core/Object.h"
+#include "AudioClip.h"
+
+struct Mix_Chunk;
+
+namespace eng {
+
+class AudioSource;
+
+// One play request, as it was made.
+struct AudioPlayRecord {
+  std::string clip;          // the clip's name
+  Ref<AudioSource> source;   // reads null once the source is gone
+  std::string objectName;    // name of the source's object at the time
+  float volume = 0;          // the voice's volume: the source's volume, times the scale for a one-shot
+  bool muted = false;        // the source was muted when the voice started
+  bool oneShot = false;
+  bool loop = false;
+  double time = 0;           // engine unscaled time of the request
+};
+
+class AudioService final : public EngineService {
+ public:
+  AudioService();
+  ~AudioService() override;
+  AudioService(const AudioService&) = delete;
+  AudioService& operator=(const AudioService&) = delete;
+
+  // The device opened and voices reach the speakers.
+  bool deviceOpen() const { return deviceOpen_; }
+  // Why the device is closed (empty when it is open).
+  const std::string& deviceError() const { return deviceError_; }
+
+  const std::vector<AudioPlayRecord>& playLog() const { return playLog_; }
+  void ClearPlayLog() { playLog_.clear(); }
+  // Voices still sounding (main and one-shots), over every source / for one source.
+  int activeVoiceCount() const;
+  int VoiceCount(const AudioSource& source) const;
+
+  // --- used by AudioSource
+  void Start(AudioSource& source, const AudioClipPtr& clip, bool oneShot, bool loop, float volumeScale);
+  void StopAll(const AudioSource& source);
+  void SetMainPaused(const AudioSource& source, bool paused);
+  // Re-applies the source's volume and mute to its voices.
+  void Refresh(const AudioSource& source);
+  bool IsMainPlaying(const AudioSource& source) const;
+  bool IsMainPaused(const AudioSource& source) const;
+  float MainPosition(const AudioSource& source) const;
+
+  // --- frame hooks
+  void OnBeginFrame() override;  // advances the voice clocks and retires finished voices
+  void OnComponentDestroyed(Component& c) override;
+
+  // Mixer channels the service allocates; more simultaneous voices than this still play on the clock
+  // and in the log, silently.
+  static constexpr int kMixerChannels = 32;
+
+ private:
+  struct Voice {
+    uint64_t id = 0;
+    Ref<AudioSource> source;  // voices are dropped when the source goes
+    AudioClipPtr clip;
+    bool oneShot = false;
+    bool loop = false;
+    bool paused = false;
+    float volumeScale = 1;
+    double position = 0;  // seconds into the clip
+    int channel = -1;     // mixer channel, -1 when silent
+  };
+  Mix_Chunk* ChunkFor(const AudioClipPtr& clip);
+  void ApplyVolume(const Voice& v, const AudioSource& source);
+  void ReleaseChannel(Voice& v, bool halt);
+  void DropVoicesOf(const AudioSource* source);
+  void PruneChunks();
+
+  bool deviceOpen_ = false;
+  bool subsystemStarted_ = false;
+  std::string deviceError_;
+  std::vector<Voice> voices_;
+  uint64_t nextVoiceId_ = 1;
+  std::vector<uint64_t> channelVoice_;  // per mixer channel, the voice on it (0: none)
+  struct CachedChunk {
+    std::weak_ptr<const AudioClip> clip;
+    Mix_Chunk* chunk = nullptr;
+  };
+  std::unordered_map<uint64_t, CachedChunk> chunks_;  // by clip id
+  std::vector<AudioPlayRecord> playLog_;
+};
+
+}  // namespace eng

@@ -1,0 +1,47 @@
+#pragma once
+// A collider's shape placed in the world, and the exact tests the physics layer runs on it: overlap of
+// two shapes, point containment and ray casts. Shapes have no skin (Box2D's polygon radius is zeroed),
+// so shapes that only come close never count as overlapping; touching edges do.
+#include <box2d/b2_collision.h>
+#include <box2d/b2_math.h>
+
+#include "../core/Math.h"
+#include "../core/GameObject.h"
+#include "Collider2D.h"
+
+namespace eng::physics {
+
+struct WorldShape {
+  ColliderKind kind = ColliderKind::Box;
+  b2Vec2 center{0, 0};    // box and circle centre; the middle of a capsule
+  b2Rot rot{0.0f};        // box orientation; a capsule's straight part runs along this frame's y axis
+  float hx = 0, hy = 0;   // box half extents; for a capsule hy is half the length of its straight part
+  float radius = 0;       // circle and capsule
+  bool axisAligned = true;  // a box whose sides are parallel to the world axes
+
+  b2AABB Bounds() const;
+  bool Finite() const;
+  bool operator==(const WorldShape& o) const;
+};
+
+// Where a transform sits in the world: the full map, the summed rotation and the lossy scale.
+struct WorldPose {
+  Affine2D matrix;
+  float rotation = 0;  // degrees
+  Vector2 scale{1, 1};
+};
+WorldPose PoseOf(const Transform& t);
+
+// The shape of one of the three collider types, with false for any other subclass.
+bool KindOf(const Collider2D& c, ColliderKind& kind);
+// The collider's shape for its object standing at pose; kind must be KindOf(c).
+WorldShape MakeShape(const Collider2D& c, ColliderKind kind, const WorldPose& pose);
+
+// Exact overlap; the bounds are the shapes' own Bounds(), passed in because callers keep them.
+bool Overlap(const WorldShape& a, const b2AABB& boundsA, const WorldShape& b, const b2AABB& boundsB);
+bool ContainsPoint(const WorldShape& s, b2Vec2 p);
+// The ray from p1 to p2 against the shape: true with the fraction (0..1) of the first hit; an origin
+// inside the shape is a hit at fraction 0.
+bool RayCast(const WorldShape& s, b2Vec2 p1, b2Vec2 p2, float& fraction);
+
+}  // namespace eng::physics

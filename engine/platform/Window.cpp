@@ -1,0 +1,332 @@
+#include "Window.h"
+
+#include <SDL_image.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "../core/Engine.h"
+#include "../core/Log.h"
+#include "../render/RenderService.h"
+
+namespace eng::platform {
+
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+KeyCode KeyCodeFromSDL(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (key - SDLK_a));
+  if (key >= SDLK_0 && key <= SDLK_9)
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (key - SDLK_0));
+  switch (key) {
+    case SDLK_LEFT: return KeyCode::LeftArrow;
+    case SDLK_RIGHT: return KeyCode::RightArrow;
+    case SDLK_UP: return KeyCode::UpArrow;
+    case SDLK_DOWN: return KeyCode::DownArrow;
+    case SDLK_SPACE: return KeyCode::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::Return;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return KeyCode::Escape;  // the phone's back button arrives as AC_BACK
+    case SDLK_BACKSPACE: return KeyCode::Backspace;
+    case SDLK_TAB: return KeyCode::Tab;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: return KeyCode::Plus;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return KeyCode::Minus;
+    case SDLK_EQUALS:
+    case SDLK_KP_EQUALS: return KeyCode::Equals;
+    case SDLK_LSHIFT: return KeyCode::LeftShift;
+    case SDLK_RSHIFT: return KeyCode::RightShift;
+    case SDLK_LCTRL: return KeyCode::LeftControl;
+    case SDLK_RCTRL: return KeyCode::RightControl;
+    case SDLK_F1: return KeyCode::F1;
+    case SDLK_F2: return KeyCode::F2;
+    case SDLK_F3: return KeyCode::F3;
+    case SDLK_F4: return KeyCode::F4;
+    default: return KeyCode::None;
+  }
+}
+
+// ---------------------------------------------------------------- events
+
+void EventTranslator::SetMetrics(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
+  windowW_ = std::max(1, windowWidth);
+  windowH_ = std::max(1, windowHeight);
+  pixelW_ = std::max(1, pixelWidth);
+  pixelH_ = std::max(1, pixelHeight);
+}
+
+Vector2 EventTranslator::ToPixels(float windowX, float windowY) const {
+  // High-DPI screens have more drawable pixels than window coordinates.
+  float sx = static_cast<float>(pixelW_) / static_cast<float>(windowW_);
+  float sy = static_cast<float>(pixelH_) / static_cast<float>(windowH_);
+  return {windowX * sx, static_cast<float>(pixelH_) - windowY * sy};
+}
+
+int EventTranslator::FingerIdFor(SDL_FingerID finger, bool create, long frame) {
+  for (auto& [sdl, id] : fingers_)
+    if (sdl == finger) return id;
+  if (!create) return -1;
+  // The smallest id no finger holds, so ids stay small and are reused like a phone's. An id lifted
+  // since the last frame began is not handed out yet: its release and the new press would reach the
+  // engine in the same frame and the new touch would be lost.
+  released_.erase(std::remove_if(released_.begin(), released_.end(), [&](const auto& r) { return r.second < frame; }),
+                  released_.end());
+  auto taken = [&](int id) {
+    for (auto& f : fingers_)
+      if (f.second == id) return true;
+    for (auto& r : released_)
+      if (r.first == id) return true;
+    return false;
+  };
+  int id = 0;
+  while (taken(id)) ++id;
+  fingers_.emplace_back(finger, id);
+  return id;
+}
+
+bool EventTranslator::Handle(const SDL_Event& e, Engine& engine) {
+  Input& in = engine.input();
+  auto button = [](Uint8 b) {
+    switch (b) {
+      case SDL_BUTTON_LEFT: return 0;
+      case SDL_BUTTON_RIGHT: return 1;
+      case SDL_BUTTON_MIDDLE: return 2;
+      default: return -1;
+    }
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      engine.RequestQuit();
+      return true;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        float sx = static_cast<float>(pixelW_) / static_cast<float>(windowW_);
+        float sy = static_cast<float>(pixelH_) / static_cast<float>(windowH_);
+        int pw = std::max(1, static_cast<int>(std::lround(e.window.data1 * sx)));
+        int ph = std::max(1, static_cast<int>(std::lround(e.window.data2 * sy)));
+        SetMetrics(e.window.data1, e.window.data2, pw, ph);
+        engine.SetScreenSize(pw, ph);
+        return true;
+      }
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+        engine.RequestQuit();
+        return true;
+      }
+      return false;
+    case SDL_MOUSEMOTION:
+      // Touches also arrive as the primary pointer (SDL makes mouse events for the first finger).
+      in.QueuePointerMove(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      int b = button(e.button.button);
+      if (b < 0) return false;
+      Vector2 p = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        in.QueuePointerDown(p, b);
+      else
+        in.QueuePointerUp(p, b);
+      return true;
+    }
+    case SDL_MOUSEWHEEL: {
+      float amount = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+      in.QueueScroll(amount);
+      return true;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) return false;  // a held key is one press
+      KeyCode k = KeyCodeFromSDL(e.key.keysym.sym);
+      if (k == KeyCode::None) return false;
+      if (e.type == SDL_KEYDOWN)
+        in.QueueKeyDown(k);
+      else
+        in.QueueKeyUp(k);
+      return true;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      // Finger positions are fractions of the window.
+      Vector2 p{e.tfinger.x * static_cast<float>(pixelW_), (1.0f - e.tfinger.y) * static_cast<float>(pixelH_)};
+      long frame = engine.time().frameCount;
+      int id = FingerIdFor(e.tfinger.fingerId, e.type == SDL_FINGERDOWN, frame);
+      if (id < 0) return false;  // a finger that went down before we were listening
+      if (e.type == SDL_FINGERDOWN) {
+        in.QueueTouchDown(id, p);
+      } else if (e.type == SDL_FINGERMOTION) {
+        in.QueueTouchMove(id, p);
+      } else {
+        in.QueueTouchUp(id, p);
+        released_.emplace_back(id, frame);
+        fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
+                                      [&](const auto& f) { return f.first == e.tfinger.fingerId; }),
+                       fingers_.end());
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---------------------------------------------------------------- window
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult* failure) {
+  auto fail = [&](RunStatus status, std::string message) {
+    if (failure) {
+      failure->status = status;
+      failure->message = std::move(message);
+    }
+    return nullptr;
+  };
+  const std::string hint = "; run with --headless --screenshot FILE.png to render without a window";
+  if (config.requireDisplay && !HasDisplay())
+    return fail(RunStatus::NoDisplay, "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)" + hint);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return fail(RunStatus::NoDisplay, std::string("no display to open a window on (") + SDL_GetError() + ")" + hint);
+
+  std::unique_ptr<SdlWindow> w(new SdlWindow());
+  int width = std::max(1, config.width), height = std::max(1, config.height);
+  // A phone-tall window may not fit a laptop screen: shrink it, keeping its shape.
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
+    float fit = std::min(0.92f * static_cast<float>(usable.h) / static_cast<float>(height),
+                         0.92f * static_cast<float>(usable.w) / static_cast<float>(width));
+    if (fit < 1.0f) {
+      width = std::max(1, static_cast<int>(static_cast<float>(width) * fit));
+      height = std::max(1, static_cast<int>(static_cast<float>(height) * fit));
+    }
+  }
+  w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window_) {
+    std::string why = SDL_GetError();
+    return fail(RunStatus::NoDisplay, "no display to open a window on (" + why + ")" + hint);  // w quits video
+  }
+  w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!w->renderer_) {
+    Log::Warning("No accelerated renderer ({0}); drawing in software", SDL_GetError());
+    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!w->renderer_) {
+    std::string why = SDL_GetError();
+    return fail(RunStatus::RenderFailed, "cannot draw into the window (" + why + ")");  // w closes the window
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(w->renderer_, &info) == 0) {
+    w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    w->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  }
+  return w;
+}
+
+SdlWindow::~SdlWindow() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::PixelSize(int* width, int* height) const {
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = h = 0;
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+bool SdlWindow::SyncSize(Engine& engine) {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  if (SDL_GetRendererOutputSize(renderer_, &pw, &ph) != 0 || pw <= 0 || ph <= 0) return false;
+  if (ww == windowW_ && wh == windowH_ && pw == pixelW_ && ph == pixelH_ &&
+      engine.config().screenWidth == pw && engine.config().screenHeight == ph)
+    return false;
+  windowW_ = ww;
+  windowH_ = wh;
+  pixelW_ = pw;
+  pixelH_ = ph;
+  events_.SetMetrics(ww, wh, pw, ph);
+  engine.SetScreenSize(pw, ph);
+  return true;
+}
+
+bool SdlWindow::SaveScreenshot(Engine& engine, const std::string& path, std::string* error) {
+  // Drawn again and read before presenting: after a present the back buffer's content is undefined.
+  auto& service = engine.GetService<RenderService>();
+  if (!service.RenderFrame()) {
+    *error = "nothing could be drawn";
+    return false;
+  }
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+  if (!shot) {
+    *error = SDL_GetError();
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0;
+  if (!ok) *error = SDL_GetError();
+  if (ok && IMG_SavePNG(shot, path.c_str()) != 0) {
+    ok = false;
+    *error = IMG_GetError();
+  }
+  SDL_FreeSurface(shot);
+  SDL_RenderPresent(renderer_);
+  return ok;
+}
+
+RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screenshot) {
+  RunResult result;
+  auto& service = engine.GetService<RenderService>();
+  service.SetPresentEnabled(true);
+  service.SetTarget(renderer_);
+  windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
+  SyncSize(engine);
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  long run = 0;
+  while (!engine.quitRequested() && (frames <= 0 || run < frames)) {
+    auto frameStart = Clock::now();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) events_.Handle(e, engine);
+    SyncSize(engine);
+    if (engine.quitRequested()) break;
+    float dt = run == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(frameStart - last).count();
+    last = frameStart;
+    engine.Step(dt);
+    ++run;
+    if (!vsync_) {
+      // Without vsync the present returns at once; sleep out the rest of the frame.
+      int fps = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : 60;
+      auto end = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+      std::this_thread::sleep_until(end);
+    }
+  }
+  result.frames = run;
+  if (!screenshot.empty()) {
+    std::string why;
+    if (!SaveScreenshot(engine, screenshot, &why)) {
+      result.status = RunStatus::ScreenshotFailed;
+      result.message = "cannot write the screenshot " + screenshot + ": " + why;
+    }
+  }
+  service.SetTarget(nullptr);  // frees the textures while the renderer still exists
+  return result;
+}
+
+RunResult RunWindowed(Engine& engine, const WindowRunOptions& options) {
+  RunResult failure;
+  auto window = SdlWindow::Open(options.window, &failure);
+  if (!window) return failure;
+  return window->Run(engine, options.frames, options.screenshot);
+}
+
+}  // namespace eng::platform

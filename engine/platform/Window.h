@@ -1,0 +1,97 @@
+#pragma once
+// The desktop window: a phone-shaped, resizable, high-DPI aware SDL window with an accelerated renderer
+// (software when that fails), vsync when the driver gives it and a sleep to the engine's target frame
+// rate when it does not. SDL events become engine input on the path tests use: pointer positions in
+// drawable pixels with the origin at the bottom left, keys as KeyCode, fingers as touches.
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../core/Math.h"
+#include "../input/Input.h"
+#include "RunResult.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace eng::platform {
+
+struct WindowConfig {
+  int width = 540;  // in screen coordinates; the drawable may have more pixels on a high-DPI screen
+  int height = 960;
+  std::string title = "Serpentine";
+  // Refuse to try without DISPLAY or WAYLAND_DISPLAY; tests clear it to use SDL's offscreen driver.
+  bool requireDisplay = true;
+};
+
+// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
+bool HasDisplay();
+
+KeyCode KeyCodeFromSDL(SDL_Keycode key);
+
+// Turns SDL events into queued engine input, resizes and quit requests.
+class EventTranslator {
+ public:
+  // The window's size in screen coordinates and its drawable size in pixels.
+  void SetMetrics(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+  // Window coordinates (origin top left) to screen pixels (origin bottom left).
+  Vector2 ToPixels(float windowX, float windowY) const;
+  // Feeds one event into engine.input() (or resizes / asks to quit); true when the event was used.
+  bool Handle(const SDL_Event& event, Engine& engine);
+  int activeFingerCount() const { return static_cast<int>(fingers_.size()); }
+
+ private:
+  int FingerIdFor(SDL_FingerID finger, bool create, long frame);
+
+  int windowW_ = 1, windowH_ = 1, pixelW_ = 1, pixelH_ = 1;
+  std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL finger -> small engine finger id
+  std::vector<std::pair<int, long>> released_;         // engine finger id -> frame it was lifted in
+};
+
+class SdlWindow {
+ public:
+  // Opens the window; null with *failure filled (NoDisplay or RenderFailed) when it cannot.
+  static std::unique_ptr<SdlWindow> Open(const WindowConfig& config, RunResult* failure);
+  ~SdlWindow();
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // Runs the engine's frames in this window until a quit request or `frames` frames (0: no limit),
+  // then writes a PNG of the last frame when screenshot is set. The window is the engine's render
+  // target only while this runs.
+  RunResult Run(Engine& engine, int frames = 0, const std::string& screenshot = {});
+
+  // The drawable size in pixels (larger than the window's size on a high-DPI screen).
+  void PixelSize(int* width, int* height) const;
+  bool vsync() const { return vsync_; }
+  bool software() const { return software_; }
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+
+ private:
+  SdlWindow() = default;
+  bool SyncSize(Engine& engine);
+  bool SaveScreenshot(Engine& engine, const std::string& path, std::string* error);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool vsync_ = false;
+  bool software_ = false;
+  int pixelW_ = 0, pixelH_ = 0, windowW_ = 0, windowH_ = 0;
+  EventTranslator events_;
+};
+
+struct WindowRunOptions {
+  WindowConfig window;
+  int frames = 0;          // 0: until the window is closed
+  std::string screenshot;  // a PNG of the last frame when set
+};
+
+// Opens a window and runs the engine in it (SdlWindow::Open + Run).
+RunResult RunWindowed(Engine& engine, const WindowRunOptions& options = {});
+
+}  // namespace eng::platform

@@ -1,0 +1,28 @@
+#include "DebugDraw.h"
+
+#include "../core/Engine.h"
+#include "RenderService.h"
+
+namespace eng::DebugDraw {
+
+namespace {
+bool g_enabled = false;
+}
+
+void SetEnabled(bool on) { g_enabled = on; }
+bool enabled() { return g_enabled; }
+
+// While the overlay is off nothing is recorded, so calls left in game code cost next to nothing.
+void Line(Vector2 from, Vector2 to, Color color, float duration) {
+  if (!g_enabled || !Engine::HasCurrent()) return;
+  Engine& e = Engine::Current();
+  e.GetService<RenderService>().AddDebugLine(from, to, color, e.time().time + std::max(0.0f, duration));
+}
+
+void Circle(Vector2 center, float radius, Color color, float duration) {
+  if (!g_enabled || !Engine::HasCurrent()) return;
+  Engine& e = Engine::Current();
+  e.GetService<RenderService>().AddDebugCircle(center, radius, color, e.time().time + std::max(0.0f, duration));
+}
+
+}  // namespace eng::DebugDraw

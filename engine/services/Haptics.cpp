@@ -1,0 +1,103 @@
+#include "Haptics.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "../core/Engine.h"
+#include "../core/Log.h"
+
+namespace eng {
+
+namespace {
+struct RumbleShape {
+  Uint16 low;
+  Uint16 high;
+  Uint32 ms;
+};
+// Short, crisp taps for the impact presets; a longer even buzz for the plain vibration.
+RumbleShape ShapeOf(HapticPreset preset) {
+  switch (preset) {
+    case HapticPreset::MediumImpact: return {0x5000, 0x9000, 35};
+    case HapticPreset::HeavyImpact: return {0xC000, 0xFFFF, 60};
+    case HapticPreset::Vibrate: return {0x9000, 0x9000, 400};
+  }
+  return {0, 0, 0};
+}
+}  // namespace
+
+std::string_view HapticPresetName(HapticPreset preset) {
+  switch (preset) {
+    case HapticPreset::MediumImpact: return "MediumImpact";
+    case HapticPreset::HeavyImpact: return "HeavyImpact";
+    case HapticPreset::Vibrate: return "Vibrate";
+  }
+  return "Unknown";
+}
+
+HapticsService::HapticsService() {
+  // Headless engines (tests, tools) never touch input devices.
+  if (Engine::HasCurrent() && !Engine::Current().config().headless) SetRumbleEnabled(true);
+}
+
+HapticsService::~HapticsService() { SetRumbleEnabled(false); }
+
+void HapticsService::SetRumbleEnabled(bool on) {
+  if (on == rumbleEnabled_) return;
+  rumbleEnabled_ = on;
+  if (on) {
+    controllerSubsystem_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    return;
+  }
+  for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
+  controllers_.clear();
+  if (controllerSubsystem_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  controllerSubsystem_ = false;
+}
+
+int HapticsService::Count(HapticPreset preset) const {
+  return static_cast<int>(
+      std::count_if(pulses_.begin(), pulses_.end(), [&](const HapticPulse& p) { return p.kind == preset; }));
+}
+
+void HapticsService::Play(HapticPreset preset) {
+  const double now = Engine::HasCurrent() ? Engine::Current().time().unscaledTime : 0.0;
+  pulses_.push_back({preset, now});
+  Log::Info("Haptic pulse: {0}", HapticPresetName(preset));
+  Rumble(preset);
+}
+
+void HapticsService::Rumble(HapticPreset preset) {
+  if (!controllerSubsystem_) return;
+  // Drop controllers that were unplugged, then open any that arrived since the last pulse.
+  controllers_.erase(std::remove_if(controllers_.begin(), controllers_.end(),
+                                    [](SDL_GameController* c) {
+                                      if (SDL_GameControllerGetAttached(c)) return false;
+                                      SDL_GameControllerClose(c);
+                                      return true;
+                                    }),
+                     controllers_.end());
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (!SDL_IsGameController(i)) continue;
+    SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    bool known = std::any_of(controllers_.begin(), controllers_.end(), [&](SDL_GameController* c) {
+      return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id;
+    });
+    if (known) continue;
+    if (SDL_GameController* c = SDL_GameControllerOpen(i)) controllers_.push_back(c);
+  }
+  const RumbleShape shape = ShapeOf(preset);
+  for (SDL_GameController* c : controllers_)
+    if (SDL_GameControllerHasRumble(c)) SDL_GameControllerRumble(c, shape.low, shape.high, shape.ms);
+}
+
+namespace Haptics {
+void PlayPreset(HapticPreset preset) {
+  if (Engine::HasCurrent()) Engine::Current().GetService<HapticsService>().Play(preset);
+}
+void MediumImpact() { PlayPreset(HapticPreset::MediumImpact); }
+void HeavyImpact() { PlayPreset(HapticPreset::HeavyImpact); }
+void Vibrate() { PlayPreset(HapticPreset::Vibrate); }
+}  // namespace Haptics
+
+}  // namespace eng

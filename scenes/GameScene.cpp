@@ -1,0 +1,60 @@
+#include "GameScene.h"
+
+#include "Scripts/BoardManager.h"
+#include "Scripts/CameraController.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/SnakeTypeDatabase.h"
+#include "Scripts/UIManager.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
+#include "scenes/SnakeTemplates.h"
+#include "scenes/SoundSetup.h"
+
+namespace serpentine {
+
+namespace {
+
+// One grid node: a faint dot.
+eng::GameObject* MakeNodeTemplate(eng::Engine& engine) {
+  eng::GameObject* node = engine.CreateTemplate("NodeTemplate");
+  auto* renderer = node->AddComponent<eng::SpriteRenderer>();
+  renderer->sprite = eng::Sprite::LoadSVG(game_layout::kNodeSprite, game_layout::kNodeDotSize,
+                                          game_layout::kNodeDotSize, game_layout::kNodeDotPixelsPerUnit);
+  renderer->sortingOrder = game_layout::kNodeSortingOrder;
+  return node;
+}
+
+}  // namespace
+
+void BuildGameScene(eng::Engine& engine) {
+  eng::GameObject* cameraObject = engine.CreateGameObject("Main Camera");
+  cameraObject->transform()->SetPosition({0, 0, game_layout::kCameraZ});
+  auto* camera = cameraObject->AddComponent<eng::Camera>();
+  camera->backgroundColor = eng::Color::Hex(game_layout::kBackgroundColor);
+  camera->orthographicSize = game_layout::kCameraStartSize;
+  auto* cameraController = cameraObject->AddComponent<CameraController>();
+  cameraController->mainCamera = camera;
+
+  CreateSoundManagerObject();
+
+  eng::GameObject* uiObject = engine.CreateGameObject("UIManager");
+  auto* uiManager = uiObject->AddComponent<UIManager>();
+
+  eng::GameObject* boardObject = engine.CreateGameObject("BoardManager");
+  auto* board = boardObject->AddComponent<BoardManager>();
+  board->nodeTemplate = MakeNodeTemplate(engine);
+  board->snakeTemplate = CreateSnakeTemplates(engine).snake;
+  // The shipped colour types live for the whole run; the board only refers to them.
+  if (SnakeTypeDatabase* types = SnakeTypeDatabase::Shipped())
+    board->snakeTypeDatabase = std::shared_ptr<SnakeTypeDatabase>(std::shared_ptr<void>(), types);
+  board->cameraController = cameraController;
+
+  eng::GameObject* managerObject = engine.CreateGameObject("GameManager");
+  auto* gameManager = managerObject->AddComponent<GameManager>();
+  gameManager->uiManager = uiManager;
+  gameManager->boardManager = board;
+}
+
+}  // namespace serpentine

@@ -1,0 +1,82 @@
+#pragma once
+// Looking at what is on screen in tests: a headless render target for the test's engine, pixel reads in
+// screen coordinates (origin bottom left) or at a world point, colour comparison with a tolerance, and
+// counting pixels. Frames drawn by Engine::Step land here too while the probe exists.
+//
+//   testsupport::RenderProbe probe(engine());
+//   Step();                                   // or probe.Render() to draw without stepping
+//   EXPECT_TRUE(testsupport::ColorNear(probe.PixelAtWorld({0, 0}), Color::White()));
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Math.h"
+#include "engine/platform/HeadlessTarget.h"
+#include "engine/render/Camera.h"
+
+namespace testsupport {
+
+// Channel-wise comparison within tol (0..1); alpha is ignored unless asked for.
+inline bool ColorNear(eng::Color a, eng::Color b, float tol = 0.02f, bool withAlpha = false) {
+  return std::fabs(a.r - b.r) <= tol && std::fabs(a.g - b.g) <= tol && std::fabs(a.b - b.b) <= tol &&
+         (!withAlpha || std::fabs(a.a - b.a) <= tol);
+}
+
+inline std::string ColorText(eng::Color c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+         std::to_string(c.a) + ")";
+}
+
+class RenderProbe {
+ public:
+  explicit RenderProbe(eng::Engine& engine) : target_(engine) {
+    EXPECT_TRUE(target_.ok()) << target_.error();
+  }
+
+  eng::platform::HeadlessTarget& target() { return target_; }
+  int width() const { return target_.width(); }
+  int height() const { return target_.height(); }
+
+  // Draws the current state without stepping a frame.
+  bool Render() { return target_.Render(); }
+  bool Resize(int w, int h) { return target_.Resize(w, h); }
+
+  // The pixel at screen position (x, y), origin bottom left.
+  eng::Color Pixel(int x, int y) const { return target_.Pixel(x, y); }
+  // The pixel under a world point, through the main camera (clear when there is none).
+  eng::Color PixelAtWorld(eng::Vector2 world) const {
+    eng::Camera* cam = eng::Camera::main();
+    if (!cam) return eng::Color::Clear();
+    eng::Vector3 s = cam->WorldToScreenPoint(world);
+    return Pixel(static_cast<int>(std::floor(s.x)), static_cast<int>(std::floor(s.y)));
+  }
+  // How many pixels satisfy pred.
+  int CountPixels(const std::function<bool(eng::Color)>& pred) const {
+    int n = 0;
+    for (int y = 0; y < height(); ++y)
+      for (int x = 0; x < width(); ++x)
+        if (pred(Pixel(x, y))) ++n;
+    return n;
+  }
+  int CountNear(eng::Color c, float tol = 0.02f) const {
+    return CountPixels([&](eng::Color p) { return ColorNear(p, c, tol); });
+  }
+  // Pixels that differ from the colour the frame was cleared with.
+  int CountNot(eng::Color background, float tol = 0.02f) const {
+    return CountPixels([&](eng::Color p) { return !ColorNear(p, background, tol); });
+  }
+  bool SavePNG(const std::string& path) const {
+    std::string why;
+    bool ok = target_.SavePNG(path, &why);
+    EXPECT_TRUE(ok) << why;
+    return ok;
+  }
+
+ private:
+  eng::platform::HeadlessTarget target_;
+};
+
+}  // namespace testsupport

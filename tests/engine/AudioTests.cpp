@@ -1,0 +1,312 @@
+// Audio clips, sources and the mixer service (on SDL's dummy driver, or with no device at all), and
+// the haptics service.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../TestSupport.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioService.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/services/Haptics.h"
+
+using namespace eng;
+using testsupport::EngineTest;
+
+namespace {
+
+// A quiet sine clip of the given length.
+AudioClipPtr ToneClip(const std::string& name, float seconds, int channels = 1) {
+  const int rate = 44100;
+  const size_t frames = static_cast<size_t>(seconds * rate);
+  std::vector<int16_t> pcm(frames * static_cast<size_t>(channels));
+  for (size_t i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      pcm[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+          static_cast<int16_t>(3000 * std::sin(2 * 3.14159265 * 440 * static_cast<double>(i) / rate));
+  return std::make_shared<AudioClip>(name, rate, channels, std::move(pcm));
+}
+
+// Mixer channels currently playing, with their volumes.
+std::vector<int> PlayingChannelVolumes() {
+  std::vector<int> out;
+  for (int ch = 0; ch < AudioService::kMixerChannels; ++ch)
+    if (Mix_Playing(ch)) out.push_back(Mix_Volume(ch, -1));
+  return out;
+}
+
+class AudioTest : public EngineTest {
+ protected:
+  AudioSource* MakeSource(const std::string& objectName = "Speaker") {
+    GameObject* go = engine().CreateGameObject(objectName);
+    return go->AddComponent<AudioSource>();
+  }
+  AudioService& audio() { return engine().GetService<AudioService>(); }
+};
+
+// ---------------------------------------------------------------- clips
+
+TEST(AudioClip, WavBytesLoadBackThroughSdlWithTheSameFormatAndSamples) {
+  for (int channels : {1, 2}) {
+    AudioClipPtr clip = ToneClip("t", 0.1f, channels);
+    std::vector<uint8_t> wav = clip->ToWav();
+    SDL_AudioSpec spec;
+    Uint8* buf = nullptr;
+    Uint32 len = 0;
+    ASSERT_NE(SDL_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1, &spec, &buf, &len),
+              nullptr)
+        << SDL_GetError();
+    EXPECT_EQ(spec.freq, 44100);
+    EXPECT_EQ(spec.channels, channels);
+    EXPECT_EQ(spec.format, AUDIO_S16LSB);
+    ASSERT_EQ(len, clip->samples().size() * 2);
+    EXPECT_EQ(std::memcmp(buf, clip->samples().data(), len), 0);
+    SDL_FreeWAV(buf);
+  }
+}
+
+TEST(AudioClip, FramesLengthAndBadFormats) {
+  std::vector<int16_t> five(5, 100);
+  AudioClip stereo("s", 1000, 2, five);  // a trailing half frame is dropped
+  EXPECT_EQ(stereo.frameCount(), 2u);
+  EXPECT_EQ(stereo.samples().size(), 4u);
+  EXPECT_FLOAT_EQ(stereo.length(), 0.002f);
+  for (auto [rate, channels] : std::vector<std::pair<int, int>>{{0, 1}, {44100, 0}, {44100, 3}, {-5, 2}}) {
+    AudioClip bad("bad", rate, channels, five);
+    EXPECT_TRUE(bad.empty()) << rate << " Hz, " << channels << " channels";
+    EXPECT_EQ(bad.length(), 0.0f);
+  }
+  EXPECT_NE(AudioClip("a", 44100, 1, {}).id(), AudioClip("b", 44100, 1, {}).id());
+}
+
+// ---------------------------------------------------------------- sources and the play log
+
+TEST_F(AudioTest, DummyDriverOpensTheDeviceAndVoicesReachMixerChannels) {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
+  AudioSource* src = MakeSource();
+  ASSERT_TRUE(audio().deviceOpen()) << audio().deviceError();
+  src->SetVolume(0.5f);
+  src->PlayOneShot(ToneClip("a", 1), 1.0f);
+  src->PlayOneShot(ToneClip("b", 1), 0.5f);
+  std::vector<int> volumes = PlayingChannelVolumes();
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(volumes[0], 64);  // 0.5 of MIX_MAX_VOLUME
+  EXPECT_EQ(volumes[1], 32);  // 0.5 * 0.5
+  // Mute silences the channels without stopping them; unmute brings the volumes back.
+  src->SetMute(true);
+  EXPECT_EQ(PlayingChannelVolumes(), (std::vector<int>{0, 0}));
+  src->SetMute(false);
+  EXPECT_EQ(PlayingChannelVolumes(), (std::vector<int>{64, 32}));
+  src->Stop();
+  EXPECT_TRUE(PlayingChannelVolumes().empty());
+  EXPECT_FALSE(log_.HasContaining(Log::Level::Warning, "Audio device unavailable"));
+}
+
+TEST_F(AudioTest, PlayLogRecordsClipSourceVolumeMuteAndKind) {
+  AudioSource* music = MakeSource("Music");
+  AudioSource* sfx = MakeSource("Effects");
+  music->SetClip(ToneClip("Loop", 2));
+  music->SetLoop(true);
+  music->SetVolume(0.5f);
+  music->SetMute(true);
+  music->Play();
+  sfx->PlayOneShot(ToneClip("Boom", 0.2f), 0.8f);
+  sfx->PlayOneShot(nullptr, 1.0f);  // nothing to play: no record
+
+  const auto& playLog = audio().playLog();
+  ASSERT_EQ(playLog.size(), 2u);
+  EXPECT_EQ(playLog[0].clip, "Loop");
+  EXPECT_EQ(playLog[0].source.get(), music);
+  EXPECT_EQ(playLog[0].objectName, "Music");
+  EXPECT_FLOAT_EQ(playLog[0].volume, 0.5f);
+  EXPECT_TRUE(playLog[0].muted);
+  EXPECT_FALSE(playLog[0].oneShot);
+  EXPECT_TRUE(playLog[0].loop);
+  EXPECT_EQ(playLog[1].clip, "Boom");
+  EXPECT_EQ(playLog[1].source.get(), sfx);
+  EXPECT_FLOAT_EQ(playLog[1].volume, 0.8f);
+  EXPECT_FALSE(playLog[1].muted);
+  EXPECT_TRUE(playLog[1].oneShot);
+}
+
+TEST_F(AudioTest, OneShotsOverlapAndEndWithTheirClipWhileTheMainVoiceGoesOn) {
+  AudioSource* src = MakeSource();
+  src->SetClip(ToneClip("Main", 10));
+  src->Play();
+  AudioClipPtr shortClip = ToneClip("Short", 0.25f);
+  src->PlayOneShot(shortClip);
+  Step(6);  // 0.1 s
+  src->PlayOneShot(shortClip);
+  src->PlayOneShot(ToneClip("Long", 1));
+  EXPECT_EQ(audio().VoiceCount(*src), 4);
+  Step(12);  // 0.3 s: the first short one is over, the second not yet
+  EXPECT_EQ(audio().VoiceCount(*src), 3);
+  Step(9);  // 0.45 s
+  EXPECT_EQ(audio().VoiceCount(*src), 2);
+  Step(60);
+  EXPECT_EQ(audio().VoiceCount(*src), 1);
+  EXPECT_TRUE(src->isPlaying());
+  EXPECT_NEAR(src->time(), 87 / 60.0f, 1e-3f);
+}
+
+TEST_F(AudioTest, MutedVoiceKeepsRunningPauseHoldsItPlayRestartsIt) {
+  AudioSource* src = MakeSource();
+  src->SetClip(ToneClip("Loop", 1));
+  src->SetLoop(true);
+  src->Play();
+  Step(30);
+  EXPECT_NEAR(src->time(), 0.5f, 1e-3f);
+  src->SetMute(true);
+  Step(15);
+  EXPECT_TRUE(src->isPlaying());
+  EXPECT_NEAR(src->time(), 0.75f, 1e-3f);
+  src->SetMute(false);
+  Step(30);  // wraps round the 1 s loop
+  EXPECT_NEAR(src->time(), 0.25f, 1e-3f);
+  src->Pause();
+  Step(30);
+  EXPECT_FALSE(src->isPlaying());
+  EXPECT_TRUE(src->isPaused());
+  EXPECT_NEAR(src->time(), 0.25f, 1e-3f);
+  src->UnPause();
+  Step(6);
+  EXPECT_NEAR(src->time(), 0.35f, 1e-3f);
+  src->Play();
+  EXPECT_EQ(src->time(), 0.0f);
+  EXPECT_EQ(audio().VoiceCount(*src), 1);
+  EXPECT_EQ(audio().playLog().size(), 2u);  // mute, pause and resume are not plays
+}
+
+TEST_F(AudioTest, NonLoopingMainVoiceEndsAndSourcesWithoutClipOrVolumeOutOfRangeBehave) {
+  AudioSource* src = MakeSource();
+  src->Play();  // no clip
+  EXPECT_FALSE(src->isPlaying());
+  EXPECT_TRUE(audio().playLog().empty());
+  src->SetVolume(3.0f);
+  EXPECT_EQ(src->volume(), 1.0f);
+  src->SetVolume(-1.0f);
+  EXPECT_EQ(src->volume(), 0.0f);
+  src->SetVolume(1.0f);
+  src->SetClip(ToneClip("Once", 0.5f));
+  src->Play();
+  Step(20);
+  EXPECT_TRUE(src->isPlaying());
+  Step(20);
+  EXPECT_FALSE(src->isPlaying());
+  EXPECT_EQ(src->time(), 0.0f);
+}
+
+TEST_F(AudioTest, DestroyingTheSourceStopsItsVoices) {
+  AudioSource* src = MakeSource();
+  src->SetClip(ToneClip("Loop", 1));
+  src->SetLoop(true);
+  src->Play();
+  src->PlayOneShot(ToneClip("Shot", 2));
+  ASSERT_EQ(audio().activeVoiceCount(), 2);
+  engine().Destroy(src->gameObject());
+  Step();
+  EXPECT_EQ(audio().activeVoiceCount(), 0);
+  if (audio().deviceOpen()) {
+    EXPECT_TRUE(PlayingChannelVolumes().empty());
+  }
+  ASSERT_EQ(audio().playLog().size(), 2u);
+  EXPECT_FALSE(audio().playLog()[0].source);  // the record's source reads null now
+}
+
+TEST_F(AudioTest, CopiedSourceTakesTheSettingsButNoVoices) {
+  GameObject* tmpl = engine().CreateTemplate("SpeakerTemplate");
+  AudioSource* src = tmpl->AddComponent<AudioSource>();
+  src->SetClip(ToneClip("Loop", 1));
+  src->SetLoop(true);
+  src->SetVolume(0.3f);
+  src->SetMute(true);
+  GameObject* copy = engine().Instantiate(*tmpl);
+  auto* c = copy->GetComponent<AudioSource>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->clip(), src->clip());
+  EXPECT_TRUE(c->loop());
+  EXPECT_FLOAT_EQ(c->volume(), 0.3f);
+  EXPECT_TRUE(c->mute());
+  EXPECT_FALSE(c->isPlaying());
+}
+
+TEST_F(AudioTest, WithoutAnyDeviceEveryPlayIsStillRecordedAndOneWarningIsLogged) {
+  if (SDL_WasInit(SDL_INIT_AUDIO)) GTEST_SKIP() << "the audio subsystem is already up in this process";
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  AudioSource* src = MakeSource();
+  src->SetClip(ToneClip("Loop", 1));
+  src->SetLoop(true);
+  src->Play();
+  src->PlayOneShot(ToneClip("Shot", 0.1f));
+  src->PlayOneShot(ToneClip("Shot", 0.1f));
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+
+  EXPECT_FALSE(audio().deviceOpen());
+  EXPECT_FALSE(audio().deviceError().empty());
+  EXPECT_EQ(audio().playLog().size(), 3u);
+  int warnings = 0;
+  for (const auto& line : log_.lines())
+    if (line.level == Log::Level::Warning && line.text.find("Audio device unavailable") != std::string::npos) ++warnings;
+  EXPECT_EQ(warnings, 1);
+  Step(30);
+  EXPECT_TRUE(src->isPlaying());
+  EXPECT_NEAR(src->time(), 0.5f, 1e-3f);
+  EXPECT_EQ(audio().VoiceCount(*src), 1);  // the one-shots ended on the engine clock
+}
+
+TEST_F(AudioTest, ASecondLiveEngineRunsSilentInsteadOfFightingOverTheDevice) {
+  AudioService& first = audio();
+  if (!first.deviceOpen()) GTEST_SKIP() << "no device in this environment";
+  {
+    Engine second;
+    AudioService& other = second.GetService<AudioService>();
+    EXPECT_FALSE(other.deviceOpen());
+    GameObject* go = second.CreateGameObject("Other");
+    go->AddComponent<AudioSource>()->PlayOneShot(ToneClip("x", 0.1f));
+    EXPECT_EQ(other.playLog().size(), 1u);
+    EXPECT_TRUE(PlayingChannelVolumes().empty());  // nothing reached the first engine's mixer
+  }
+  EXPECT_TRUE(first.deviceOpen());
+}
+
+// ---------------------------------------------------------------- haptics
+
+class HapticsTest : public EngineTest {};
+
+TEST_F(HapticsTest, PulsesAreRecordedWithKindAndTimeAndLogged) {
+  Step(30);
+  Haptics::MediumImpact();
+  Step(30);
+  Haptics::HeavyImpact();
+  Haptics::Vibrate();
+  auto& haptics = engine().GetService<HapticsService>();
+  ASSERT_EQ(haptics.pulses().size(), 3u);
+  EXPECT_EQ(haptics.pulses()[0].kind, HapticPreset::MediumImpact);
+  EXPECT_NEAR(haptics.pulses()[0].time, 0.5, 1e-6);
+  EXPECT_EQ(haptics.pulses()[1].kind, HapticPreset::HeavyImpact);
+  EXPECT_NEAR(haptics.pulses()[1].time, 1.0, 1e-6);
+  EXPECT_EQ(haptics.pulses()[2].kind, HapticPreset::Vibrate);
+  EXPECT_EQ(haptics.Count(HapticPreset::Vibrate), 1);
+  EXPECT_TRUE(log_.Has(Log::Level::Info, "Haptic pulse: MediumImpact"));
+  EXPECT_TRUE(log_.Has(Log::Level::Info, "Haptic pulse: HeavyImpact"));
+  EXPECT_TRUE(log_.Has(Log::Level::Info, "Haptic pulse: Vibrate"));
+  haptics.SetRumbleEnabled(true);  // no controller attached: the pulse is still recorded
+  Haptics::PlayPreset(HapticPreset::HeavyImpact);
+  EXPECT_EQ(haptics.Count(HapticPreset::HeavyImpact), 2);
+}
+
+}  // namespace

@@ -1,0 +1,568 @@
+// 2D physics: point and ray queries, contact reporting rules, exact shapes, and hooks that change the
+// scene while contacts are being delivered.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "../TestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/PhysicsService.h"
+
+using namespace eng;
+using testsupport::EngineTest;
+
+namespace {
+
+// Writes "Self.trigger(Other)" / "Self.collision(Other)" for every contact hook it receives.
+class ContactLog : public Behaviour<ContactLog> {
+ public:
+  std::vector<std::string>* out = nullptr;
+  void OnTriggerEnter2D(Collider2D& other) override {
+    if (out) out->push_back(name() + ".trigger(" + other.name() + ")");
+  }
+  void OnCollisionEnter2D(const Collision2D& c) override {
+    if (out) out->push_back(name() + ".collision(" + c.gameObject->name() + ")");
+    lastCollision = c;
+  }
+  Collision2D lastCollision;
+};
+
+class PhysicsTest : public EngineTest {
+ protected:
+  PhysicsService& physics() { return engine().GetService<PhysicsService>(); }
+
+  BoxCollider2D* Box(const std::string& name, Vector2 pos, bool trigger = true, Transform* parent = nullptr,
+                     Vector2 size = {0.48f, 0.48f}) {
+    GameObject* go = engine().CreateGameObject(name, parent);
+    go->transform()->SetPosition(pos);
+    auto* box = go->AddComponent<BoxCollider2D>();
+    box->size = size;
+    box->isTrigger = trigger;
+    Listen(go);
+    return box;
+  }
+  template <class T>
+  T* Shape(const std::string& name, Vector2 pos, float rotation = 0) {
+    GameObject* go = engine().CreateGameObject(name);
+    go->transform()->SetPosition(pos);
+    go->transform()->SetRotation(rotation);
+    auto* c = go->AddComponent<T>();
+    c->isTrigger = true;
+    Listen(go);
+    return c;
+  }
+  ContactLog* Listen(GameObject* go) {
+    auto* l = go->AddComponent<ContactLog>();
+    l->out = &events;
+    return l;
+  }
+  int Count(const std::string& e) const { return static_cast<int>(std::count(events.begin(), events.end(), e)); }
+
+  std::vector<std::string> events;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- point queries
+
+TEST_F(PhysicsTest, PointQueryFindsTriggersSkipsDisabledAndPrefersTheLastRegistered) {
+  BoxCollider2D* solid = Box("Solid", {0, 0}, false, nullptr, {2, 2});
+  BoxCollider2D* trigger = Box("Trigger", {0.5f, 0}, true, nullptr, {1, 1});
+  BoxCollider2D* off = Box("Off", {3, 0}, true);
+  off->SetEnabled(false);
+  BoxCollider2D* hidden = Box("Hidden", {-3, 0}, true);
+  hidden->gameObject()->SetActive(false);
+  Physics2D::SyncTransforms();  // the sizes were set after the colliders registered
+
+  EXPECT_EQ(Physics2D::OverlapPoint({0.5f, 0}), trigger);  // both contain it; the trigger came later
+  EXPECT_EQ(Physics2D::OverlapPoint({-0.8f, 0}), solid);
+  EXPECT_EQ(Physics2D::OverlapPoint({1.0f, 1.0f}), solid);  // a corner counts as inside
+  EXPECT_EQ(Physics2D::OverlapPoint({3, 0}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPoint({-3, 0}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPoint({1.01f, 0}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 1.01f}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPointAll({0.5f, 0}), (std::vector<Collider2D*>{trigger, solid}));
+
+  // Re-enabling makes it the latest registration, so it is on top now.
+  solid->SetEnabled(false);
+  EXPECT_EQ(Physics2D::OverlapPoint({-0.8f, 0}), nullptr);
+  solid->SetEnabled(true);
+  EXPECT_EQ(Physics2D::OverlapPoint({0.5f, 0}), solid);
+  off->SetEnabled(true);
+  EXPECT_EQ(Physics2D::OverlapPoint({3, 0}), off);
+  hidden->gameObject()->SetActive(true);
+  EXPECT_EQ(Physics2D::OverlapPoint({-3, 0}), hidden);
+  EXPECT_EQ(physics().colliderCount(), 4);
+}
+
+TEST_F(PhysicsTest, PointQueryUsesRotatedScaledAndOffsetShapes) {
+  // A 2 x 0.2 bar turned 45 degrees: the point (0.5, 0.5) lies on it, (0.5, -0.5) does not although
+  // both are inside its bounds.
+  auto* bar = Shape<BoxCollider2D>("Bar", {0, 0}, 45);
+  bar->size = {2, 0.2f};
+  Physics2D::SyncTransforms();
+  EXPECT_EQ(Physics2D::OverlapPoint({0.5f, 0.5f}), bar);
+  EXPECT_EQ(Physics2D::OverlapPoint({0.5f, -0.5f}), nullptr);
+
+  // A circle under a parent scaled (2, 3): the radius grows by the larger factor; the offset moves
+  // with the scale too.
+  GameObject* parent = engine().CreateGameObject("Parent");
+  parent->transform()->SetPosition(Vector3(10, 0));
+  parent->transform()->SetLocalScale({2, 3, 1});
+  GameObject* child = engine().CreateGameObject("Child", parent->transform());
+  auto* circle = child->AddComponent<CircleCollider2D>();
+  circle->radius = 0.5f;
+  circle->offset = {1, 0};
+  EXPECT_EQ(Physics2D::OverlapPoint({13.4f, 0}), nullptr);  // queries see the last sync...
+  EXPECT_TRUE(circle->OverlapPoint({13.4f, 0}));            // ...the collider itself the present
+  Physics2D::SyncTransforms();
+  EXPECT_EQ(Physics2D::OverlapPoint({13.4f, 0}), circle);  // centre (12, 0), radius 1.5
+  EXPECT_EQ(Physics2D::OverlapPoint({10.4f, 0}), nullptr);
+  Rect b = circle->bounds();
+  EXPECT_NEAR(b.x, 10.5f, 1e-5f);
+  EXPECT_NEAR(b.width, 3.0f, 1e-5f);
+  EXPECT_TRUE(circle->OverlapPoint({12, 1.4f}));
+}
+
+// ---------------------------------------------------------------- ray casts
+
+TEST_F(PhysicsTest, RaycastReturnsEveryHitNearestFirst) {
+  // Created far to near, and the near one tall enough to be kept apart from the small ones, so neither
+  // creation order nor the order the broad phase finds them in is the answer.
+  BoxCollider2D* far = Box("Far", {6, 0}, false, nullptr, {1, 1});
+  BoxCollider2D* mid = Box("Mid", {4, 0}, true, nullptr, {1, 1});
+  BoxCollider2D* near = Box("Near", {2, 0}, false, nullptr, {1, 6});
+  Physics2D::SyncTransforms();
+  Box("Aside", {4, 3}, false, nullptr, {1, 1});
+
+  auto hits = Physics2D::RaycastAll({0, 0}, {2, 0}, 10);  // the direction need not be unit length
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].collider, near);
+  EXPECT_EQ(hits[1].collider, mid);
+  EXPECT_EQ(hits[2].collider, far);
+  float expected[3] = {1.5f, 3.5f, 5.5f};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(hits[i].distance, expected[i], 1e-4f);
+    EXPECT_NEAR(hits[i].fraction, expected[i] / 10, 1e-5f);
+    EXPECT_NEAR(hits[i].point.x, expected[i], 1e-4f);
+    EXPECT_NEAR(hits[i].point.y, 0, 1e-5f);
+  }
+
+  // Short of the far box; an infinite ray reaches everything; a disabled box is not hit.
+  EXPECT_EQ(Physics2D::RaycastAll({0, 0}, {1, 0}, 5).size(), 2u);
+  mid->SetEnabled(false);
+  auto all = Physics2D::RaycastAll({0, 0}, {1, 0}, std::numeric_limits<float>::infinity());
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[1].collider, far);
+  EXPECT_NEAR(all[1].distance, 5.5f, 1e-4f);
+
+  // A ray that starts inside a shape hits it at distance 0 (the hint probe starts inside its own head).
+  auto inside = Physics2D::RaycastAll({2, 0}, {1, 0}, 10);
+  ASSERT_EQ(inside.size(), 2u);
+  EXPECT_EQ(inside[0].collider, near);
+  EXPECT_EQ(inside[0].distance, 0);
+  EXPECT_EQ(Physics2D::RaycastAll({2, 0}, {1, 0}, 0).size(), 1u);
+}
+
+TEST_F(PhysicsTest, RaycastHitsCirclesAndCapsulesOnTheirCurvedEnds) {
+  auto* circle = Shape<CircleCollider2D>("Circle", {5, 0});
+  circle->radius = 1;
+  auto* capsule = Shape<CapsuleCollider2D>("Capsule", {0, 5});
+  capsule->size = {1, 3};  // vertical: straight part from y 4 to 6, round ends reach 3.5 and 6.5
+  Physics2D::SyncTransforms();
+
+  auto up = Physics2D::RaycastAll({0, 0}, {0, 1}, 20);
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0].collider, capsule);
+  EXPECT_NEAR(up[0].distance, 3.5f, 1e-4f);
+  // Off the axis the ray meets the round end later: at x 0.3 the end's surface is at y 4 - 0.4.
+  auto offAxis = Physics2D::RaycastAll({0.3f, 0}, {0, 1}, 20);
+  ASSERT_EQ(offAxis.size(), 1u);
+  EXPECT_NEAR(offAxis[0].distance, 3.6f, 1e-4f);
+  // Just beside the capsule's corner box: a box would be hit, the capsule is not.
+  EXPECT_TRUE(Physics2D::RaycastAll({0.49f, 3.4f}, {1, 0}, 0.2f).empty());
+
+  auto right = Physics2D::RaycastAll({0, 0}, {1, 0}, 20);
+  ASSERT_EQ(right.size(), 1u);
+  EXPECT_EQ(right[0].collider, circle);
+  EXPECT_NEAR(right[0].distance, 4.0f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, RaycastRejectsBadInputWithAWarning) {
+  Box("A", {1, 0});
+  EXPECT_TRUE(Physics2D::RaycastAll({0, 0}, {0, 0}, 5).empty());
+  EXPECT_TRUE(Physics2D::RaycastAll({0, 0}, {NAN, 1}, 5).empty());
+  EXPECT_TRUE(Physics2D::RaycastAll({INFINITY, 0}, {1, 0}, 5).empty());
+  EXPECT_TRUE(Physics2D::RaycastAll({0, 0}, {1, 0}, -1).empty());
+  EXPECT_TRUE(Physics2D::RaycastAll({0, 0}, {1, 0}, NAN).empty());
+  int warnings = 0;
+  for (auto& l : log_.lines())
+    if (l.level == Log::Level::Warning && l.text.rfind("Ray cast ignored", 0) == 0) ++warnings;
+  EXPECT_EQ(warnings, 5);
+  EXPECT_EQ(Physics2D::RaycastAll({0, 0}, {1, 0}, 5).size(), 1u);
+}
+
+// ---------------------------------------------------------------- contacts
+
+TEST_F(PhysicsTest, MovedTriggerReportsOncePerEntry) {
+  BoxCollider2D* mover = Box("Mover", {-2, 0});
+  Box("Wall", {0, 0});
+  Step();
+  EXPECT_TRUE(events.empty());
+
+  mover->transform()->SetPosition(Vector3(-0.3f, 0));
+  Step();
+  EXPECT_EQ(events, (std::vector<std::string>{"Mover.trigger(Wall)", "Wall.trigger(Mover)"}));
+  // Still overlapping while it keeps moving, and while it stands: no repeats.
+  for (float x : {-0.2f, -0.1f, 0.0f, 0.1f, 0.1f}) {
+    mover->transform()->SetPosition(Vector3(x, 0));
+    Step();
+  }
+  EXPECT_EQ(events.size(), 2u);
+  EXPECT_EQ(physics().contactCount(), 1u);
+
+  mover->transform()->SetPosition(Vector3(2, 0));
+  Step();
+  EXPECT_EQ(physics().contactCount(), 0u);
+  mover->transform()->SetPosition(Vector3(0.2f, 0));
+  Step(3);
+  EXPECT_EQ(Count("Mover.trigger(Wall)"), 2);
+  EXPECT_EQ(Count("Wall.trigger(Mover)"), 2);
+}
+
+TEST_F(PhysicsTest, NeighbouringCellsDoNotTouchButOverlappingOnesDo) {
+  // 0.48 boxes on a 0.5 grid, turned a quarter like a snake's segments turning a corner, and a
+  // capsule and a circle of the same size.
+  Box("A", {0, 0});
+  Box("Right", {0.5f, 0});
+  auto* up = Box("Up", {0, 0.5f});
+  up->transform()->SetRotation(90);
+  Box("Diagonal", {0.5f, 0.5f});
+  auto* cap = Shape<CapsuleCollider2D>("Cap", {-0.5f, 0});
+  cap->size = {0.48f, 0.48f};
+  auto* circle = Shape<CircleCollider2D>("Circle", {0, -0.5f});
+  circle->radius = 0.24f;
+  Step();
+  EXPECT_TRUE(events.empty()) << events.front();
+  EXPECT_EQ(physics().contactCount(), 0u);
+
+  // Segments of one snake lie 0.3 apart and do overlap.
+  Box("Close", {0.8f, 0});
+  Step();
+  EXPECT_EQ(Count("Close.trigger(Right)"), 1);
+  EXPECT_EQ(physics().contactCount(), 1u);
+}
+
+TEST_F(PhysicsTest, RotatedBoxesAndCapsulesOverlapByTheirRealShapes) {
+  struct Case {
+    const char* what;
+    bool capsule;  // else a box of the same size
+    Vector2 pos;
+    float rotation;
+    bool touch;
+  };
+  // The first shape is a unit box at the origin turned 45 degrees (corners at 0.707 on the axes, its
+  // upper right edge on x + y = 0.707); the second is 0.4 wide and 2 tall, a capsule (round ends of
+  // radius 0.2) or a box.
+  const Case cases[] = {
+      {"box corner into capsule side", true, {0.85f, 0}, 0, true},
+      {"box corner short of capsule side", true, {0.95f, 0}, 0, false},
+      {"bounds overlap, capsule apart", true, {0.8f, 1.2f}, 0, false},
+      {"box's corner reaches where the capsule's end is rounded off", false, {0.7f, 1.2f}, 0, true},
+      {"the capsule's rounded end misses there", true, {0.7f, 1.2f}, 0, false},
+      {"capsule end reaches the corner above", true, {0, 1.65f}, 0, true},
+      {"capsule end misses the corner above", true, {0, 1.75f}, 0, false},
+      {"capsule lying along the edge, apart", true, {0.55f, 0.55f}, 45, false},
+      {"capsule lying across the edge", true, {0.45f, 0.45f}, 45, true},
+      {"turned boxes side by side, bounds overlap, apart", false, {1.1f, 0}, 45, false},
+      {"turned boxes side by side, overlapping", false, {0.9f, 0}, 45, true},
+      {"turned boxes 0.01 apart: no skin makes them touch", false, {0.50205f, 0.50205f}, 45, false},
+  };
+  for (const Case& c : cases) {
+    MakeEngine();
+    events.clear();
+    Shape<BoxCollider2D>("Box", {0, 0}, 45);
+    if (c.capsule)
+      Shape<CapsuleCollider2D>("Other", c.pos, c.rotation)->size = {0.4f, 2};
+    else
+      Shape<BoxCollider2D>("Other", c.pos, c.rotation)->size = {0.4f, 2};
+    Step();
+    EXPECT_EQ(Count("Box.trigger(Other)"), c.touch ? 1 : 0) << c.what;
+  }
+}
+
+TEST_F(PhysicsTest, PairRulesDecideTriggerOrCollisionOrNothing) {
+  enum Body { None, Static, Kinematic, KinematicFull, Dynamic };
+  struct Case {
+    Body a;
+    bool aTrigger;
+    Body b;
+    bool bTrigger;
+    const char* expect;  // "trigger", "collision" or ""
+  };
+  const Case cases[] = {
+      {None, false, None, false, ""},
+      {None, true, None, false, "trigger"},
+      {Static, false, Static, true, "trigger"},
+      {Kinematic, false, Kinematic, false, ""},
+      {Kinematic, false, Static, false, ""},
+      {Kinematic, false, None, false, ""},
+      {KinematicFull, false, None, false, "collision"},
+      {KinematicFull, false, Kinematic, false, "collision"},
+      {Dynamic, false, None, false, "collision"},
+      {Static, false, Dynamic, false, "collision"},
+      {Kinematic, true, Kinematic, false, "trigger"},
+      {Dynamic, true, Dynamic, true, "trigger"},
+  };
+  auto addBody = [](GameObject* go, Body body) {
+    if (body == None) return;
+    auto* rb = go->AddComponent<Rigidbody2D>();
+    rb->bodyType = body == Dynamic ? RigidbodyType2D::Dynamic
+                   : body == Static ? RigidbodyType2D::Static
+                                    : RigidbodyType2D::Kinematic;
+    rb->useFullKinematicContacts = body == KinematicFull;
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    MakeEngine();
+    events.clear();
+    auto* a = Box("A", {0, 0}, c.aTrigger);
+    auto* b = Box("B", {0.3f, 0}, c.bTrigger);
+    addBody(a->gameObject(), c.a);
+    addBody(b->gameObject(), c.b);
+    Step();
+    std::string kind = c.expect;
+    std::vector<std::string> want;
+    if (!kind.empty()) want = {"A." + kind + "(B)", "B." + kind + "(A)"};
+    EXPECT_EQ(events, want) << "row " << row;
+    ++row;
+  }
+}
+
+TEST_F(PhysicsTest, SameObjectAndSameBodyNeverReport) {
+  // Two overlapping colliders on one object.
+  BoxCollider2D* first = Box("Twin", {0, 0});
+  first->gameObject()->AddComponent<CircleCollider2D>()->isTrigger = true;
+  // Two parts of one dynamic body, and an outsider overlapping both.
+  GameObject* body = engine().CreateGameObject("Body");
+  body->AddComponent<Rigidbody2D>();
+  body->transform()->SetPosition(Vector3(10, 0));
+  Box("PartA", {10, 0}, false, body->transform());
+  Box("PartB", {10.3f, 0}, false, body->transform());
+  Step();
+  EXPECT_TRUE(events.empty());
+
+  Box("Outsider", {10.15f, 0.3f}, false);
+  Step();
+  EXPECT_EQ(Count("Outsider.collision(PartA)"), 1);
+  EXPECT_EQ(Count("Outsider.collision(PartB)"), 1);
+  EXPECT_EQ(Count("PartA.collision(Outsider)"), 1);
+  EXPECT_EQ(events.size(), 4u);
+}
+
+TEST_F(PhysicsTest, CollisionRecordNamesTheOtherSide) {
+  BoxCollider2D* head = Box("Head", {0, 0}, false);
+  head->gameObject()->AddComponent<Rigidbody2D>();
+  BoxCollider2D* body = Box("Body", {0.4f, 0}, false);
+  Step();
+  const Collision2D& seen = head->GetComponent<ContactLog>()->lastCollision;
+  EXPECT_EQ(seen.gameObject, body->gameObject());
+  EXPECT_EQ(seen.collider, body);
+  EXPECT_EQ(seen.otherCollider, head);
+  EXPECT_NEAR(seen.point.x, 0.2f, 1e-5f);  // middle of the overlap
+  EXPECT_EQ(body->GetComponent<ContactLog>()->lastCollision.collider, head);
+}
+
+TEST_F(PhysicsTest, BodyAddedLaterTurnsSolidsIntoCollisions) {
+  Box("A", {0, 0}, false);
+  BoxCollider2D* b = Box("B", {5, 0}, false);
+  Step();
+  GameObject* holder = engine().CreateGameObject("Holder");
+  holder->AddComponent<Rigidbody2D>();
+  b->transform()->SetParent(holder->transform());
+  b->transform()->SetPosition(Vector3(0.3f, 0));
+  Step();
+  EXPECT_EQ(Count("A.collision(B)"), 1);
+}
+
+TEST_F(PhysicsTest, ChildColliderFollowsItsParent) {
+  GameObject* snake = engine().CreateGameObject("Snake");
+  snake->transform()->SetPosition(Vector3(-5, 0));
+  BoxCollider2D* seg = Box("Segment", {-5, 1}, true, snake->transform());
+  Box("Target", {0, 1});
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({-5, 1}), seg);
+
+  snake->transform()->SetPosition(Vector3(0.1f, 0));  // only the parent moves
+  Step();
+  EXPECT_EQ(Count("Segment.trigger(Target)"), 1);
+  EXPECT_NE(Physics2D::OverlapPoint({0.3f, 1}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPoint({-5, 1}), nullptr);
+
+  // A turn of the parent swings the child around it.
+  snake->transform()->SetPosition(Vector3(0, 0));
+  snake->transform()->SetRotation(90);
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({-1, 0}), seg);
+
+  // The parent moves under another board (keeping its local place) and the old board is destroyed in
+  // the same frame: the segment follows the new board and nothing reads the old one.
+  GameObject* oldBoard = engine().CreateGameObject("OldBoard");
+  GameObject* newBoard = engine().CreateGameObject("NewBoard");
+  newBoard->transform()->SetPosition(Vector3(20, 0));
+  snake->transform()->SetParent(oldBoard->transform());
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({-1, 0}), seg);
+  snake->transform()->SetParent(newBoard->transform(), false);
+  engine().Destroy(oldBoard);
+  Step(2);
+  EXPECT_EQ(Physics2D::OverlapPoint({19, 0}), seg);
+  EXPECT_EQ(Physics2D::OverlapPoint({-1, 0}), nullptr);
+}
+
+TEST_F(PhysicsTest, DisablingEndsContactsAtOnceAndReenablingReportsAgain) {
+  BoxCollider2D* a = Box("A", {0, 0});
+  BoxCollider2D* b = Box("B", {0.3f, 0});
+  Step();
+  EXPECT_TRUE(physics().IsTouching(*a, *b));
+  a->SetEnabled(false);
+  EXPECT_FALSE(physics().IsTouching(*a, *b));
+  EXPECT_EQ(physics().contactCount(), 0u);
+  EXPECT_EQ(a->proxyId, -1);
+  Step();
+  a->SetEnabled(true);
+  Step();
+  EXPECT_EQ(Count("A.trigger(B)"), 2);
+  // Same through deactivating the object.
+  b->gameObject()->SetActive(false);
+  EXPECT_EQ(physics().contactCount(), 0u);
+  b->gameObject()->SetActive(true);
+  Step();
+  EXPECT_EQ(Count("B.trigger(A)"), 3);
+}
+
+TEST_F(PhysicsTest, ShapeChangesWithoutMovingAreNoticed) {
+  BoxCollider2D* grow = Box("Grow", {0, 0}, true, nullptr, {0.1f, 0.1f});
+  Box("Near", {0.5f, 0});
+  Step();
+  EXPECT_TRUE(events.empty());
+  grow->size = {1, 1};
+  Step();
+  EXPECT_EQ(Count("Grow.trigger(Near)"), 1);
+  grow->offset = {-2, 0};
+  Step();
+  EXPECT_EQ(physics().contactCount(), 0u);
+  EXPECT_EQ(Physics2D::OverlapPoint({-2, 0}), grow);
+}
+
+namespace {
+
+// On contact: destroys the other object, or disables its own collider, or deactivates its object.
+class Reaction : public Behaviour<Reaction> {
+ public:
+  enum What { DestroyOther, DisableSelf, DeactivateSelf } what = DestroyOther;
+  int calls = 0;
+  void OnTriggerEnter2D(Collider2D& other) override {
+    ++calls;
+    if (what == DestroyOther) Destroy(other.gameObject());
+    if (what == DisableSelf) GetComponent<Collider2D>()->SetEnabled(false);
+    if (what == DeactivateSelf) gameObject()->SetActive(false);
+  }
+};
+
+}  // namespace
+
+TEST_F(PhysicsTest, HookThatDestroysTheOtherStopsFurtherCalls) {
+  // Victim overlaps both hunters; the first hunter's hook destroys it.
+  BoxCollider2D* hunter = Box("Hunter", {0, 0});
+  auto* reaction = hunter->gameObject()->AddComponent<Reaction>();
+  BoxCollider2D* victim = Box("Victim", {0.3f, 0});
+  Box("Hunter2", {0.6f, 0});
+  Ref<GameObject> victimRef(victim->gameObject());
+  Step();
+  EXPECT_EQ(reaction->calls, 1);
+  EXPECT_FALSE(victimRef);
+  EXPECT_EQ(Count("Victim.trigger(Hunter)"), 0);
+  EXPECT_EQ(Count("Victim.trigger(Hunter2)"), 0);
+  EXPECT_EQ(Count("Hunter2.trigger(Victim)"), 0);
+  EXPECT_EQ(physics().colliderCount(), 2);
+  EXPECT_EQ(physics().contactCount(), 0u);
+  Step(2);
+  EXPECT_EQ(reaction->calls, 1);
+  EXPECT_EQ(Count("Hunter.trigger(Victim)"), 1);  // its log component came before the reaction
+  EXPECT_EQ(Physics2D::OverlapPoint({0.3f, 0}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), hunter);
+}
+
+TEST_F(PhysicsTest, HooksThatDisableOrDeactivateThemselvesEndTheirContacts) {
+  for (auto what : {Reaction::DisableSelf, Reaction::DeactivateSelf}) {
+    MakeEngine();
+    events.clear();
+    // The reaction comes before the object's log, so the log must not hear of the contact at all.
+    GameObject* self = engine().CreateGameObject("Self");
+    self->AddComponent<BoxCollider2D>()->size = {0.48f, 0.48f};
+    self->GetComponent<BoxCollider2D>()->isTrigger = true;
+    auto* reaction = self->AddComponent<Reaction>();
+    reaction->what = what;
+    Listen(self);
+    Box("Left", {-0.3f, 0});
+    Box("Right", {0.3f, 0});
+    Step(2);
+    // The first contact's hook switched it off: no second contact, no call to the later components of
+    // the object, and the others are not told about a collider that is gone.
+    EXPECT_EQ(reaction->calls, 1);
+    EXPECT_EQ(Count("Self.trigger(Left)") + Count("Self.trigger(Right)"), 0);
+    EXPECT_EQ(Count("Left.trigger(Self)") + Count("Right.trigger(Self)"), 0);
+    EXPECT_EQ(physics().contactCount(), 0u);
+    EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr);
+  }
+}
+
+TEST_F(PhysicsTest, CopiesRegisterOnTheirOwnAndDestroyingLeavesNoTrace) {
+  BoxCollider2D* original = Box("Original", {0, 0});
+  GameObject* copy = engine().Instantiate(*original->gameObject(), Vector3(5, 0), 0);
+  auto* copied = copy->GetComponent<BoxCollider2D>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied->proxyId, -1);
+  EXPECT_NE(copied->proxyId, original->proxyId);
+  EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), copied);
+
+  // From a template: inactive outside the scene until copied into it.
+  GameObject* tmpl = engine().CreateTemplate("Segment");
+  tmpl->AddComponent<CircleCollider2D>()->radius = 0.24f;
+  EXPECT_EQ(tmpl->GetComponent<Collider2D>()->proxyId, -1);
+  GameObject* seg = engine().Instantiate(*tmpl, Vector3(-5, 0), 0);
+  EXPECT_EQ(Physics2D::OverlapPoint({-5, 0}), seg->GetComponent<Collider2D>());
+
+  engine().Destroy(original->gameObject());
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr);
+  EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), copied);
+  EXPECT_EQ(physics().colliderCount(), 2);
+  engine().Destroy(copied);
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), nullptr);
+  EXPECT_EQ(physics().colliderCount(), 1);
+}
+
+TEST_F(PhysicsTest, NonFinitePositionIsReportedOnceAndIgnored) {
+  BoxCollider2D* bad = Box("Bad", {0, 0});
+  Box("Other", {0.3f, 0});
+  Step();
+  EXPECT_EQ(physics().contactCount(), 1u);
+  bad->transform()->SetPosition(Vector3(NAN, 0));
+  Step(3);
+  EXPECT_EQ(physics().contactCount(), 0u);
+  int warnings = 0;
+  for (auto& l : log_.lines())
+    if (l.level == Log::Level::Warning && l.text.find("Collider on Bad") == 0) ++warnings;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_TRUE(Physics2D::RaycastAll({-5, 0}, {1, 0}, 10).size() == 1);
+  bad->transform()->SetPosition(Vector3(0, 0));
+  Step();
+  EXPECT_EQ(Count("Bad.trigger(Other)"), 2);
+}
