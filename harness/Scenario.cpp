@@ -326,6 +326,16 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         in.QueuePointerMove(pointer);
         in.QueuePointerDown(pointer);
         Step(1);
+      } else if (op == "press-world") {
+        Need(w, 1, 2, "press-world WORLD_X WORLD_Y");
+        if (!started_) Step(0);
+        float sx = 0, sy = 0;
+        if (!worldToScreen_ || !worldToScreen_(ToFloat(w[1]), ToFloat(w[2]), &sx, &sy))
+          throw std::invalid_argument("no camera to aim a world press with");
+        pointer = {sx, sy};
+        in.QueuePointerMove(pointer);
+        in.QueuePointerDown(pointer);
+        Step(1);
       } else if (op == "drag") {
         if (w.size() != 3 && w.size() != 4) throw std::invalid_argument("usage: drag SCREEN_X SCREEN_Y [FRAMES]");
         eng::Vector2 to{ToFloat(w[1]), ToFloat(w[2])};

@@ -1,0 +1,303 @@
+#include "GameScenario.h"
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "Scenario.h"
+#include "Scripts/BoardManager.h"
+#include "Scripts/CameraController.h"
+#include "Scripts/Direction.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/LevelData.h"
+#include "Scripts/SnakeBodySegment.h"
+#include "Scripts/SnakeManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/platform/HeadlessTarget.h"
+#include "engine/render/Camera.h"
+
+namespace serpentine {
+
+using nlohmann::json;
+
+namespace {
+
+const char* DirectionName(Direction d) {
+  switch (d) {
+    case Direction::UP: return "UP";
+    case Direction::DOWN: return "DOWN";
+    case Direction::LEFT: return "LEFT";
+    case Direction::RIGHT: return "RIGHT";
+    case Direction::UP_RIGHT: return "UP_RIGHT";
+    case Direction::UP_LEFT: return "UP_LEFT";
+    case Direction::DOWN_RIGHT: return "DOWN_RIGHT";
+    case Direction::DOWN_LEFT: return "DOWN_LEFT";
+  }
+  return "?";
+}
+
+json Vec(eng::Vector3 v) { return json::array({v.x, v.y, v.z}); }
+
+// The level's arrow a snake was spawned from: snakes are named "Snake_<arrow index>".
+const Arrow* ArrowOf(const BoardManager& board, const SnakeManager& snake) {
+  const LevelData* data = board.GetLevelData();
+  const std::string& n = snake.name();
+  if (!data || n.rfind("Snake_", 0) != 0) return nullptr;
+  try {
+    size_t index = std::stoul(n.substr(6));
+    return index < data->arrows.size() ? &data->arrows[index] : nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+json DumpSnake(const BoardManager& board, const SnakeManager& s) {
+  json segs = json::array();
+  for (const auto& seg : s.segments) {
+    if (!seg) continue;
+    eng::Vector3 p = seg->transform()->position();
+    segs.push_back({{"name", seg->name()},
+                    {"position", json::array({p.x, p.y})},
+                    {"direction", DirectionName(seg->GetDirection())},
+                    {"order", seg->GetSortingOrder()}});
+  }
+  const Arrow* arrow = ArrowOf(board, s);
+  return {{"name", s.name()},
+          {"color", arrow ? json(arrow->color) : json(nullptr)},
+          {"moving", s.isMoving},
+          {"forward", s.moveForward},
+          {"escaped", s.hasMovedOut},
+          {"headDistance", s.currentDistance},
+          {"moveOutPoint", Vec(s.moveOutPosition)},
+          {"segmentCount", static_cast<int>(s.segments.size())},
+          {"segments", segs}};
+}
+
+json Dump(eng::Engine& engine) {
+  json d = json::object();
+  d["scene"] = engine.scenes().activeSceneName();
+  d["frame"] = engine.time().frameCount;
+  d["time"] = engine.time().time;
+  if (GameManager* gm = engine.FindObjectOfType<GameManager>()) {
+    d["state"] = std::string(GameStateName(gm->GetState()));
+    d["currentLevel"] = gm->currentLevel;
+    d["coins"] = gm->coin;
+    d["hints"] = gm->hint;
+    d["testMode"] = gm->isTestLevel;
+  }
+  if (BoardManager* board = engine.FindObjectOfType<BoardManager>()) {
+    json b = {{"totalSnakeCount", board->GetTotalSnakeCount()},
+              {"escapedSnakeCount", board->GetEscapedSnakeCount()},
+              {"nodeSpacing", board->nodeSpacing},
+              {"currentHint", board->currentHintSnake ? json(board->currentHintSnake->name()) : json(nullptr)}};
+    json hinted = json::array();
+    for (const auto& h : board->hintedSnakes)
+      if (h) hinted.push_back(h->name());
+    b["hintedSnakes"] = hinted;
+    if (const LevelData* data = board->GetLevelData(); data && data->size)
+      b["gridSize"] = json::array({data->size->x, data->size->y});
+    d["board"] = b;
+    json snakes = json::array();
+    for (const auto& s : board->GetSnakes())
+      if (s) snakes.push_back(DumpSnake(*board, *s));
+    d["snakes"] = snakes;
+  }
+  if (eng::Camera* cam = eng::Camera::main()) {
+    json c = {{"size", cam->orthographicSize}, {"position", Vec(cam->transform()->position())}};
+    if (CameraController* cc = engine.FindObjectOfType<CameraController>()) {
+      c["zoomIndex"] = cc->currentZoomLevelIndex;
+      c["canZoom"] = cc->canZoom;
+    }
+    d["camera"] = c;
+  }
+  d["screens"] = json::array();  // the visible screens' texts, once there are screens
+  return d;
+}
+
+int ToInt(const std::string& s) {
+  size_t used = 0;
+  int v = std::stoi(s, &used);
+  if (used != s.size()) throw std::invalid_argument("not a whole number: " + s);
+  return v;
+}
+
+float ToFloat(const std::string& s) {
+  size_t used = 0;
+  float v = std::stof(s, &used);
+  if (used != s.size() || !std::isfinite(v)) throw std::invalid_argument("not a number: " + s);
+  return v;
+}
+
+bool ToBool(const std::string& s) {
+  if (s == "true" || s == "1") return true;
+  if (s == "false" || s == "0") return false;
+  throw std::invalid_argument("not true or false: " + s);
+}
+
+// Scene settings a script may change: "Component.field" -> setter on the component of the object.
+using Setter = std::function<bool(eng::GameObject&, const std::string&)>;
+
+template <class C, class F>
+Setter Field(F C::*member, std::function<F(const std::string&)> parse) {
+  return [member, parse](eng::GameObject& go, const std::string& value) {
+    C* c = go.GetComponent<C>();
+    if (!c) return false;
+    c->*member = parse(value);
+    return true;
+  };
+}
+
+const std::map<std::string, Setter>& Settings() {
+  static const std::map<std::string, Setter> settings = {
+      {"GameManager.isTestLevel", Field<GameManager, bool>(&GameManager::isTestLevel, ToBool)},
+      {"GameManager.levelTestIndex", Field<GameManager, int>(&GameManager::levelTestIndex, ToInt)},
+      {"BoardManager.nodeSpacing", Field<BoardManager, float>(&BoardManager::nodeSpacing, ToFloat)},
+      {"BoardManager.segmentSpacing", Field<BoardManager, float>(&BoardManager::segmentSpacing, ToFloat)},
+      {"BoardManager.showGridArea", Field<BoardManager, bool>(&BoardManager::showGridArea, ToBool)},
+      {"CameraController.tapTimeThreshold", Field<CameraController, float>(&CameraController::tapTimeThreshold, ToFloat)},
+      {"CameraController.dragSensitivity", Field<CameraController, float>(&CameraController::dragSensitivity, ToFloat)},
+      {"CameraController.minGridSizeForZoom", Field<CameraController, int>(&CameraController::minGridSizeForZoom, ToInt)},
+      {"SnakeManager.moveSpeed", Field<SnakeManager, float>(&SnakeManager::moveSpeed, ToFloat)},
+      {"SnakeManager.boostSpeed", Field<SnakeManager, float>(&SnakeManager::boostSpeed, ToFloat)},
+      {"SnakeManager.segmentSpacing", Field<SnakeManager, float>(&SnakeManager::segmentSpacing, ToFloat)},
+  };
+  return settings;
+}
+
+}  // namespace
+
+std::string DumpGameState(eng::Engine& engine) { return Dump(engine).dump(); }
+
+void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std::string& sceneName) {
+  auto pendingLevel = std::make_shared<int>(0);
+  runner.AddSetup("level", [pendingLevel](const std::vector<std::string>& a) {
+    if (a.size() != 1) throw std::invalid_argument("usage: level N");
+    int n = ToInt(a[0]);
+    if (n < 1) throw std::invalid_argument("level numbers start at 1");
+    *pendingLevel = n;
+  }, "level N   (test mode: the game builds level N and saves no progress)");
+  runner.SetSceneStarter([&engine, sceneName, pendingLevel] {
+    if (!engine.scenes().LoadSceneImmediate(sceneName)) return;
+    if (*pendingLevel > 0)
+      if (GameManager* gm = engine.FindObjectOfType<GameManager>()) {
+        gm->isTestLevel = true;
+        gm->levelTestIndex = *pendingLevel;
+      }
+  });
+  runner.SetSettingApplier([&engine](const std::string& target, const std::string& value, std::string* why) {
+    // Object/Path.Component.field: the object part may itself hold dots, so split at the last two.
+    size_t fieldDot = target.rfind('.');
+    size_t compDot = fieldDot == std::string::npos || fieldDot == 0 ? std::string::npos : target.rfind('.', fieldDot - 1);
+    if (compDot == std::string::npos) {
+      *why = "expected Object.Component.field";
+      return false;
+    }
+    std::string object = target.substr(0, compDot);
+    std::string key = target.substr(compDot + 1);
+    auto it = Settings().find(key);
+    if (it == Settings().end()) {
+      *why = "no setting " + key;
+      return false;
+    }
+    eng::GameObject* go = FindScenarioObject(engine, object, true);
+    // Templates live outside the scene: "SnakeTemplate" names the board's snake template.
+    if (!go && object == "SnakeTemplate")
+      if (BoardManager* b = engine.FindObjectOfType<BoardManager>()) go = b->snakeTemplate.get();
+    if (!go) {
+      *why = "no object " + object;
+      return false;
+    }
+    if (!it->second(*go, value)) {
+      *why = object + " has no " + key.substr(0, key.find('.'));
+      return false;
+    }
+    return true;
+  });
+  runner.SetDump([&engine] { return Dump(engine); });
+  runner.SetWorldToScreen([](float wx, float wy, float* sx, float* sy) {
+    eng::Camera* cam = eng::Camera::main();
+    if (!cam) return false;
+    eng::Vector3 s = cam->WorldToScreenPoint({wx, wy, 0});
+    *sx = s.x;
+    *sy = s.y;
+    return true;
+  });
+  runner.SetObjectLocator([&engine](const std::string& path, float* sx, float* sy) {
+    eng::GameObject* go = FindScenarioObject(engine, path, false);
+    eng::Camera* cam = eng::Camera::main();
+    if (!go || !cam) return false;
+    eng::Vector3 p = go->transform()->position();
+    if (auto* col = go->GetComponent<eng::Collider2D>(); col && col->isActiveAndEnabled()) {
+      eng::Vector2 c = col->bounds().center();
+      p = {c.x, c.y, 0};
+    }
+    eng::Vector3 s = cam->WorldToScreenPoint(p);
+    *sx = s.x;
+    *sy = s.y;
+    return s.x >= 0 && s.y >= 0 && s.x <= engine.config().screenWidth && s.y <= engine.config().screenHeight;
+  });
+  auto target = std::make_shared<std::unique_ptr<eng::platform::HeadlessTarget>>();
+  runner.SetScreenshot([&engine, target](const std::string& path) {
+    if (!*target) *target = std::make_unique<eng::platform::HeadlessTarget>(engine);
+    if (!(*target)->ok() || !(*target)->Render()) return false;
+    return (*target)->SavePNG(path);
+  });
+
+  using CR = ScenarioRunner::CheckResult;
+  auto gm = [&engine]() -> GameManager* { return engine.FindObjectOfType<GameManager>(); };
+  runner.AddCheck("state", [gm](const std::vector<std::string>& a) {
+    if (a.size() != 1) throw std::invalid_argument("usage: state NAME");
+    GameManager* g = gm();
+    if (!g) return CR{false, "no game manager"};
+    std::string now(GameStateName(g->GetState()));
+    return CR{now == a[0], now};
+  }, "state Home|Play|Pause|TimeOut|LifeOut|GameOver|LevelClear");
+  auto intCheck = [gm](const char* usage, std::function<int(GameManager&)> read) {
+    return [gm, usage, read](const std::vector<std::string>& a) {
+      if (a.size() != 1) throw std::invalid_argument(std::string("usage: ") + usage);
+      int want = ToInt(a[0]);
+      GameManager* g = gm();
+      if (!g) return CR{false, "no game manager"};
+      int v = read(*g);
+      return CR{v == want, std::to_string(v)};
+    };
+  };
+  runner.AddCheck("level", intCheck("level N", [](GameManager& g) { return g.currentLevel; }), "level N");
+  runner.AddCheck("coins", intCheck("coins N", [](GameManager& g) { return g.coin; }), "coins N");
+  runner.AddCheck("hints", intCheck("hints N", [](GameManager& g) { return g.hint; }), "hints N");
+  runner.AddCheck("escaped", [&engine](const std::vector<std::string>& a) {
+    if (a.size() != 1) throw std::invalid_argument("usage: escaped N");
+    BoardManager* b = engine.FindObjectOfType<BoardManager>();
+    if (!b) return CR{false, "no board"};
+    return CR{b->GetEscapedSnakeCount() == ToInt(a[0]), std::to_string(b->GetEscapedSnakeCount())};
+  }, "escaped N   (snakes escaped on this board)");
+}
+
+int RunScenarioFile(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
+                    const std::string& sceneName) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << "scenario: cannot read " << path << "\n";
+    return 2;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::vector<ScenarioLine> lines;
+  std::string why;
+  if (!ParseScenario(ss.str(), &lines, &why)) {
+    err << path << ": " << why << "\n";
+    return 2;
+  }
+  ScenarioRunner runner(engine);
+  InstallGameScenario(runner, engine, sceneName);
+  int code = runner.Run(lines, out, err);
+  return code;
+}
+
+}  // namespace serpentine

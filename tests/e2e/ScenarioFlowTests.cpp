@@ -1,0 +1,98 @@
+// End-to-end flows written as scenario scripts, run against the real Game scene headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "../TestSupport.h"
+#include "engine/storage/Resources.h"
+#include "harness/GameScenario.h"
+#include "harness/Scenario.h"
+#include "scenes/GameScenes.h"
+
+namespace {
+
+class ScenarioFlow : public testsupport::EngineTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ScenarioFlow, Passes) {
+  testsupport::TempDir data;
+  std::string resources = testsupport::SourceDir() + "/Resources";
+  eng::Resources::SetRoot(resources);
+  eng::EngineConfig config;
+  config.dataDir = data.str();
+  config.resourceRoot = resources;
+  MakeEngine(config);
+  serpentine::RegisterGameScenes(engine());
+  std::ostringstream out, err;
+  std::string path = testsupport::SourceDir() + "/tests/e2e/scenarios/" + GetParam() + ".scenario";
+  EXPECT_EQ(serpentine::RunScenarioFile(engine(), path, out, err), 0) << err.str() << out.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScenarioFlow,
+                         ::testing::Values("escape_and_clear", "bump_slides_back", "tap_rules"));
+
+}  // namespace
+
+namespace {
+
+class ScenarioDump : public testsupport::EngineTest {};
+
+// The dump of a freshly built level 1 follows the board's layout rules: one head, floor(L / 0.3) - 1
+// body segments and a tail per snake, lying on the arrow's cells from the head back, every segment facing
+// along its leg, draw orders falling by one from the head.
+TEST_F(ScenarioDump, FreshLevelMatchesTheLayoutRules) {
+  testsupport::TempDir data;
+  std::string resources = testsupport::SourceDir() + "/Resources";
+  eng::Resources::SetRoot(resources);
+  eng::EngineConfig config;
+  config.dataDir = data.str();
+  MakeEngine(config);
+  serpentine::RegisterGameScenes(engine());
+  std::vector<serpentine::ScenarioLine> lines;
+  ASSERT_TRUE(serpentine::ParseScenario("level 1\nkey R\n", &lines, nullptr));
+  serpentine::ScenarioRunner runner(engine());
+  serpentine::InstallGameScenario(runner, engine());
+  std::ostringstream out, err;
+  ASSERT_EQ(runner.Run(lines, out, err), 0) << err.str();
+  auto dump = nlohmann::json::parse(serpentine::DumpGameState(engine()));
+  ASSERT_EQ(dump["snakes"].size(), 3u);
+
+  struct Expect {
+    float headX, headY, stepX, stepY;  // head position (world) and the step from one segment to the next
+    int segments;
+    const char* direction;
+    int color;
+  };
+  // lv1 is 4 x 5, so cell (x, y) sits at (x - 1.5, y - 2).
+  const Expect expected[] = {
+      {-0.5f, 1.0f, 0, -0.3f, 7, "UP", 1},      // (1,1) -> (1,3), L = 2
+      {0.5f, -1.0f, 0, 0.3f, 7, "DOWN", 2},     // (2,3) -> (2,1), L = 2
+      {1.5f, -2.0f, -0.3f, 0, 11, "RIGHT", 3},  // (0,0) -> (3,0), L = 3: single precision gives 9 bodies
+  };
+  for (size_t s = 0; s < 3; ++s) {
+    SCOPED_TRACE("snake " + std::to_string(s));
+    const auto& snake = dump["snakes"][s];
+    const Expect& e = expected[s];
+    EXPECT_EQ(snake["color"], e.color);
+    EXPECT_EQ(snake["moving"], false);
+    const auto& segs = snake["segments"];
+    ASSERT_EQ(static_cast<int>(segs.size()), e.segments);
+    EXPECT_EQ(segs[0]["name"], "Head");
+    EXPECT_EQ(segs[static_cast<size_t>(e.segments - 1)]["name"], "Tail");
+    int headOrder = segs[0]["order"];
+    for (int i = 0; i < e.segments; ++i) {
+      const auto& seg = segs[static_cast<size_t>(i)];
+      EXPECT_EQ(seg["direction"], e.direction) << i;
+      EXPECT_EQ(seg["order"], headOrder - i) << i;
+      float wantX = e.headX + e.stepX * i, wantY = e.headY + e.stepY * i;
+      if (i == e.segments - 1) {  // the tail sits on the first node, not a spacing step behind
+        wantX = e.headX + (e.stepX == 0 ? 0 : (e.stepX < 0 ? -3.0f : 3.0f));
+        wantY = e.headY + (e.stepY == 0 ? 0 : (e.stepY < 0 ? -2.0f : 2.0f));
+      }
+      EXPECT_NEAR(seg["position"][0].get<float>(), wantX, 1e-4) << i;
+      EXPECT_NEAR(seg["position"][1].get<float>(), wantY, 1e-4) << i;
+    }
+  }
+}
+
+}  // namespace
