@@ -14,6 +14,7 @@
 #include "engine/platform/HeadlessTarget.h"
 #include "engine/platform/Window.h"
 #include "engine/storage/Resources.h"
+#include "harness/GameScenario.h"
 #include "scenes/GameScenes.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   std::string logFile;
   std::string scene = "Game";
   int width = 540, height = 960;
+  std::string scenario;
   cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1; window: until closed)")
       ->check(CLI::NonNegativeNumber);
@@ -62,7 +64,15 @@ int main(int argc, char** argv) {
   cli.add_option("--scene", scene, "Scene to start in");
   cli.add_option("--width", width, "Screen width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", height, "Screen height in pixels")->check(CLI::Range(64, 8192));
+  cli.add_option("--scenario", scenario, "Run a scenario script headless (see docs/SCENARIOS.md); needs --headless")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
+  if (!scenario.empty() && !headless) {
+    std::cerr << "serpentine: --scenario runs headless; add --headless\n";
+    return 2;
+  }
+  // A headless run has no one to listen: keep the mixer off the sound card unless told otherwise.
+  if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
   if (!logFile.empty() && !eng::Log::SetFile(logFile)) {
     std::cerr << "serpentine: cannot write the log file " << logFile << "\n";
@@ -107,6 +117,13 @@ int main(int argc, char** argv) {
   config.headless = headless;
   eng::Engine engine(config);
   serpentine::RegisterGameScenes(engine);
+  if (!scenario.empty()) {
+    if (!engine.scenes().HasScene(scene)) {
+      std::cerr << "serpentine: unknown scene '" << scene << "'\n";
+      return 2;
+    }
+    return serpentine::RunScenarioFile(engine, scenario, std::cout, std::cerr, scene);
+  }
   if (!engine.scenes().LoadSceneImmediate(scene)) {
     std::cerr << "serpentine: unknown scene '" << scene << "'\n";
     return 2;

@@ -56,6 +56,11 @@ std::shared_ptr<Texture> Texture::FromSVGText(std::string_view svg, int width, i
     Log::Error("SVG texture size must be positive, got {0}x{1}", width, height);
     return nullptr;
   }
+  // SDL_image leaks a little on text that is no SVG at all; such text never reaches it.
+  if (svg.find("<svg") == std::string_view::npos) {
+    Log::Error("Cannot rasterise SVG: the text holds no <svg> element");
+    return nullptr;
+  }
   SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
   if (!rw) {
     Log::Error("Cannot read SVG text: {0}", SDL_GetError());

@@ -841,14 +841,21 @@ TEST_F(RenderTest, WindowEventsBecomeInputInScreenPixels) {
 
 TEST_F(RenderTest, WindowRunsFramesAndTakesAScreenshot) {
   // SDL's offscreen video driver gives a real window and renderer without a display.
+#ifdef __SANITIZE_ADDRESS__
+  // Mesa's EGL and GL libraries keep allocations past their unloading, which the leak checker reports;
+  // under the sanitizers the window comes from SDL's dummy driver and draws in software.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+#else
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#endif
   AddCamera();
   AddSquare("A", {0, 0}, {2, 2}, kRed);
   TempDir dir;
   platform::WindowRunOptions options;
   options.window.requireDisplay = false;
   options.frames = 3;
-  options.screenshot = (dir.path() / "window.png").string();
+  const char* keep = std::getenv("SERPENTINE_SHOT_DIR");  // to look at by hand
+  options.screenshot = ((keep && *keep) ? std::filesystem::path(keep) : dir.path()) / "render_window.png";
   auto result = platform::RunWindowed(engine(), options);
   ASSERT_EQ(result.status, platform::RunStatus::Ok) << result.message;
   EXPECT_EQ(result.frames, 3);
