@@ -114,7 +114,7 @@ void BM_1000RayCasts(benchmark::State& state) {
     }
   state.counters["hits_per_ray"] = static_cast<double>(total) / (1000.0 * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_1000RayCasts)->Arg(3)->Arg(10)->ArgName("length")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_1000RayCasts)->Arg(3)->Arg(10)->Arg(40)->ArgName("length")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -254,9 +254,10 @@ void Engine::Step(float realDelta) {
   time_.unscaledTime += capped;
   time_.time += time_.deltaTime;
 
+  // Services are walked by index throughout: a hook may create another service on first use.
   // 1. Input first: every later step of this frame sees the same presses and positions.
   input_->BeginFrame();
-  for (EngineService* s : serviceOrder_) s->OnBeginFrame();
+  for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnBeginFrame();
   // 2. First-frame steps, so a component's Start always runs before its first Update.
   RunStarts();
   // 3. Updates in creation order.
@@ -264,17 +265,17 @@ void Engine::Step(float realDelta) {
   // 4. Routines after updates, so a routine sees the state this frame's updates left.
   RunRoutines();
   // 5-6. Tweens, then physics: contacts are found from the positions updates, routines and tweens set.
-  for (EngineService* s : serviceOrder_) s->OnTweens(time_.deltaTime);
-  for (EngineService* s : serviceOrder_) s->OnPhysics();
+  for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnTweens(time_.deltaTime);
+  for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnPhysics();
   // 7. Work handed over from other threads (ads answers) joins here, on the main thread.
   DrainMainThreadQueue();
   // 8. Rendering sees the frame's final state.
-  for (EngineService* s : serviceOrder_) s->OnRender();
+  for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnRender();
   // 9. Destruction last, so nothing this frame touches a freed object; scene switches after that.
   FlushDestroyQueue();
   scenes_->ProcessPending();
   FlushDestroyQueue();
-  for (EngineService* s : serviceOrder_) s->OnEndFrame();
+  for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnEndFrame();
 }
 
 void Engine::StepFrames(int n, float fixedDelta) {
@@ -341,7 +342,7 @@ void Engine::CallDestroyHooks(GameObject* go) {
 }
 
 void Engine::ReleaseComponent(Component* c) {
-  for (EngineService* s : serviceOrder_) s->OnComponentDestroyed(*c);
+  for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnComponentDestroyed(*c);
   StopRoutinesOf(*c);
   c->MarkDead();
   if (c->registered_) {
@@ -358,7 +359,7 @@ void Engine::DestroyNow(GameObject* go) {
   while (!stack.empty()) {
     GameObject* g = stack.back();
     stack.pop_back();
-    for (EngineService* s : serviceOrder_) s->OnGameObjectDestroyed(*g);
+    for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnGameObjectDestroyed(*g);
     for (auto& c : g->components_) ReleaseComponent(c.get());
     g->MarkDead();
     for (auto& ch : g->transform_->children_) stack.push_back(ch.get());

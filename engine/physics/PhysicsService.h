@@ -4,7 +4,7 @@
 // Broad phase: small colliders (bounds up to kMaxCellSpan cells across, which covers every board piece)
 // sit in a uniform grid of kCellSize cells, listed in each cell their bounds touch; larger or far-away
 // ones sit in a Box2D dynamic tree. The grid is there because on a full board (6,000 boxes on a 0.5
-// grid) every tree query walks about fifty nodes scattered in memory, about a microsecond each, while
+// grid) a tree query walks about fifty nodes scattered in memory and costs about a microsecond, while
 // a cell lookup touches one short list. Each physics step:
 //  1. sync: compare each collider's transform, its parents and its settings with what was last synced,
 //     and move only the proxies that changed (a transform has no dirty flag, so the comparison is the

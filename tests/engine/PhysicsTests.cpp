@@ -2,6 +2,7 @@
 // scene while contacts are being delivered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -190,6 +191,14 @@ TEST_F(PhysicsTest, RaycastHitsCirclesAndCapsulesOnTheirCurvedEnds) {
   ASSERT_EQ(right.size(), 1u);
   EXPECT_EQ(right[0].collider, circle);
   EXPECT_NEAR(right[0].distance, 4.0f, 1e-4f);
+
+  // Rays starting inside a round shape hit it at once.
+  for (Vector2 inside : {Vector2(5, 0.5f), Vector2(0, 6.3f)}) {
+    auto hits = Physics2D::RaycastAll(inside, {1, 1}, 5);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].distance, 0);
+    EXPECT_EQ(hits[0].point, inside);
+  }
 }
 
 TEST_F(PhysicsTest, RaycastRejectsBadInputWithAWarning) {
@@ -409,19 +418,26 @@ TEST_F(PhysicsTest, ChildColliderFollowsItsParent) {
   Step();
   EXPECT_EQ(Physics2D::OverlapPoint({-1, 0}), seg);
 
-  // The parent moves under another board (keeping its local place) and the old board is destroyed in
-  // the same frame: the segment follows the new board and nothing reads the old one.
+  // The parent moves under another board (keeping its local place) and the old board is destroyed,
+  // both after this frame's physics step (from the main-thread queue), so the next step meets a parent
+  // that is gone: the segment follows the new board and nothing reads the old one.
   GameObject* oldBoard = engine().CreateGameObject("OldBoard");
   GameObject* newBoard = engine().CreateGameObject("NewBoard");
   newBoard->transform()->SetPosition(Vector3(20, 0));
   snake->transform()->SetParent(oldBoard->transform());
   Step();
   EXPECT_EQ(Physics2D::OverlapPoint({-1, 0}), seg);
-  snake->transform()->SetParent(newBoard->transform(), false);
-  engine().Destroy(oldBoard);
+  engine().PostToMainThread([&] {
+    snake->transform()->SetParent(newBoard->transform(), false);
+    engine().Destroy(oldBoard);
+  });
   Step(2);
   EXPECT_EQ(Physics2D::OverlapPoint({19, 0}), seg);
   EXPECT_EQ(Physics2D::OverlapPoint({-1, 0}), nullptr);
+  // A move two levels up reaches it too.
+  newBoard->transform()->SetPosition(Vector3(30, 0));
+  Step();
+  EXPECT_EQ(Physics2D::OverlapPoint({29, 0}), seg);
 }
 
 TEST_F(PhysicsTest, DisablingEndsContactsAtOnceAndReenablingReportsAgain) {
