@@ -120,26 +120,6 @@ json Dump(eng::Engine& engine) {
   return d;
 }
 
-int ToInt(const std::string& s) {
-  size_t used = 0;
-  int v = std::stoi(s, &used);
-  if (used != s.size()) throw std::invalid_argument("not a whole number: " + s);
-  return v;
-}
-
-float ToFloat(const std::string& s) {
-  size_t used = 0;
-  float v = std::stof(s, &used);
-  if (used != s.size() || !std::isfinite(v)) throw std::invalid_argument("not a number: " + s);
-  return v;
-}
-
-bool ToBool(const std::string& s) {
-  if (s == "true" || s == "1") return true;
-  if (s == "false" || s == "0") return false;
-  throw std::invalid_argument("not true or false: " + s);
-}
-
 // Scene settings a script may change: "Component.field" -> setter on the component of the object.
 using Setter = std::function<bool(eng::GameObject&, const std::string&)>;
 
@@ -155,17 +135,17 @@ Setter Field(F C::*member, std::function<F(const std::string&)> parse) {
 
 const std::map<std::string, Setter>& Settings() {
   static const std::map<std::string, Setter> settings = {
-      {"GameManager.isTestLevel", Field<GameManager, bool>(&GameManager::isTestLevel, ToBool)},
-      {"GameManager.levelTestIndex", Field<GameManager, int>(&GameManager::levelTestIndex, ToInt)},
-      {"BoardManager.nodeSpacing", Field<BoardManager, float>(&BoardManager::nodeSpacing, ToFloat)},
-      {"BoardManager.segmentSpacing", Field<BoardManager, float>(&BoardManager::segmentSpacing, ToFloat)},
-      {"BoardManager.showGridArea", Field<BoardManager, bool>(&BoardManager::showGridArea, ToBool)},
-      {"CameraController.tapTimeThreshold", Field<CameraController, float>(&CameraController::tapTimeThreshold, ToFloat)},
-      {"CameraController.dragSensitivity", Field<CameraController, float>(&CameraController::dragSensitivity, ToFloat)},
-      {"CameraController.minGridSizeForZoom", Field<CameraController, int>(&CameraController::minGridSizeForZoom, ToInt)},
-      {"SnakeManager.moveSpeed", Field<SnakeManager, float>(&SnakeManager::moveSpeed, ToFloat)},
-      {"SnakeManager.boostSpeed", Field<SnakeManager, float>(&SnakeManager::boostSpeed, ToFloat)},
-      {"SnakeManager.segmentSpacing", Field<SnakeManager, float>(&SnakeManager::segmentSpacing, ToFloat)},
+      {"GameManager.isTestLevel", Field<GameManager, bool>(&GameManager::isTestLevel, ScenarioBool)},
+      {"GameManager.levelTestIndex", Field<GameManager, int>(&GameManager::levelTestIndex, ScenarioInt)},
+      {"BoardManager.nodeSpacing", Field<BoardManager, float>(&BoardManager::nodeSpacing, ScenarioFloat)},
+      {"BoardManager.segmentSpacing", Field<BoardManager, float>(&BoardManager::segmentSpacing, ScenarioFloat)},
+      {"BoardManager.showGridArea", Field<BoardManager, bool>(&BoardManager::showGridArea, ScenarioBool)},
+      {"CameraController.tapTimeThreshold", Field<CameraController, float>(&CameraController::tapTimeThreshold, ScenarioFloat)},
+      {"CameraController.dragSensitivity", Field<CameraController, float>(&CameraController::dragSensitivity, ScenarioFloat)},
+      {"CameraController.minGridSizeForZoom", Field<CameraController, int>(&CameraController::minGridSizeForZoom, ScenarioInt)},
+      {"SnakeManager.moveSpeed", Field<SnakeManager, float>(&SnakeManager::moveSpeed, ScenarioFloat)},
+      {"SnakeManager.boostSpeed", Field<SnakeManager, float>(&SnakeManager::boostSpeed, ScenarioFloat)},
+      {"SnakeManager.segmentSpacing", Field<SnakeManager, float>(&SnakeManager::segmentSpacing, ScenarioFloat)},
   };
   return settings;
 }
@@ -178,7 +158,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
   auto pendingLevel = std::make_shared<int>(0);
   runner.AddSetup("level", [pendingLevel](const std::vector<std::string>& a) {
     if (a.size() != 1) throw std::invalid_argument("usage: level N");
-    int n = ToInt(a[0]);
+    int n = ScenarioInt(a[0]);
     if (n < 1) throw std::invalid_argument("level numbers start at 1");
     *pendingLevel = n;
   }, "level N   (test mode: the game builds level N and saves no progress)");
@@ -261,7 +241,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
   auto intCheck = [gm](const char* usage, std::function<int(GameManager&)> read) {
     return [gm, usage, read](const std::vector<std::string>& a) {
       if (a.size() != 1) throw std::invalid_argument(std::string("usage: ") + usage);
-      int want = ToInt(a[0]);
+      int want = ScenarioInt(a[0]);
       GameManager* g = gm();
       if (!g) return CR{false, "no game manager"};
       int v = read(*g);
@@ -275,7 +255,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     if (a.size() != 1) throw std::invalid_argument("usage: escaped N");
     BoardManager* b = engine.FindObjectOfType<BoardManager>();
     if (!b) return CR{false, "no board"};
-    return CR{b->GetEscapedSnakeCount() == ToInt(a[0]), std::to_string(b->GetEscapedSnakeCount())};
+    return CR{b->GetEscapedSnakeCount() == ScenarioInt(a[0]), std::to_string(b->GetEscapedSnakeCount())};
   }, "escaped N   (snakes escaped on this board)");
 }
 

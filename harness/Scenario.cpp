@@ -13,20 +13,6 @@ namespace serpentine {
 
 namespace {
 
-int ToInt(const std::string& s) {
-  size_t used = 0;
-  int v = std::stoi(s, &used);
-  if (used != s.size()) throw std::invalid_argument("not a whole number: " + s);
-  return v;
-}
-
-float ToFloat(const std::string& s) {
-  size_t used = 0;
-  float v = std::stof(s, &used);
-  if (used != s.size() || !std::isfinite(v)) throw std::invalid_argument("not a number: " + s);
-  return v;
-}
-
 void Need(const std::vector<std::string>& w, size_t from, size_t count, const char* usage) {
   if (w.size() - from != count) throw std::invalid_argument(std::string("usage: ") + usage);
 }
@@ -62,6 +48,26 @@ eng::Log::Level LevelFromName(const std::string& s) {
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
+
+int ScenarioInt(const std::string& s) {
+  size_t used = 0;
+  int v = std::stoi(s, &used);
+  if (used != s.size()) throw std::invalid_argument("not a whole number: " + s);
+  return v;
+}
+
+float ScenarioFloat(const std::string& s) {
+  size_t used = 0;
+  float v = std::stof(s, &used);
+  if (used != s.size() || !std::isfinite(v)) throw std::invalid_argument("not a number: " + s);
+  return v;
+}
+
+bool ScenarioBool(const std::string& s) {
+  if (s == "true" || s == "1") return true;
+  if (s == "false" || s == "0") return false;
+  throw std::invalid_argument("not true or false: " + s);
+}
 
 eng::GameObject* FindScenarioObject(eng::Engine& engine, const std::string& nameOrPath, bool includeInactive) {
   size_t slash = nameOrPath.find('/');
@@ -127,7 +133,7 @@ ScenarioRunner::ScenarioRunner(eng::Engine& engine)
     if (a.size() != 2) throw std::invalid_argument("usage: store KEY VALUE|absent");
     auto& st = engine_.store();
     if (a[1] == "absent") return CheckResult{!st.HasKey(a[0]), st.HasKey(a[0]) ? std::to_string(st.GetInt(a[0])) : "absent"};
-    int want = ToInt(a[1]);
+    int want = ScenarioInt(a[1]);
     if (!st.HasKey(a[0])) return CheckResult{false, "absent"};
     return CheckResult{st.GetInt(a[0]) == want, std::to_string(st.GetInt(a[0]))};
   }, "store KEY VALUE|absent");
@@ -175,7 +181,7 @@ ScenarioRunner::ScenarioRunner(eng::Engine& engine)
   }, "inactive PATH");
   AddCheck("count", [this](const std::vector<std::string>& a) {
     if (a.size() != 2) throw std::invalid_argument("usage: count NAME-PATTERN N");
-    int want = ToInt(a[1]);
+    int want = ScenarioInt(a[1]);
     int n = 0;
     for (eng::GameObject* go : AllObjects(engine_, false))
       if (!go->pendingDestroy() && Glob(a[0].c_str(), go->name().c_str())) ++n;
@@ -198,7 +204,7 @@ ScenarioRunner::ScenarioRunner(eng::Engine& engine)
   }, "dump /json/pointer VALUE");
   AddSetup("store", [this](const std::vector<std::string>& a) {
     if (a.size() != 2) throw std::invalid_argument("usage: set-store KEY VALUE");
-    engine_.store().SetInt(a[0], ToInt(a[1]));
+    engine_.store().SetInt(a[0], ScenarioInt(a[1]));
     engine_.store().Save();
   }, "set-store KEY VALUE");
 }
@@ -268,19 +274,19 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         }
       } else if (op == "step") {
         Need(w, 1, 1, "step N");
-        int n = ToInt(w[1]);
+        int n = ScenarioInt(w[1]);
         if (n < 0) throw std::invalid_argument("step takes a count of 0 or more");
         Step(n);
       } else if (op == "wait") {
         Need(w, 1, 1, "wait SECONDS");
-        float s = ToFloat(w[1]);
+        float s = ScenarioFloat(w[1]);
         if (s < 0) throw std::invalid_argument("wait takes 0 seconds or more");
         Step(static_cast<int>(std::ceil(s / frameDelta - 1e-4f)));
       } else if (op == "wait-until") {
         // wait-until CHECK ARGS... timeout SECONDS
         if (w.size() < 4 || w[w.size() - 2] != "timeout")
           throw std::invalid_argument("usage: wait-until CHECK ARGS... timeout SECONDS");
-        float timeout = ToFloat(w.back());
+        float timeout = ScenarioFloat(w.back());
         std::vector<std::string> check(w.begin(), w.end() - 2);
         int frames = static_cast<int>(std::ceil(timeout / frameDelta));
         CheckResult r = Evaluate(check, 1);
@@ -303,12 +309,12 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         }
       } else if (op == "tap") {
         Need(w, 1, 2, "tap SCREEN_X SCREEN_Y");
-        Tap(ToFloat(w[1]), ToFloat(w[2]));
+        Tap(ScenarioFloat(w[1]), ScenarioFloat(w[2]));
       } else if (op == "tap-world") {
         Need(w, 1, 2, "tap-world WORLD_X WORLD_Y");
         if (!started_) Step(0);
         float sx = 0, sy = 0;
-        if (!worldToScreen_ || !worldToScreen_(ToFloat(w[1]), ToFloat(w[2]), &sx, &sy))
+        if (!worldToScreen_ || !worldToScreen_(ScenarioFloat(w[1]), ScenarioFloat(w[2]), &sx, &sy))
           throw std::invalid_argument("no camera to aim a world tap with");
         Tap(sx, sy);
       } else if (op == "tap-object") {
@@ -322,7 +328,7 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         Tap(sx, sy);
       } else if (op == "press") {
         Need(w, 1, 2, "press SCREEN_X SCREEN_Y");
-        pointer = {ToFloat(w[1]), ToFloat(w[2])};
+        pointer = {ScenarioFloat(w[1]), ScenarioFloat(w[2])};
         in.QueuePointerMove(pointer);
         in.QueuePointerDown(pointer);
         Step(1);
@@ -330,7 +336,7 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         Need(w, 1, 2, "press-world WORLD_X WORLD_Y");
         if (!started_) Step(0);
         float sx = 0, sy = 0;
-        if (!worldToScreen_ || !worldToScreen_(ToFloat(w[1]), ToFloat(w[2]), &sx, &sy))
+        if (!worldToScreen_ || !worldToScreen_(ScenarioFloat(w[1]), ScenarioFloat(w[2]), &sx, &sy))
           throw std::invalid_argument("no camera to aim a world press with");
         pointer = {sx, sy};
         in.QueuePointerMove(pointer);
@@ -338,8 +344,8 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         Step(1);
       } else if (op == "drag") {
         if (w.size() != 3 && w.size() != 4) throw std::invalid_argument("usage: drag SCREEN_X SCREEN_Y [FRAMES]");
-        eng::Vector2 to{ToFloat(w[1]), ToFloat(w[2])};
-        int frames = w.size() == 4 ? ToInt(w[3]) : 10;
+        eng::Vector2 to{ScenarioFloat(w[1]), ScenarioFloat(w[2])};
+        int frames = w.size() == 4 ? ScenarioInt(w[3]) : 10;
         if (frames < 1) throw std::invalid_argument("drag takes at least one frame");
         eng::Vector2 from = pointer;
         for (int i = 1; i <= frames; ++i) {
@@ -359,13 +365,13 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         Step(1);
       } else if (op == "scroll") {
         Need(w, 1, 1, "scroll AMOUNT");
-        in.QueueScroll(ToFloat(w[1]));
+        in.QueueScroll(ScenarioFloat(w[1]));
         Step(1);
       } else if (op == "pinch") {
         // Two fingers around the screen centre moving apart (positive) or together (negative).
         if (w.size() != 2 && w.size() != 3) throw std::invalid_argument("usage: pinch PIXELS [FRAMES]");
-        float amount = ToFloat(w[1]);
-        int frames = w.size() == 3 ? ToInt(w[2]) : 10;
+        float amount = ScenarioFloat(w[1]);
+        int frames = w.size() == 3 ? ScenarioInt(w[2]) : 10;
         if (frames < 1) throw std::invalid_argument("pinch takes at least one frame");
         float cx = engine_.config().screenWidth / 2.0f, cy = engine_.config().screenHeight / 2.0f;
         // The fingers start 200 px apart; their distance changes by the amount (never below 20 px).

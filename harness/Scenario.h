@@ -30,6 +30,11 @@ struct ScenarioLine {
   std::vector<std::string> words;
 };
 
+// Number words of a script; std::invalid_argument (a malformed line) when the word is not one.
+int ScenarioInt(const std::string& word);
+float ScenarioFloat(const std::string& word);
+bool ScenarioBool(const std::string& word);  // true/false or 1/0
+
 // An object by "Root/Child/..." path or, without a slash, by name (depth first over the scene);
 // inactive objects only when asked.
 eng::GameObject* FindScenarioObject(eng::Engine& engine, const std::string& nameOrPath, bool includeInactive);

@@ -12,17 +12,24 @@
 
 namespace {
 
-class ScenarioFlow : public testsupport::EngineTest, public ::testing::WithParamInterface<std::string> {};
+// An engine with the shipped resources, a store in a temporary folder and the game's scenes.
+class GameEngineTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    std::string resources = testsupport::SourceDir() + "/Resources";
+    eng::Resources::SetRoot(resources);
+    eng::EngineConfig config;
+    config.dataDir = data_.str();
+    config.resourceRoot = resources;
+    MakeEngine(config);
+    serpentine::RegisterGameScenes(engine());
+  }
+  testsupport::TempDir data_;
+};
+
+class ScenarioFlow : public GameEngineTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ScenarioFlow, Passes) {
-  testsupport::TempDir data;
-  std::string resources = testsupport::SourceDir() + "/Resources";
-  eng::Resources::SetRoot(resources);
-  eng::EngineConfig config;
-  config.dataDir = data.str();
-  config.resourceRoot = resources;
-  MakeEngine(config);
-  serpentine::RegisterGameScenes(engine());
   std::ostringstream out, err;
   std::string path = testsupport::SourceDir() + "/tests/e2e/scenarios/" + GetParam() + ".scenario";
   EXPECT_EQ(serpentine::RunScenarioFile(engine(), path, out, err), 0) << err.str() << out.str();
@@ -35,19 +42,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScenarioFlow,
 
 namespace {
 
-class ScenarioDump : public testsupport::EngineTest {};
+class ScenarioDump : public GameEngineTest {};
 
 // The dump of a freshly built level 1 follows the board's layout rules: one head, floor(L / 0.3) - 1
 // body segments and a tail per snake, lying on the arrow's cells from the head back, every segment facing
 // along its leg, draw orders falling by one from the head.
 TEST_F(ScenarioDump, FreshLevelMatchesTheLayoutRules) {
-  testsupport::TempDir data;
-  std::string resources = testsupport::SourceDir() + "/Resources";
-  eng::Resources::SetRoot(resources);
-  eng::EngineConfig config;
-  config.dataDir = data.str();
-  MakeEngine(config);
-  serpentine::RegisterGameScenes(engine());
   std::vector<serpentine::ScenarioLine> lines;
   ASSERT_TRUE(serpentine::ParseScenario("level 1\nkey R\n", &lines, nullptr));
   serpentine::ScenarioRunner runner(engine());
