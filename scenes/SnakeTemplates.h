@@ -1,6 +1,8 @@
 #pragma once
 // The snake template and its head, body and tail templates, which the board copies for every snake of a
 // level, and the numbers that decide how far a snake runs out of the grid.
+#include "Scripts/LevelData.h"
+
 namespace eng {
 class Engine;
 class GameObject;
@@ -22,10 +24,10 @@ struct SnakeTemplates {
 inline constexpr float kSnakeSpriteSize = 1.0f;
 inline constexpr float kHintMarkerSize = 0.8f;
 
-// The largest grid we build levels for, in nodes: authored levels stay within it, and generated ones are
-// far smaller. The snake template's move-out leg is sized for it.
-inline constexpr int kLargestGridWidth = 30;
-inline constexpr int kLargestGridHeight = 30;
+// The largest grid a level may have (the level check refuses bigger ones); the snake template's move-out
+// leg is sized for it.
+inline constexpr int kLargestGridWidth = kMaxGridSize;
+inline constexpr int kLargestGridHeight = kMaxGridSize;
 
 // The shortest move-out leg, in node spacings, after which the tail of any snake a width x height level
 // may hold (its stretches together span at most every cell of the grid, as level validation demands)
