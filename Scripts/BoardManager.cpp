@@ -21,6 +21,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/services/Haptics.h"
 
 namespace {
@@ -250,6 +251,10 @@ void BoardManager::SetGridAreaVisible(bool visible) {
 // --- snakes -------------------------------------------------------------------------------------------
 
 void BoardManager::SpawnSnakes() {
+  // The counters describe this level from here on, even when it spawns nothing: a level without snakes
+  // must not show the previous level's counts.
+  totalSnakeCount = 0;
+  escapedSnakeCount = 0;
   // A record without a grid size has nowhere to put its arrows.
   if (!levelData || !levelData->size || levelData->arrows.empty()) {
     eng::Log::Warning("No arrows found in level data!");
@@ -506,14 +511,51 @@ void BoardManager::HideHint() {
   currentHintSnake.reset();
 }
 
+void BoardManager::CalculateObstacleCountsForAllSnakes() {
+  // Snakes may have moved since the last physics step (a return that ended this frame); the probe
+  // must see them where they stand.
+  eng::Physics2D::SyncTransforms();
+  for (const eng::Ref<SnakeManager>& snake : snakes)
+    if (SnakeManager* s = snake.get()) s->FindObstacle();
+}
+
+SnakeManager* BoardManager::FindSnakeWithNoObstacles() const {
+  for (const eng::Ref<SnakeManager>& snake : snakes) {
+    SnakeManager* s = snake.get();
+    if (!s || s->GetObstacleCount() != 0) continue;
+    if (std::find(hintedSnakes.begin(), hintedSnakes.end(), snake) != hintedSnakes.end()) continue;
+    return s;
+  }
+  return nullptr;
+}
+
 void BoardManager::ShowHint() {
   if (currentHintSnake) HideHint();
-  // Choosing the snake to hint (the probe along each head's line) comes with the hint feature.
+  CalculateObstacleCountsForAllSnakes();
+  SnakeManager* snake = FindSnakeWithNoObstacles();
+  if (!snake) {
+    eng::Log::Info("No snake with 0 obstacles found!");
+    return;
+  }
+  currentHintSnake = snake;
+  if (std::find(hintedSnakes.begin(), hintedSnakes.end(), currentHintSnake) == hintedSnakes.end())
+    hintedSnakes.emplace_back(snake);
+  snake->ShowHintLines();
+  eng::Log::Info("Showing hint for {0} (Total hinted: {1}/{2})", snake->gameObject()->name(), hintedSnakes.size(),
+                 snakes.size());
+}
+
+void BoardManager::ResetHintedSnakes() {
+  if (currentHintSnake) HideHint();
+  hintedSnakes.clear();
+  eng::Log::Info("Hinted snakes list cleared! Can hint again.");
 }
 
 // --- frame update -------------------------------------------------------------------------------------
 
 void BoardManager::Update() {
+  // The overlay switch works in every state, so a stuck or paused board can be looked at too.
+  if (eng::Inputs::GetKeyDown(kDebugOverlayKey)) eng::DebugDraw::SetEnabled(!eng::DebugDraw::enabled());
   GameManager* gm = GameManager::Existing();
   if (!gm || !gm->IsPlaying()) return;
   if (IsPointerOverUI()) return;

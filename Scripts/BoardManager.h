@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/input/Input.h"
 
 #include "Scripts/Direction.h"
 
@@ -90,9 +91,20 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   int GetEscapedSnakeCount() const { return escapedSnakeCount; }
   const std::vector<eng::Ref<SnakeManager>>& GetSnakes() const { return snakes; }
 
-  // Hints: point out a snake that can escape now / drop the current hint.
+  // Hints: point out a snake that can escape now / drop the current hint. ShowHint marks the first
+  // snake in spawn order whose line ahead is clear and that has not been hinted in this level.
   void ShowHint();
   void HideHint();
+  // Runs every snake's probe (SnakeManager::FindObstacle), after bringing the colliders up to date.
+  void CalculateObstacleCountsForAllSnakes();
+  // The first snake, in spawn order, with no obstacle at its last probe and not hinted yet; or null.
+  SnakeManager* FindSnakeWithNoObstacles() const;
+  int GetHintedSnakesCount() const { return static_cast<int>(hintedSnakes.size()); }
+  // Drops the current hint and forgets which snakes were hinted, so every snake may be hinted again.
+  void ResetHintedSnakes();
+  SnakeManager* GetCurrentHintSnake() const { return currentHintSnake.get(); }
+  // The key that switches the debug overlay (paths, move-out points, probe rays) on and off.
+  static constexpr eng::KeyCode kDebugOverlayKey = eng::KeyCode::F3;
 
   void Start() override;
   void Update() override;

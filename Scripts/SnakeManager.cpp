@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Scripts/BoardManager.h"
+#include "Scripts/LevelData.h"
 #include "Scripts/SnakeTypeSO.h"
 #include "Scripts/SoundManager.h"
 #include "engine/core/Engine.h"
@@ -13,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/render/DebugDraw.h"
 
 namespace {
 // Below this a vector or a leg counts as zero length.
@@ -21,6 +23,24 @@ constexpr float kEpsilon = 0.00001f;
 constexpr float kLookAhead = 0.1f;
 // A return that would cover no more than this is not started.
 constexpr float kAtStartTolerance = 0.01f;
+
+// Debug overlay colours and sizes.
+constexpr eng::Color kPathColor{1.0f, 0.92156863f, 0.015686275f, 1.0f};
+constexpr eng::Color kPathPointColor{1, 0, 0, 1};
+constexpr eng::Color kMoveOutColor{0, 1, 1, 1};
+constexpr float kPathPointRadius = 0.1f;
+constexpr float kMoveOutRingRadius = 0.2f;
+constexpr float kMoveOutDotRadius = 0.15f;
+constexpr float kMoveOutDotOpacity = 0.3f;
+constexpr float kArrowBack = 0.3f;
+constexpr float kArrowSide = 0.15f;
+
+bool IsDiagonal(Direction d) {
+  return d == Direction::UP_RIGHT || d == Direction::UP_LEFT || d == Direction::DOWN_RIGHT ||
+         d == Direction::DOWN_LEFT;
+}
+
+eng::Vector2 Flat(eng::Vector3 v) { return {v.x, v.y}; }
 }  // namespace
 
 // ---------------------------------------------------------------- set-up
@@ -151,6 +171,7 @@ void SnakeManager::Stop() {
 }
 
 void SnakeManager::Update() {
+  if (eng::DebugDraw::enabled()) DrawDebugOverlay();
   if (!isMoving) return;
   MoveAlongPath();
   // Also in the frame the run has just ended, so a tail that got out on the last step still counts.
@@ -302,7 +323,77 @@ void SnakeManager::ApplyRotationToSegment(eng::GameObject* segmentObject, Direct
   segmentObject->transform()->SetRotation(GetRotationFromDirection(direction));
 }
 
-// ---------------------------------------------------------------- hint markers
+// ---------------------------------------------------------------- hint probe and markers
+
+float SnakeManager::GetObstacleProbeLength(Direction facing) const {
+  const BoardManager* board = boardManager.get();
+  if (!board) return 0;
+  const LevelData* level = board->GetLevelData();
+  if (!level || !level->size) return 0;
+  const int larger = std::max(level->size->x, level->size->y);
+  const float length = board->GetNodeSpacing() * static_cast<float>(larger);
+  // A diagonal step covers one node spacing on each axis but sqrt 2 of them along the ray: without the
+  // factor a diagonal ray would stop about 0.71 of the way across and miss a blocker near the far
+  // corner, so the hint could point at a snake that then bumps.
+  return IsDiagonal(facing) ? length * std::sqrt(2.0f) : length;
+}
+
+int SnakeManager::FindObstacle() {
+  const BoardManager* board = boardManager.get();
+  const SnakeBodySegment* head = headSegment.get();
+  const LevelData* level = board ? board->GetLevelData() : nullptr;
+  obstacleSnakes.clear();
+  if (!head || !level || !level->size) {
+    obstacleCount = 0;
+    return 0;
+  }
+  const float length = GetObstacleProbeLength(head->currentDirection);
+  const eng::Vector3 origin = head->transform()->position();
+  const eng::Vector3 dir = GetVectorFromDirection(head->currentDirection);
+  raycastEndPosition = origin + dir * length;
+
+  for (const eng::RaycastHit2D& hit : eng::Physics2D::RaycastAll(Flat(origin), Flat(dir), length)) {
+    if (!hit.collider) continue;
+    const SnakeBodySegment* segment = hit.collider->GetComponent<SnakeBodySegment>();
+    if (!segment) continue;  // anything in the scene that is not a snake
+    SnakeManager* other = segment->GetParentSnake();
+    if (!other || other == this) continue;  // the ray starts inside the own head
+    if (std::find(obstacleSnakes.begin(), obstacleSnakes.end(), other) == obstacleSnakes.end())
+      obstacleSnakes.emplace_back(other);
+  }
+  obstacleCount = static_cast<int>(obstacleSnakes.size());
+  return obstacleCount;
+}
+
+void SnakeManager::DrawDebugOverlay() const {
+  if (movePath.size() > 1) {
+    for (size_t i = 1; i < movePath.size(); ++i)
+      eng::DebugDraw::Line(Flat(movePath[i - 1]), Flat(movePath[i]), kPathColor);
+    for (const eng::Vector3& p : movePath) eng::DebugDraw::Circle(Flat(p), kPathPointRadius, kPathPointColor);
+  }
+  const SnakeBodySegment* head = headSegment.get();
+  if (head && moveOutPosition != eng::Vector3{0, 0, 0}) {
+    eng::DebugDraw::Circle(Flat(moveOutPosition), kMoveOutRingRadius, kMoveOutColor);
+    // The overlay draws outlines only; rings close together stand in for the faint filled dot.
+    eng::Color dot = kMoveOutColor;
+    dot.a = kMoveOutDotOpacity;
+    for (float r = kMoveOutDotRadius; r > 0.0f; r -= 0.03f) eng::DebugDraw::Circle(Flat(moveOutPosition), r, dot);
+  }
+  if (showObstacleRaycast && head) {
+    const eng::Vector2 from = Flat(head->transform()->position());
+    const eng::Vector2 to = Flat(raycastEndPosition);
+    eng::DebugDraw::Line(from, to, raycastColor);
+    const eng::Vector2 along = to - from;
+    const float len = along.Magnitude();
+    if (len > kEpsilon) {
+      const eng::Vector2 back = along * (-kArrowBack / len);
+      const eng::Vector2 side{-along.y * (kArrowSide / len), along.x * (kArrowSide / len)};
+      eng::DebugDraw::Line(to, to + back + side, raycastColor);
+      eng::DebugDraw::Line(to, to + back - side, raycastColor);
+    }
+  }
+}
+
 
 void SnakeManager::ShowHintLines() {
   for (const auto& seg : segments)
@@ -321,4 +412,5 @@ void SnakeManager::RemapRefs(const eng::RefRemap& remap) {
   remap(headSegment);
   remap(tailSegment);
   remap(boardManager);
+  remap(obstacleSnakes);
 }

@@ -48,6 +48,7 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
   eng::Color raycastColor{1, 0, 0, 1};
   int obstacleCount = 0;
   eng::Vector3 raycastEndPosition{0, 0, 0};
+  std::vector<eng::Ref<SnakeManager>> obstacleSnakes;  // the other snakes on the line at the last probe
 
   // --- set-up by the board
   void Init();
@@ -115,10 +116,22 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
   // Sets the object's world rotation to the direction's angle (never incremental).
   static void ApplyRotationToSegment(eng::GameObject* segmentObject, Direction direction);
 
-  // --- hint markers
+  // --- hint probe and markers
+  // Casts a ray from the head along its facing and counts the distinct other snakes whose segment
+  // colliders it crosses (stored in obstacleCount). The ray reaches the far side of the grid from any
+  // node in every direction: one node spacing per node of the larger grid side, times sqrt 2 on the
+  // diagonals. Sees the colliders as of the last physics sync. 0 without head, board or grid size.
+  int FindObstacle();
   int GetObstacleCount() const { return obstacleCount; }
+  // Which snakes the last probe found on the line, nearest first.
+  const std::vector<eng::Ref<SnakeManager>>& GetObstacleSnakes() const { return obstacleSnakes; }
+  // Length of the probe ray for a head facing `facing` on the board's grid; 0 without board or grid.
+  float GetObstacleProbeLength(Direction facing) const;
   void ShowHintLines();
   void HideHintLines();
+  // Debug overlay (only while eng::DebugDraw is enabled): the move path with its points, the move-out
+  // point and the last probe ray.
+  void DrawDebugOverlay() const;
 
   void RemapRefs(const eng::RefRemap& remap) override;
 

@@ -13,7 +13,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/platform/HeadlessTarget.h"
 #include "engine/platform/Window.h"
+#include "engine/render/DebugDraw.h"
 #include "engine/storage/Resources.h"
+#include "harness/AutoPlayer.h"
 #include "harness/GameScenario.h"
 #include "scenes/GameScenes.h"
 
@@ -53,6 +55,9 @@ int main(int argc, char** argv) {
   std::string scene = "Game";
   int width = 540, height = 960;
   std::string scenario;
+  bool autoplay = false;
+  std::string levels = "1-20";
+  bool debugOverlay = false;
   cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1; window: until closed)")
       ->check(CLI::NonNegativeNumber);
@@ -66,7 +71,14 @@ int main(int argc, char** argv) {
   cli.add_option("--height", height, "Screen height in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--scenario", scenario, "Run a scenario script headless (see docs/SCENARIOS.md); needs --headless")
       ->check(CLI::ExistingFile);
+  cli.add_flag("--autoplay", autoplay, "With --headless: play levels through the game's own hint probe and taps");
+  cli.add_option("--levels", levels, "Levels for --autoplay, e.g. 1-20 or 1-5,851-900 (default 1-20)");
+  cli.add_flag("--debug-overlay", debugOverlay, "Draw paths, move-out points and probe rays (F3 toggles it)");
   CLI11_PARSE(cli, argc, argv);
+  if (autoplay && !headless) {
+    std::cerr << "serpentine: --autoplay runs headless; add --headless\n";
+    return 2;
+  }
   if (!scenario.empty() && !headless) {
     std::cerr << "serpentine: --scenario runs headless; add --headless\n";
     return 2;
@@ -128,6 +140,9 @@ int main(int argc, char** argv) {
     std::cerr << "serpentine: unknown scene '" << scene << "'\n";
     return 2;
   }
+
+  if (autoplay) return serpentine::RunAutoplay(engine, levels, std::cout);
+  if (debugOverlay) eng::DebugDraw::SetEnabled(true);
 
   eng::platform::RunResult result;
   if (window) {

@@ -222,13 +222,17 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     *sy = s.y;
     return s.x >= 0 && s.y >= 0 && s.x <= engine.config().screenWidth && s.y <= engine.config().screenHeight;
   });
+  // The first screenshot attaches an off-screen target and runs one frame into it; from then on every
+  // frame is drawn there, so a screenshot is the last frame exactly as rendered (debug overlay included).
   auto target = std::make_shared<std::unique_ptr<eng::platform::HeadlessTarget>>();
-  runner.SetScreenshot([&engine, target](const std::string& path) {
-    if (!*target) *target = std::make_unique<eng::platform::HeadlessTarget>(engine);
-    if (!(*target)->ok() || !(*target)->Render()) return false;
-    return (*target)->SavePNG(path);
+  runner.SetScreenshot([&engine, target, &runner](const std::string& path) {
+    if (!*target) {
+      *target = std::make_unique<eng::platform::HeadlessTarget>(engine);
+      if (!(*target)->ok()) return false;
+      engine.Step(runner.frameDelta);
+    }
+    return (*target)->ok() && (*target)->SavePNG(path);
   });
-
   using CR = ScenarioRunner::CheckResult;
   auto gm = [&engine]() -> GameManager* { return engine.FindObjectOfType<GameManager>(); };
   runner.AddCheck("state", [gm](const std::vector<std::string>& a) {

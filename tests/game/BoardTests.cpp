@@ -89,6 +89,18 @@ TEST_F(BoardTest, WithoutAGameManagerNoLevelIsLoaded) {
   Step(2);  // and the frame loop carries on
 }
 
+TEST_F(BoardTest, ALevelWithoutSnakesDoesNotKeepThePreviousLevelsCounts) {
+  WriteLevelFile(1, R"({"size": {"x": 3, "y": 3}, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
+  WriteLevelFile(2, kGrid5x6);
+  StartGameScene();
+  StartLevel(1);
+  ASSERT_EQ(board()->GetTotalSnakeCount(), 1);
+  board()->ClearBoard();
+  StartLevel(2);
+  EXPECT_EQ(board()->GetTotalSnakeCount(), 0);
+  EXPECT_EQ(board()->GetEscapedSnakeCount(), 0);
+}
+
 // --- geometry -----------------------------------------------------------------------------------------
 
 TEST_F(BoardTest, FiveBySixGridGeometry) {

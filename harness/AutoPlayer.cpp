@@ -1,0 +1,354 @@
+#include "AutoPlayer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <ostream>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "Scripts/BoardManager.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/SnakeBodySegment.h"
+#include "Scripts/SnakeManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+
+namespace serpentine {
+
+namespace {
+
+constexpr const char* kGameScene = "Game";
+constexpr const char* kLevelListForms = "use forms like 5, 1-20 or 1-5,851-900";
+// The most snakes tapped together: a player manages two or three before the first one's head reaches a
+// snake that is still standing.
+constexpr int kMaxGroupSize = 3;
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A level number: digits only, at least 1, within int.
+std::optional<int> ParseLevelNumber(std::string_view text, std::string* error) {
+  text = Trim(text);
+  if (text.empty()) {
+    *error = "a level number is missing";
+    return std::nullopt;
+  }
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    *error = fmt::format("\"{}\" is not a level number", text);
+    return std::nullopt;
+  }
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range || end != text.data() + text.size()) {
+    *error = fmt::format("level {} is too large", text);
+    return std::nullopt;
+  }
+  if (value < 1) {
+    *error = "level numbers start at 1";
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool OnBoard(const BoardManager& board, const eng::Ref<SnakeManager>& snake) {
+  if (!snake) return false;
+  const auto& list = board.GetSnakes();
+  return std::find(list.begin(), list.end(), snake) != list.end();
+}
+
+std::string SnakeNames(const BoardManager& board) {
+  std::string names;
+  for (const eng::Ref<SnakeManager>& s : board.GetSnakes()) {
+    if (!s) continue;
+    if (!names.empty()) names += ", ";
+    names += s->gameObject()->name();
+  }
+  return names;
+}
+
+}  // namespace
+
+std::optional<std::vector<LevelRange>> ParseLevelRanges(const std::string& text, std::string* error) {
+  std::string why;
+  auto fail = [&](const std::string& part) -> std::optional<std::vector<LevelRange>> {
+    if (error) *error = fmt::format("malformed level list \"{}\": {} ({})", text, part, kLevelListForms);
+    return std::nullopt;
+  };
+  std::vector<LevelRange> ranges;
+  std::string_view rest = text;
+  if (Trim(rest).empty()) return fail("it is empty");
+  while (true) {
+    const size_t comma = rest.find(',');
+    const std::string_view part = Trim(rest.substr(0, comma));
+    if (part.empty()) return fail("an entry between commas is empty");
+    const size_t dash = part.find('-');
+    LevelRange range;
+    if (dash == std::string_view::npos) {
+      std::optional<int> n = ParseLevelNumber(part, &why);
+      if (!n) return fail(why);
+      range = {*n, *n};
+    } else {
+      std::optional<int> a = ParseLevelNumber(part.substr(0, dash), &why);
+      if (!a) return fail(why + " in \"" + std::string(part) + "\"");
+      std::optional<int> b = ParseLevelNumber(part.substr(dash + 1), &why);
+      if (!b) return fail(why + " in \"" + std::string(part) + "\"");
+      if (*b < *a) return fail(fmt::format("the range {} runs backwards", part));
+      range = {*a, *b};
+    }
+    ranges.push_back(range);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return ranges;
+}
+
+AutoPlayer::AutoPlayer(eng::Engine& engine, AutoPlayOptions options) : engine_(engine), options_(options) {}
+
+GameManager* AutoPlayer::gameManager() const { return engine_.FindObjectOfType<GameManager>(); }
+BoardManager* AutoPlayer::board() const { return engine_.FindObjectOfType<BoardManager>(); }
+
+bool AutoPlayer::Prepare(std::string* error) {
+  if (!gameManager() || !board()) {
+    if (!engine_.scenes().HasScene(kGameScene) || !engine_.scenes().LoadSceneImmediate(kGameScene)) {
+      if (error) *error = "the Game scene is not registered with the engine";
+      return false;
+    }
+  }
+  if (!gameManager() || !board()) {
+    if (error) *error = "the Game scene has no game manager or no board";
+    return false;
+  }
+  // The game manager's first frame loads the saved data and sets Home; a level started before it
+  // would be sent back Home by it.
+  engine_.StepFrames(1, options_.frameDelta);
+  return true;
+}
+
+AutoPlayLevelResult AutoPlayer::PlayLevel(int level) {
+  AutoPlayLevelResult result;
+  result.level = level;
+  GameManager* gm = gameManager();
+  if (!gm || !board()) {
+    result.stuckReason = "no game manager or board";
+    return result;
+  }
+  // What the developer keys do: test mode, the level, a restart (clear the board, start the game).
+  gm->isTestLevel = true;
+  gm->levelTestIndex = level;
+  gm->SetCurrentLevel(level);
+  gm->Restart();
+  return PlayCurrentBoard(level);
+}
+
+bool AutoPlayer::TapSnake(SnakeManager* snake) {
+  if (!snake || !snake->GetHead()) return false;
+  eng::Camera* camera = eng::Camera::main();
+  if (!camera) return false;
+  const eng::Vector3 screen = camera->WorldToScreenPoint(snake->GetHead()->transform()->position());
+  const eng::Vector2 point{screen.x, screen.y};
+  eng::Input& input = engine_.input();
+  input.QueuePointerDown(point);
+  engine_.StepFrames(1, options_.frameDelta);
+  input.QueuePointerUp(point);
+  engine_.StepFrames(1, options_.frameDelta);
+  return snake->IsMoving();
+}
+
+bool AutoPlayer::FinishRun(SnakeManager* snake, bool* escaped, bool* bumped) {
+  BoardManager* b = board();
+  const eng::Ref<SnakeManager> ref = snake;
+  *escaped = false;
+  *bumped = false;
+  const int maxFrames = static_cast<int>(std::ceil(options_.maxSecondsPerRun / options_.frameDelta));
+  auto done = [&] {
+    if (!b || !OnBoard(*b, ref)) {
+      *escaped = true;
+      return true;
+    }
+    if (ref->IsMoving()) {
+      if (!ref->IsMovingForward()) *bumped = true;
+      return false;
+    }
+    // Standing again without having left: the run was stopped by another snake.
+    *bumped = true;
+    return true;
+  };
+  if (done()) return true;
+  return engine_.StepUntil(done, maxFrames, options_.frameDelta);
+}
+
+std::vector<SnakeManager*> AutoPlayer::FindClosedGroup() const {
+  std::vector<SnakeManager*> best;
+  BoardManager* b = board();
+  if (!b) return best;
+  for (const eng::Ref<SnakeManager>& start : b->GetSnakes()) {
+    if (!start) continue;
+    // Every snake reachable from `start` through "is blocked by": together they block only each other.
+    std::vector<SnakeManager*> group{start.get()};
+    for (size_t i = 0; i < group.size(); ++i)
+      for (const eng::Ref<SnakeManager>& blocker : group[i]->GetObstacleSnakes())
+        if (OnBoard(*b, blocker) && std::find(group.begin(), group.end(), blocker.get()) == group.end())
+          group.push_back(blocker.get());
+    if (group.size() >= 2 && (best.empty() || group.size() < best.size())) best = std::move(group);
+  }
+  // Spawn order, so the result does not depend on which member the search started from.
+  const auto& list = b->GetSnakes();
+  auto index = [&](SnakeManager* s) { return std::find(list.begin(), list.end(), s) - list.begin(); };
+  std::sort(best.begin(), best.end(), [&](SnakeManager* x, SnakeManager* y) { return index(x) < index(y); });
+  return best;
+}
+
+AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
+  AutoPlayLevelResult result;
+  result.level = level;
+  GameManager* gm = gameManager();
+  BoardManager* b = board();
+  if (!gm || !b) {
+    result.stuckReason = "no game manager or board";
+    return result;
+  }
+  const double started = engine_.time().time;
+  auto finish = [&](std::string reason) {
+    result.simulatedSeconds = engine_.time().time - started;
+    result.cleared = reason.empty();
+    result.stuckReason = std::move(reason);
+    return result;
+  };
+  // One frame so the new board's objects run their first frame and the colliders stand where they are.
+  engine_.StepFrames(1, options_.frameDelta);
+  result.snakes = static_cast<int>(b->GetSnakes().size());
+  if (!b->GetLevelData()) return finish("the level was not built");
+  if (result.snakes == 0) return finish("the level has no snakes");
+
+  // Every snake escapes with one tap when the probe is right; bumps add retries. The bound only stops
+  // a board that keeps bumping.
+  const int maxTaps = 3 * result.snakes + 10;
+  bool resetDone = false;
+  while (true) {
+    if (gm->IsState(GameState::LevelClear)) return finish("");
+    if (!gm->IsPlaying()) return finish(fmt::format("the game left Play for {}", GameStateName(gm->GetState())));
+    if (b->GetSnakes().empty()) return finish("every snake escaped but the level was not cleared");
+    if (result.taps >= maxTaps) return finish(fmt::format("{} taps without clearing", result.taps));
+
+    b->ShowHint();
+    SnakeManager* snake = b->GetCurrentHintSnake();
+    if (!snake && !resetDone && b->GetHintedSnakesCount() > 0) {
+      // Snakes that bumped stay in the hinted list; give them one more chance before giving up.
+      b->ResetHintedSnakes();
+      resetDone = true;
+      b->ShowHint();
+      snake = b->GetCurrentHintSnake();
+    }
+    if (!snake) {
+      // The probes just run by the hint know who blocks whom.
+      const std::vector<SnakeManager*> group = FindClosedGroup();
+      if (group.empty())
+        return finish(fmt::format("no free snake ({} left: {})", b->GetSnakes().size(), SnakeNames(*b)));
+      if (static_cast<int>(group.size()) > kMaxGroupSize)
+        return finish(fmt::format("no free snake, and the smallest group blocking only itself has {} snakes ({} left)",
+                                  group.size(), b->GetSnakes().size()));
+      std::vector<eng::Ref<SnakeManager>> started;
+      for (SnakeManager* member : group) {
+        const eng::Ref<SnakeManager> ref = member;
+        const std::string name = member->gameObject()->name();
+        if (!TapSnake(member))
+          return finish("a tap on " + name + " (tapping a blocked group together) did not start it");
+        ++result.taps;
+        started.push_back(ref);
+      }
+      ++result.groupRuns;
+      int escapes = 0;
+      std::string names;
+      for (const eng::Ref<SnakeManager>& member : started) {
+        const std::string name = member->gameObject()->name();
+        names += (names.empty() ? "" : ", ") + name;
+        bool escaped = false, bumped = false;
+        if (!FinishRun(member.get(), &escaped, &bumped)) return finish(name + " was still moving after its run time");
+        if (escaped) ++escapes;
+        if (bumped) ++result.bumps;
+      }
+      // The board is deterministic: the same group tapped the same way would fail the same way.
+      if (escapes == 0) return finish("tapping " + names + " together freed none of them");
+      resetDone = false;
+      continue;
+    }
+
+    const std::string name = snake->gameObject()->name();
+    const eng::Ref<SnakeManager> ref = snake;
+    if (!TapSnake(snake)) {
+      // The tap may have ended the level already (a very short snake right at the border).
+      if (!OnBoard(*b, ref) && gm->IsState(GameState::LevelClear)) {
+        ++result.taps;
+        return finish("");
+      }
+      return finish("a tap on " + name + " did not start it");
+    }
+    ++result.taps;
+    bool escaped = false, bumped = false;
+    if (!FinishRun(ref.get(), &escaped, &bumped)) return finish(name + " was still moving after its run time");
+    if (escaped) {
+      resetDone = false;
+    } else if (bumped) {
+      ++result.bumps;
+    }
+  }
+}
+
+int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& out) {
+  std::string error;
+  std::optional<std::vector<LevelRange>> ranges = ParseLevelRanges(levels, &error);
+  if (!ranges) {
+    out << "autoplay: " << error << "\n";
+    return 2;
+  }
+  AutoPlayer player(engine);
+  if (!player.Prepare(&error)) {
+    out << "autoplay: " << error << "\n";
+    return 1;
+  }
+  const auto wallStart = std::chrono::steady_clock::now();
+  long long played = 0, cleared = 0, taps = 0, bumps = 0;
+  double simulated = 0;
+  std::vector<int> stuck;
+  for (const LevelRange& range : *ranges) {
+    // Counting in long long: a range ending at the largest int must not wrap round.
+    for (long long n = range.first; n <= range.last; ++n) {
+      const AutoPlayLevelResult r = player.PlayLevel(static_cast<int>(n));
+      ++played;
+      taps += r.taps;
+      bumps += r.bumps;
+      simulated += r.simulatedSeconds;
+      if (r.cleared) {
+        ++cleared;
+        out << fmt::format("level {}: cleared, {} snakes, {} taps, {} bumps, {} group runs, {:.2f} s\n", r.level,
+                           r.snakes, r.taps, r.bumps, r.groupRuns, r.simulatedSeconds);
+      } else {
+        stuck.push_back(r.level);
+        out << fmt::format("level {}: stuck ({}), {} snakes, {} taps, {} bumps, {} group runs, {:.2f} s\n", r.level,
+                           r.stuckReason, r.snakes, r.taps, r.bumps, r.groupRuns, r.simulatedSeconds);
+      }
+      out.flush();
+    }
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  out << fmt::format("autoplay: {} levels, {} cleared, {} stuck, {} taps, {} bumps, {:.1f} simulated s, "
+                     "{:.2f} s wall, {:.1f} levels/s\n",
+                     played, cleared, stuck.size(), taps, bumps, simulated, wall,
+                     wall > 0 ? static_cast<double>(played) / wall : 0.0);
+  if (!stuck.empty()) {
+    out << "stuck levels:";
+    for (int level : stuck) out << ' ' << level;
+    out << "\n";
+  }
+  return stuck.empty() ? 0 : 1;
+}
+
+}  // namespace serpentine

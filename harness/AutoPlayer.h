@@ -1,0 +1,100 @@
+#pragma once
+// The auto-player: plays levels of the Game scene end to end through the game's own code. For each
+// level it asks the board for a hint (the board's own probe decides which snake is free), taps that
+// snake's head through injected pointer input at its screen position, and steps frames until the snake
+// has escaped or bumped and slid back.
+//
+// When no snake is free, snakes may still block only one another (two heads facing each other): snakes
+// in motion pass through each other, so a player taps the whole group in quick succession. The player
+// does the same with the smallest group that the probes show to be closed (every snake it holds is
+// blocked only by snakes of the group), when it holds at most three snakes.
+//
+// A level is cleared when the game manager reports the clear; it is stuck when no free snake and no
+// closed group is left, a tap does not start its snake, or the game leaves Play.
+//
+//   serpentine::AutoPlayer player(engine);          // engine with the Game scene registered
+//   if (!player.Prepare(&why)) ...;
+//   serpentine::AutoPlayLevelResult r = player.PlayLevel(851);
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace eng {
+class Engine;
+}
+class BoardManager;
+class GameManager;
+class SnakeManager;
+
+namespace serpentine {
+
+// Inclusive range of level numbers.
+struct LevelRange {
+  int first = 1;
+  int last = 1;
+  bool operator==(const LevelRange&) const = default;
+};
+
+// Reads a level list such as "5", "1-20" or "1-5,851-900" (numbers from 1, each range ascending, no
+// spaces needed but allowed around numbers). On a malformed list returns none and sets *error to a
+// message naming the offending part.
+std::optional<std::vector<LevelRange>> ParseLevelRanges(const std::string& text, std::string* error);
+
+struct AutoPlayLevelResult {
+  int level = 0;
+  bool cleared = false;
+  int snakes = 0;               // snakes the board spawned
+  int taps = 0;                 // taps that started a snake
+  int bumps = 0;                // runs that ended in a bump and a slide back
+  int groupRuns = 0;            // times a closed group of snakes was tapped in quick succession
+  double simulatedSeconds = 0;  // game time from the level's start to its clear (or to giving up)
+  std::string stuckReason;      // why the level was not cleared; empty when cleared
+};
+
+struct AutoPlayOptions {
+  float frameDelta = 1.0f / 60.0f;  // fixed frame step
+  float maxSecondsPerRun = 60.0f;   // a run (forward, and back after a bump) that lasts longer is stuck
+};
+
+class AutoPlayer {
+ public:
+  explicit AutoPlayer(eng::Engine& engine, AutoPlayOptions options = {});
+
+  // Makes sure the Game scene is running (loads "Game" when there is no game manager and board) and has
+  // run its first frame. False with a message when the scene cannot be had.
+  bool Prepare(std::string* error);
+
+  // Starts `level` through the game manager in test mode (as the developer keys do: no progress is
+  // saved) and plays it until it is cleared or stuck.
+  AutoPlayLevelResult PlayLevel(int level);
+
+  // Plays the board as it stands (a level already started) until cleared or stuck.
+  AutoPlayLevelResult PlayCurrentBoard(int level = 0);
+
+  // Taps the snake's head where it is on screen: press, one frame, release, one frame. True when the
+  // snake is running after the tap.
+  bool TapSnake(SnakeManager* snake);
+
+  // Steps until the snake has left the board's list (escaped) or stands still again. Sets *bumped when
+  // the run turned back. False when it still moves after maxSecondsPerRun.
+  bool FinishRun(SnakeManager* snake, bool* escaped, bool* bumped);
+
+  GameManager* gameManager() const;
+  BoardManager* board() const;
+
+ private:
+  // The smallest closed group of snakes on the board according to the last probes (at least two
+  // snakes), in spawn order; empty when there is none.
+  std::vector<SnakeManager*> FindClosedGroup() const;
+
+  eng::Engine& engine_;
+  AutoPlayOptions options_;
+};
+
+// One line per level ("level 7: cleared, 4 snakes, 4 taps, 0 bumps, 0 group runs, 6.43 s") and a summary with the
+// stuck levels and the speed. Exit code: 0 when every level was cleared, 1 when any got stuck (or the
+// scene could not be prepared), 2 for a malformed level list (the message goes to `out`).
+int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& out);
+
+}  // namespace serpentine
