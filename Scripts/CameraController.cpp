@@ -191,8 +191,9 @@ void CameraController::InitCamera(int gridWidth, int gridHeight, float nodeSpaci
   canZoom = gridWidth >= minGridSizeForZoom && gridHeight >= minGridSizeForZoom;
 
   std::string how = calculated ? std::string("Calculated") : eng::Log::Format("Default {0}", defaultOrthographicSize);
+  // Flags in log lines read "True" / "False", as everywhere else in the game's log.
   eng::Log::Info("Camera initialized: Size={0} ({1}), Position={2}, Grid={3}x{4}, CanZoom={5}", size, how,
-                 VectorText(position), gridWidth, gridHeight, canZoom);
+                 VectorText(position), gridWidth, gridHeight, canZoom ? "True" : "False");
 }
 
 void CameraController::CalculateGridBounds(int gridWidth, int gridHeight, float nodeSpacing, Vector3 gridOffset) {

@@ -349,6 +349,26 @@ TEST_F(BoardTest, MalformedLevelFilesAreReportedAndLeaveAnEmptyBoard) {
   }
 }
 
+TEST_F(BoardTest, ARecordWithoutASizeIsKeptButNothingIsBuiltFromIt) {
+  // The record reads; only its size is missing. It stays the level's record (the countdown reads its
+  // time limit), while its arrows, which have no grid to lie on, spawn nothing.
+  WriteLevelFile(3, R"({"name": "No size", "timeLimit": 90,
+                       "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
+  StartGameScene();
+  StartLevel(3);
+  EXPECT_TRUE(log_.Has(Level::Error, "Failed to parse level data: 'size' is missing"));
+  const LevelData* level = board()->GetLevelData();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->name, "No size");
+  EXPECT_EQ(level->timeLimit, 90);
+  EXPECT_FALSE(level->size.has_value());
+  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid!"));
+  EXPECT_TRUE(log_.Has(Level::Warning, "No arrows found in level data!"));
+  EXPECT_TRUE(board()->GetSnakes().empty());
+  EXPECT_EQ(board()->GetTotalSnakeCount(), 0);
+  Step(3);
+}
+
 TEST_F(BoardTest, ReaderMessageFollowsTheParseErrorPrefix) {
   WriteLevelFile(3, R"({"size": {"x": "wide", "y": 3}})");
   StartGameScene();

@@ -129,7 +129,7 @@ TEST_F(CameraTest, InitCameraSizesByGridWidthAndAllowsZoomOnlyOnLargeGrids) {
     EXPECT_EQ(controller->originalCameraPosition, CamPos());
     EXPECT_EQ(controller->CanZoom(), c.canZoom);
     std::string tail = ", Position=(1.50, -2.00, -10.00), Grid=" + std::to_string(c.w) + "x" + std::to_string(c.h) +
-                       ", CanZoom=" + (c.canZoom ? "true" : "false");
+                       ", CanZoom=" + (c.canZoom ? "True" : "False");
     if (c.calculated)
       EXPECT_TRUE(log_.HasContaining(Level::Info, " (Calculated)" + tail));
     else

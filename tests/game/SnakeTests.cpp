@@ -264,6 +264,28 @@ TEST_F(SnakeTest, RunFollowsAtSpacingAndEndsWithTheBodyInLockstep) {
   EXPECT_EQ(snake->startPosition, snake->GetHead()->transform()->position());
 }
 
+// One long frame that carries the head past the end: it stops exactly on the move-out point in that frame,
+// and each follower ends at the nearer of its own step and its spacing behind the end.
+TEST_F(SnakeTest, AFrameOvershootingTheEndClampsHeadAndFollowers) {
+  MakeBoard(9, 1);
+  SnakeManager* snake = Spawn({{0, 0}, {1, 0}, {2, 0}}, 0);
+  snake->Run();
+  Step(36);  // head at 2 + 3 = 5
+  ASSERT_NEAR(snake->currentDistance, 5.0f, 1e-3f);
+  const std::vector<float> before = snake->segmentDistances;
+  engine().StepFrames(1, 0.24f);  // a step of 1.2: 0.1 past the end at 6.1
+  EXPECT_FALSE(snake->IsMoving());
+  EXPECT_EQ(LogCount("Snake reached end of path!"), 1);
+  EXPECT_NEAR(Vector3::Distance(snake->GetHead()->transform()->position(), snake->GetMoveOutPosition()), 0, 1e-4f);
+  const float step = 1.2f;
+  ASSERT_EQ(snake->segmentDistances.size(), before.size());
+  for (size_t i = 1; i < before.size(); ++i)
+    EXPECT_NEAR(snake->segmentDistances[i], std::min(before[i] + step, 6.1f - 0.3f * i), 1e-3f) << i;
+  // The body segments are held at their spacing; the tail, which trails by its wider spawn gap, by its step.
+  EXPECT_NEAR(snake->segmentDistances[1], 5.8f, 1e-3f);
+  EXPECT_NEAR(snake->segmentDistances.back(), 4.2f, 1e-3f);
+}
+
 TEST_F(SnakeTest, SegmentsTurnAroundCornersThroughTheDiagonal) {
   MakeBoard(5, 5);
   // Up two cells, then right: the head faces RIGHT, the body passes the corner.
@@ -313,9 +335,22 @@ TEST_F(SnakeTest, RefusalsAreLoggedAndChangeNothing) {
   EXPECT_FALSE(laid->IsMoving());
   EXPECT_TRUE(laid->IsMovingForward());
 
-  // Init finds the containers by name; ClearSnake forgets everything and removes the segments.
-  EXPECT_EQ(laid->rendererContainer->name(), "Renderer");
-  EXPECT_EQ(laid->tracerContainer->name(), "Tracer");
+  // Init fills unset containers from the direct children of those names only; a set one is kept.
+  eng::GameObject* bare = engine().CreateGameObject("Bare");
+  auto* looked = bare->AddComponent<SnakeManager>();
+  eng::GameObject* renderer = engine().CreateGameObject("Renderer", bare->transform());
+  eng::GameObject* deep = engine().CreateGameObject("Deep", bare->transform());
+  engine().CreateGameObject("Tracer", deep->transform());
+  looked->Init();
+  EXPECT_EQ(looked->rendererContainer.get(), renderer);
+  EXPECT_FALSE(looked->tracerContainer);
+  eng::GameObject* tracer = engine().CreateGameObject("Tracer", bare->transform());
+  looked->rendererContainer = deep;
+  looked->Init();
+  EXPECT_EQ(looked->rendererContainer.get(), deep);
+  EXPECT_EQ(looked->tracerContainer.get(), tracer);
+
+  // ClearSnake forgets everything and removes the segments.
   eng::Ref<SnakeBodySegment> head = laid->GetHead();
   laid->ClearSnake();
   Step();

@@ -300,6 +300,17 @@ TEST_F(SnakeBoardTest, AnEscapedSnakeCannotBeTapped) {
   EXPECT_EQ(board()->GetEscapedSnakeCount(), 1);
 }
 
+TEST_F(SnakeBoardTest, ASegmentWithoutItsSnakeStartsNothing) {
+  BuildLevel(5, 5, kThreeFreeSnakes);
+  SnakeManager* a = Snake(0);
+  a->GetHead()->SetParentSnake(nullptr);
+  log_.Clear();
+  TapSnake(a);
+  EXPECT_TRUE(log_.Has(Level::Warning, "Segment doesn't have parent snake reference!"));
+  EXPECT_FALSE(a->IsMoving());
+  EXPECT_EQ(board()->currentRunningSnake.get(), nullptr);
+}
+
 TEST_F(SnakeBoardTest, TapsOutsidePlayOrOffSnakesDoNothing) {
   BuildLevel(5, 5, kThreeFreeSnakes);
   SnakeManager* a = Snake(0);
