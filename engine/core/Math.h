@@ -104,6 +104,23 @@ inline bool Approximately(float a, float b) {
   return std::fabs(b - a) < std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)), 1e-6f);
 }
 inline float Atan2(float y, float x) { return std::atan2(y, x); }
+// Sine and cosine of an angle in degrees, exact at whole quarter turns (so a box turned 90 degrees stays
+// exactly axis-aligned and grid positions stay exact).
+inline void SinCosDegrees(float degrees, float& s, float& c) {
+  float quarters = degrees / 90.0f;
+  if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e7f) {
+    static constexpr float kSin[4] = {0, 1, 0, -1};
+    static constexpr float kCos[4] = {1, 0, -1, 0};
+    int q = static_cast<int>(static_cast<long long>(quarters) % 4);
+    if (q < 0) q += 4;
+    s = kSin[q];
+    c = kCos[q];
+    return;
+  }
+  float rad = degrees * Deg2Rad;
+  s = std::sin(rad);
+  c = std::cos(rad);
+}
 }  // namespace Mathf
 
 }  // namespace eng

@@ -42,22 +42,22 @@ Transform::Transform(const Transform& o)
   wantsUpdate_ = false;
 }
 
-static Affine2D LocalMatrix(Vector3 p, float deg, Vector3 s) {
-  float rad = deg * Mathf::Deg2Rad;
-  float cs = std::cos(rad), sn = std::sin(rad);
+Affine2D Transform::LocalMatrix() const {
+  float sn, cs;
+  Mathf::SinCosDegrees(localRotation_, sn, cs);
   Affine2D m;
-  m.a = cs * s.x;
-  m.b = sn * s.x;
-  m.c = -sn * s.y;
-  m.d = cs * s.y;
-  m.tx = p.x;
-  m.ty = p.y;
-  m.tz = p.z;
+  m.a = cs * localScale_.x;
+  m.b = sn * localScale_.x;
+  m.c = -sn * localScale_.y;
+  m.d = cs * localScale_.y;
+  m.tx = localPosition_.x;
+  m.ty = localPosition_.y;
+  m.tz = localPosition_.z;
   return m;
 }
 
 Affine2D Transform::LocalToWorld() const {
-  Affine2D m = LocalMatrix(localPosition_, localRotation_, localScale_);
+  Affine2D m = LocalMatrix();
   return parent_ ? parent_->LocalToWorld() * m : m;
 }
 
@@ -85,8 +85,9 @@ Vector2 Transform::lossyScale() const {
 }
 
 Vector2 Transform::up() const {
-  float rad = rotation() * Mathf::Deg2Rad;
-  return {-std::sin(rad), std::cos(rad)};
+  float sn, cs;
+  Mathf::SinCosDegrees(rotation(), sn, cs);
+  return {-sn, cs};
 }
 
 Transform* Transform::GetChild(int index) const {

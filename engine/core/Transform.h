@@ -40,6 +40,8 @@ class Transform final : public Behaviour<Transform> {
   void Translate(Vector3 worldDelta) { SetPosition(position() + worldDelta); }
 
   Affine2D LocalToWorld() const;
+  // This transform's own position, rotation and scale as a matrix (relative to its parent).
+  Affine2D LocalMatrix() const;
   Vector3 TransformPoint(Vector3 local) const { return LocalToWorld().Apply(local); }
   Vector3 InverseTransformPoint(Vector3 world) const { return LocalToWorld().Inverse().Apply(world); }
   // The local +y axis in world space ("up" of a sprite that faces +y).

@@ -13,42 +13,10 @@ namespace eng::physics {
 namespace {
 
 // Quarter turns come out exact, so boxes on a grid stay exactly axis-aligned after rotating.
-void SinCosDegrees(float degrees, float& s, float& c) {
-  float quarters = degrees / 90.0f;
-  if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e7f) {
-    static constexpr float kSin[4] = {0, 1, 0, -1};
-    static constexpr float kCos[4] = {1, 0, -1, 0};
-    int q = static_cast<int>(static_cast<long long>(quarters) % 4);
-    if (q < 0) q += 4;
-    s = kSin[q];
-    c = kCos[q];
-    return;
-  }
-  float rad = degrees * Mathf::Deg2Rad;
-  s = std::sin(rad);
-  c = std::cos(rad);
-}
-
 b2Rot RotFromDegrees(float degrees) {
   b2Rot r;
-  SinCosDegrees(degrees, r.s, r.c);
+  Mathf::SinCosDegrees(degrees, r.s, r.c);
   return r;
-}
-
-Affine2D LocalAffine(const Transform& t) {
-  Vector3 p = t.localPosition();
-  Vector3 sc = t.localScale();
-  float s, c;
-  SinCosDegrees(t.localRotation(), s, c);
-  Affine2D m;
-  m.a = c * sc.x;
-  m.b = s * sc.x;
-  m.c = -s * sc.y;
-  m.d = c * sc.y;
-  m.tx = p.x;
-  m.ty = p.y;
-  m.tz = p.z;
-  return m;
 }
 
 bool IsFinite(float v) { return std::isfinite(v); }
@@ -149,7 +117,7 @@ bool KindOf(const Collider2D& c, ColliderKind& kind) {
 WorldPose PoseOf(const Transform& t) {
   WorldPose pose;
   for (const Transform* cur = &t; cur; cur = cur->parent()) {
-    pose.matrix = LocalAffine(*cur) * pose.matrix;
+    pose.matrix = cur->LocalMatrix() * pose.matrix;
     pose.rotation += cur->localRotation();
     Vector3 s = cur->localScale();
     pose.scale = {pose.scale.x * s.x, pose.scale.y * s.y};
