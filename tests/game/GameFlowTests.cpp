@@ -2,6 +2,8 @@
 // starting, restarting and clearing a level.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <climits>
 
 #include "../GameSupport.h"
@@ -32,6 +34,21 @@ TEST_F(GameFlowTest, FirstRunWithAnEmptyStoreStartsAtLevelOneAtHome) {
   // Nothing is built and nothing is written until a level starts.
   EXPECT_EQ(board()->GetLevelData(), nullptr);
   EXPECT_FALSE(StoredInt("CurrentLevel").has_value());
+}
+
+TEST_F(GameFlowTest, ADamagedSaveIsKeptAsideAndTheGameStartsFromDefaults) {
+  const std::string damaged = "serpentine-store 1\nCurrentLevel=12\nCoin=lots\n";
+  { std::ofstream(dataDir_.path() / "store.txt", std::ios::binary) << damaged; }
+  StartGameScene();
+  EXPECT_TRUE(log_.HasContaining(Level::Warning, "is damaged"));
+  EXPECT_TRUE(log_.Has(Level::Info, "Loaded game data: Level=1, Coin=0, Hint=0"));
+  // The damaged bytes are still on disk beside the new save, and playing on saves normally.
+  const std::string aside = engine().store().setAsidePath();
+  ASSERT_FALSE(aside.empty());
+  std::ifstream kept(aside, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), damaged);
+  gameManager()->AddCoin(5);
+  EXPECT_EQ(StoredInt("Coin"), 5);
 }
 
 TEST_F(GameFlowTest, StartUpReadsTheStoredProgressAndPurses) {
