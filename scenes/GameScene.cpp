@@ -1,5 +1,6 @@
 #include "GameScene.h"
 
+#include "Scripts/BackgroundView.h"
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
 #include "Scripts/GameManager.h"
@@ -34,6 +35,7 @@ void BuildGameScene(eng::Engine& engine) {
   auto* camera = cameraObject->AddComponent<eng::Camera>();
   camera->backgroundColor = eng::Color::Hex(game_layout::kBackgroundColor);
   camera->orthographicSize = game_layout::kCameraStartSize;
+  cameraObject->AddComponent<BackgroundView>();
   auto* cameraController = cameraObject->AddComponent<CameraController>();
   cameraController->mainCamera = camera;
 

@@ -250,12 +250,15 @@ TEST_F(BoardTest, BuiltBoardDrawsAreaBorderNodesAndSnakes) {
     return target.Pixel(static_cast<int>(s.x), static_cast<int>(s.y));
   };
   auto brightness = [](eng::Color c) { return c.r + c.g + c.b; };
-  const eng::Color background = eng::Color::Hex(0x1E2438);
+  // The night backdrop runs from this colour at the bottom of the view to a lighter one at the top.
+  const eng::Color background = eng::Color::Hex(0x1E2438), backgroundTop = eng::Color::Hex(0x2A3150);
   const Vector3 corner = board()->GetNodeAt(0, 4)->transform()->position();  // a node no snake covers
-  // Far outside the grid: the camera's background.
+  // Far outside the grid: the backdrop, somewhere between its two ends.
   eng::Color outside = pixelAt({corner.x - 3, corner.y + 3, 0});
-  EXPECT_NEAR(outside.r, background.r, 0.02f);
-  EXPECT_NEAR(outside.b, background.b, 0.02f);
+  EXPECT_GE(outside.r, background.r - 0.01f);
+  EXPECT_LE(outside.r, backgroundTop.r + 0.01f);
+  EXPECT_GE(outside.b, background.b - 0.01f);
+  EXPECT_LE(outside.b, backgroundTop.b + 0.01f);
   // Inside the area between nodes: the translucent grey lightens the background.
   eng::Color area = pixelAt({corner.x + 0.5f, corner.y - 0.5f, 0});
   EXPECT_GT(brightness(area), brightness(background) + 0.1f);
