@@ -85,6 +85,18 @@ struct Rect {
   float x = 0, y = 0, width = 0, height = 0;
   bool Contains(Vector2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
   Vector2 center() const { return {x + width / 2, y + height / 2}; }
+  // The axis-aligned box around n points (anything with x and y).
+  template <class P>
+  static Rect Bounding(const P* points, int n) {
+    float minX = points[0].x, maxX = points[0].x, minY = points[0].y, maxY = points[0].y;
+    for (int i = 1; i < n; ++i) {
+      minX = std::min(minX, points[i].x);
+      maxX = std::max(maxX, points[i].x);
+      minY = std::min(minY, points[i].y);
+      maxY = std::max(maxY, points[i].y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+  }
 };
 
 namespace Mathf {

@@ -14,6 +14,18 @@ namespace eng {
 
 namespace {
 
+// A slot of a pooled vector: a freed index when there is one, else a new element at the end.
+template <class T>
+int AcquireSlot(std::vector<T>& pool, std::vector<int>& freeList) {
+  if (!freeList.empty()) {
+    int slot = freeList.back();
+    freeList.pop_back();
+    return slot;
+  }
+  pool.emplace_back();
+  return static_cast<int>(pool.size()) - 1;
+}
+
 // b2DynamicTree calls back through a member function; these adapt a lambda to it.
 template <class F>
 struct QueryFn {
@@ -83,14 +95,7 @@ void PhysicsService::Register(Collider2D& c) {
     Log::Warning("Collider on {0} is not a box, circle or capsule; physics ignores it", c.name());
     return;
   }
-  int slot;
-  if (!free_.empty()) {
-    slot = free_.back();
-    free_.pop_back();
-  } else {
-    slot = static_cast<int>(slots_.size());
-    slots_.emplace_back();
-  }
+  int slot = AcquireSlot(slots_, free_);
   Entry& e = slots_[static_cast<size_t>(slot)];
   e = Entry{};
   e.collider = &c;
@@ -174,14 +179,7 @@ int PhysicsService::AcquireNode(const Transform* t) {
     return it->second;
   }
   int parent = AcquireNode(t->parent());
-  int index;
-  if (!freeNodes_.empty()) {
-    index = freeNodes_.back();
-    freeNodes_.pop_back();
-  } else {
-    index = static_cast<int>(nodes_.size());
-    nodes_.emplace_back();
-  }
+  int index = AcquireSlot(nodes_, freeNodes_);
   Node& n = nodes_[static_cast<size_t>(index)];
   n = Node{};
   n.transform = t;

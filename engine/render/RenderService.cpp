@@ -412,14 +412,9 @@ void RenderService::DrawWorld(const View& view, Batcher& batch) {
     uv[3] = {u0, vTop};
   };
   auto offScreen = [&](const SDL_FPoint p[4]) {
-    float minX = p[0].x, maxX = p[0].x, minY = p[0].y, maxY = p[0].y;
-    for (int i = 1; i < 4; ++i) {
-      minX = std::min(minX, p[i].x);
-      maxX = std::max(maxX, p[i].x);
-      minY = std::min(minY, p[i].y);
-      maxY = std::max(maxY, p[i].y);
-    }
-    return maxX < 0 || maxY < 0 || minX > view.w || minY > view.h || !std::isfinite(minX + maxX + minY + maxY);
+    Rect b = Rect::Bounding(p, 4);
+    return b.x + b.width < 0 || b.y + b.height < 0 || b.x > view.w || b.y > view.h ||
+           !std::isfinite(b.x + b.y + b.width + b.height);
   };
 
   for (const Item& item : items) {

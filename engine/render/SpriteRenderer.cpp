@@ -36,14 +36,7 @@ Rect SpriteRenderer::WorldBounds() const {
     Vector3 p = transform() ? transform()->position() : Vector3{};
     return Rect{p.x, p.y, 0, 0};
   }
-  float minX = c[0].x, maxX = c[0].x, minY = c[0].y, maxY = c[0].y;
-  for (int i = 1; i < 4; ++i) {
-    minX = std::min(minX, c[i].x);
-    maxX = std::max(maxX, c[i].x);
-    minY = std::min(minY, c[i].y);
-    maxY = std::max(maxY, c[i].y);
-  }
-  return Rect{minX, minY, maxX - minX, maxY - minY};
+  return Rect::Bounding(c, 4);
 }
 
 namespace SortingLayers {
