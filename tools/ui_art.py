@@ -1,0 +1,905 @@
+#!/usr/bin/env python3
+"""Draws the user-interface art: the card and the dark strips, pill and round buttons in five colours, the
+close button, the icons, the home road's nodes and dotted pieces, confetti and the settings switch.
+
+Run from the repository root:  python3 tools/ui_art.py
+Writes Resources/UI/*.svg, Resources/UI/nine_slice.json (the stretch borders of the nine-slice art) and
+Resources/UI/README.md (what each file is for).
+
+    python3 tools/ui_art.py --sheet OUT.png
+
+also rasterises every file through SDL2_image, the rasteriser the game itself uses, into one contact sheet
+(each piece at 200 px and 48 px, icons on their buttons, nine-slice pieces stretched).
+
+Sizes are pixels on the 1080 x 1920 reference canvas; the game may rasterise a file at any size. Light comes
+from above: faces carry a top highlight, a darker lip below and a soft shadow made of stacked translucent
+shapes (the rasteriser has no filters, masks or clip paths). Gradients are in user space so every rasteriser
+reads them alike. White glyphs (icon_*) sit on coloured buttons and carry their own faint drop shadow; the
+road pieces and the confetti are white so the game tints them.
+"""
+import ctypes
+import json
+import math
+import os
+import sys
+
+from snake_art import mix as mix_rgb, rgb, svg, to_hex
+
+INK = "#2B2D42"      # text and glyphs on cards
+CARD = "#F6F3EE"
+NIGHT = "#1E2438"
+SHADOW = "#0B0E1A"   # every drop shadow, at low opacity
+HEART = "#FF4D5E"
+GOLD = "#FFC83D"
+
+BUTTONS = {
+    "green": "#3DBB6B",   # primary
+    "blue": "#3D8BFF",    # secondary
+    "coral": "#FF6B5E",   # destructive and close
+    "gold": "#FFC83D",    # pay with coins
+    "grey": "#A9AFBF",    # disabled
+}
+
+
+def mix(a, b, t):
+    """a blended toward b by t (0..1); both "#RRGGBB"."""
+    return to_hex(mix_rgb(rgb(a), rgb(b), t))
+
+
+def lighter(c, t):
+    return mix(c, "#FFFFFF", t)
+
+
+def darker(c, t):
+    return mix(c, "#000000", t)
+
+
+def f(v):
+    return f"{v:.2f}".rstrip("0").rstrip(".")
+
+
+def rrect(x, y, w, h, r, fill, extra=""):
+    return (f'  <rect x="{f(x)}" y="{f(y)}" width="{f(w)}" height="{f(h)}" rx="{f(r)}" fill="{fill}"'
+            f'{extra}/>\n')
+
+
+def circle(cx, cy, r, fill, extra=""):
+    return f'  <circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}" fill="{fill}"{extra}/>\n'
+
+
+def vgrad(gid, y1, y2, stops):
+    """A vertical linear gradient from y1 to y2 (user space). stops: (offset %, colour[, opacity])."""
+    s = "".join(f'      <stop offset="{o}%" stop-color="{c}"'
+                + (f' stop-opacity="{rest[0]}"' if rest else "") + "/>\n"
+                for o, c, *rest in stops)
+    return (f'    <linearGradient id="{gid}" gradientUnits="userSpaceOnUse" x1="0" y1="{f(y1)}" x2="0"'
+            f' y2="{f(y2)}">\n{s}    </linearGradient>\n')
+
+
+def rgrad(gid, cx, cy, r, stops, fx=None, fy=None):
+    s = "".join(f'      <stop offset="{o}%" stop-color="{c}"'
+                + (f' stop-opacity="{rest[0]}"' if rest else "") + "/>\n"
+                for o, c, *rest in stops)
+    focus = f' fx="{f(fx)}" fy="{f(fy)}"' if fx is not None else ""
+    return (f'    <radialGradient id="{gid}" gradientUnits="userSpaceOnUse" cx="{f(cx)}" cy="{f(cy)}"'
+            f' r="{f(r)}"{focus}>\n{s}    </radialGradient>\n')
+
+
+def defs(*items):
+    return "  <defs>\n" + "".join(items) + "  </defs>\n"
+
+
+def soft_shadow(x, y, w, h, r, dy, spread, alpha, layers=6):
+    """Stacked translucent rounded rectangles, the widest and faintest first: together they are about
+    alpha dark under the shape and fall off over spread pixels."""
+    out = ""
+    a = 1 - (1 - alpha) ** (1 / layers)
+    for i in range(layers):
+        g = spread * (1 - i / layers)
+        out += rrect(x - g, y - g + dy, w + 2 * g, h + 2 * g, r + g, SHADOW, f' fill-opacity="{a:.3f}"')
+    return out
+
+
+def soft_disc_shadow(cx, cy, r, dy, spread, alpha, layers=6):
+    out = ""
+    a = 1 - (1 - alpha) ** (1 / layers)
+    for i in range(layers):
+        g = spread * (1 - i / layers)
+        out += circle(cx, cy + dy, r + g, SHADOW, f' fill-opacity="{a:.3f}"')
+    return out
+
+
+def place(body, cx, cy, size, box=128):
+    """Puts art drawn in a box x box square centred at (cx, cy), size pixels wide."""
+    s = size / box
+    return (f'  <g transform="translate({f(cx - size / 2)} {f(cy - size / 2)}) scale({s:.4f})">\n'
+            f'{body}  </g>\n')
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Glyphs: drawn in a 128 x 128 box with about 12 px of room at the edges, in one colour given by a Pen so the
+# same shape serves the white icon, its drop shadow and the coloured stand-alone versions.
+
+class Pen:
+    def __init__(self, colour, opacity=None):
+        self.c = colour
+        self.o = f' opacity="{opacity}"' if opacity is not None else ""
+
+    def path(self, d, soft=0, evenodd=False):
+        rule = ' fill-rule="evenodd"' if evenodd else ""
+        stroke = (f' stroke="{self.c}" stroke-width="{soft}" stroke-linejoin="round"' if soft else "")
+        return f'    <path d="{d}" fill="{self.c}"{rule}{stroke}{self.o}/>\n'
+
+    def line(self, pts, w):
+        p = " ".join(f"{f(x)},{f(y)}" for x, y in pts)
+        return (f'    <polyline points="{p}" fill="none" stroke="{self.c}" stroke-width="{w}"'
+                f' stroke-linecap="round" stroke-linejoin="round"{self.o}/>\n')
+
+    def stroke(self, d, w):
+        return (f'    <path d="{d}" fill="none" stroke="{self.c}" stroke-width="{w}" stroke-linecap="round"'
+                f' stroke-linejoin="round"{self.o}/>\n')
+
+    def rect(self, x, y, w, h, r):
+        return f'    <rect x="{f(x)}" y="{f(y)}" width="{f(w)}" height="{f(h)}" rx="{f(r)}" fill="{self.c}"{self.o}/>\n'
+
+    def circle(self, cx, cy, r):
+        return f'    <circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}" fill="{self.c}"{self.o}/>\n'
+
+    def ring(self, cx, cy, r, w):
+        return (f'    <circle cx="{f(cx)}" cy="{f(cy)}" r="{f(r)}" fill="none" stroke="{self.c}"'
+                f' stroke-width="{w}"{self.o}/>\n')
+
+    def ellipse(self, cx, cy, rx, ry, angle):
+        return (f'    <ellipse cx="{f(cx)}" cy="{f(cy)}" rx="{f(rx)}" ry="{f(ry)}" fill="{self.c}"'
+                f' transform="rotate({f(angle)} {f(cx)} {f(cy)})"{self.o}/>\n')
+
+
+def polar(cx, cy, r, deg):
+    """Point at deg degrees clockwise from straight up."""
+    a = math.radians(deg)
+    return cx + r * math.sin(a), cy - r * math.cos(a)
+
+
+def pts_d(pts, close=True):
+    d = "M " + " L ".join(f"{f(x)},{f(y)}" for x, y in pts)
+    return d + (" Z" if close else "")
+
+
+def circle_d(cx, cy, r):
+    return (f"M {f(cx + r)},{f(cy)} A {f(r)},{f(r)} 0 1 0 {f(cx - r)},{f(cy)}"
+            f" A {f(r)},{f(r)} 0 1 0 {f(cx + r)},{f(cy)} Z")
+
+
+def star_pts(cx, cy, outer, inner, n=5):
+    return [polar(cx, cy, outer if i % 2 == 0 else inner, i * 180 / n) for i in range(2 * n)]
+
+
+def g_pause(p):
+    return p.rect(32, 26, 22, 76, 9) + p.rect(74, 26, 22, 76, 9)
+
+
+def g_play(p):
+    return p.path("M 46,30 L 98,64 L 46,98 Z", soft=16)
+
+
+def g_home(p):
+    return p.path("M 64,18 L 110,58 L 98,58 L 98,98 Q 98,106 90,106 L 76,106 L 76,84 Q 76,76 68,76"
+                  " L 60,76 Q 52,76 52,84 L 52,106 L 38,106 Q 30,106 30,98 L 30,58 L 18,58 Z", soft=8)
+
+
+def g_gear(p):
+    pts = []
+    for i in range(8):
+        a = i * 45
+        pts += [polar(64, 64, 36, a - 15), polar(64, 64, 50, a - 9), polar(64, 64, 50, a + 9),
+                polar(64, 64, 36, a + 15)]
+    return p.path(pts_d(pts) + " " + circle_d(64, 64, 15), soft=5, evenodd=True)
+
+
+def g_replay(p):
+    r, cx, cy = 34, 64, 66
+    start, end = -22, 250
+    a = polar(cx, cy, r, start)
+    b = polar(cx, cy, r, end)
+    t = math.radians(start)
+    d = (-math.cos(t), -math.sin(t))          # the way the arrow turns (anticlockwise) at its head
+    n = (-d[1], d[0])
+    tip = (a[0] + d[0] * 18, a[1] + d[1] * 18)
+    base = (a[0] - d[0] * 6, a[1] - d[1] * 6)
+    head = [tip, (base[0] + n[0] * 19, base[1] + n[1] * 19), (base[0] - n[0] * 19, base[1] - n[1] * 19)]
+    arc = f"M {f(a[0])},{f(a[1])} A {r},{r} 0 1 1 {f(b[0])},{f(b[1])}"
+    return p.stroke(arc, 15) + p.path(pts_d(head), soft=6)
+
+
+def g_bulb(p):
+    bulb = circle_d(64, 56, 28) + " M 45,74 L 83,74 L 78,90 L 50,90 Z"
+    rays = "".join(p.line([polar(64, 56, 37, a), polar(64, 56, 46, a)], 8) for a in (-62, 0, 62))
+    return (p.path(bulb, soft=4) + p.rect(48, 93, 32, 9, 4.5) + p.rect(53, 105, 22, 8, 4) + rays)
+
+
+def g_clock(p):
+    return (p.ring(64, 64, 42, 12) + p.line([(64, 64), (64, 38)], 10) + p.line([(64, 64), (82, 75)], 10))
+
+
+def g_zoom(p, plus):
+    out = p.ring(54, 54, 30, 12) + p.line([(77, 77), (104, 104)], 18) + p.line([(40, 54), (68, 54)], 10)
+    if plus:
+        out += p.line([(54, 40), (54, 68)], 10)
+    return out
+
+
+def g_advert(p):
+    screen = ("M 32,24 L 96,24 Q 112,24 112,40 L 112,78 Q 112,94 96,94 L 32,94 Q 16,94 16,78 L 16,40"
+              " Q 16,24 32,24 Z")
+    play = "M 54,41 L 82,59 L 54,77 Z"
+    return (p.path(screen + " " + play, evenodd=True) + p.rect(56, 94, 16, 12, 2)
+            + p.line([(40, 108), (88, 108)], 10))
+
+
+def g_lock(p):
+    body = "M 40,54 L 88,54 Q 100,54 100,66 L 100,96 Q 100,108 88,108 L 40,108 Q 28,108 28,96 L 28,66 Q 28,54 40,54 Z"
+    hole = "M 58.5,82 A 10,10 0 1 1 69.5,82 L 71,94 Q 71.4,97 68,97 L 60,97 Q 56.6,97 57,94 Z"
+    return p.stroke("M 42,58 L 42,44 A 22,22 0 0 1 86,44 L 86,58", 13) + p.path(body + " " + hole, evenodd=True)
+
+
+def g_star(p):
+    return p.path(pts_d(star_pts(64, 69, 50, 23)), soft=9)
+
+
+def g_check(p):
+    return p.line([(28, 66), (52, 90), (100, 40)], 18)
+
+
+def g_music(p):
+    beam = pts_d([(51, 36), (103, 22), (103, 40), (51, 54)])
+    return (p.ellipse(40, 92, 15, 11.5, -22) + p.ellipse(92, 80, 15, 11.5, -22)
+            + p.rect(47, 36, 8, 58, 3) + p.rect(99, 24, 8, 58, 3) + p.path(beam, soft=4))
+
+
+def g_speaker(p):
+    body = "M 20,50 L 40,50 L 66,28 L 66,100 L 40,78 L 20,78 Z"
+    waves = ""
+    for r in (18, 34):
+        a, b = polar(66, 64, r, 45), polar(66, 64, r, 135)
+        waves += p.stroke(f"M {f(a[0])},{f(a[1])} A {r},{r} 0 0 1 {f(b[0])},{f(b[1])}", 9)
+    return p.path(body, soft=8) + waves
+
+
+def g_vibration(p):
+    phone = (f'    <rect x="44" y="20" width="40" height="88" rx="10" fill="none" stroke="{p.c}"'
+             f' stroke-width="10"{p.o}/>\n')
+    waves = ""
+    for r in (33, 48):
+        for a0, a1 in ((240, 300), (60, 120)):
+            a, b = polar(64, 64, r, a0), polar(64, 64, r, a1)
+            waves += p.stroke(f"M {f(a[0])},{f(a[1])} A {r},{r} 0 0 1 {f(b[0])},{f(b[1])}", 8)
+    return phone + p.rect(58, 92, 12, 6, 3) + waves
+
+
+def g_shield(p):
+    shield = ("M 64,14 C 78,24 92,28 106,28 C 106,72 92,98 64,114 C 36,98 22,72 22,28 C 36,28 50,24 64,14 Z")
+    tick = pts_d([(42, 63), (52, 53), (60, 62), (78, 43), (88, 53), (60, 81)])
+    return p.path(shield + " " + tick, evenodd=True)
+
+
+def g_thumb(p):
+    hand = ("M 46,58 L 60,30 C 63,21 79,21 79,34 L 77,52 L 100,52 C 108,52 113,60 111,67 L 103,98"
+            " C 101,104 96,107 90,107 L 46,107 Z")
+    return p.rect(16, 56, 22, 52, 6) + p.path(hand, soft=6)
+
+
+def g_plus(p):
+    return p.line([(64, 28), (64, 100)], 18) + p.line([(28, 64), (100, 64)], 18)
+
+
+def g_close(p):
+    return p.line([(36, 36), (92, 92)], 18) + p.line([(92, 36), (36, 92)], 18)
+
+
+GLYPHS = {
+    "pause": g_pause, "settings": g_gear, "home": g_home, "replay": g_replay, "hint": g_bulb,
+    "clock": g_clock, "play": g_play, "zoom_in": lambda p: g_zoom(p, True),
+    "zoom_out": lambda p: g_zoom(p, False), "advert": g_advert, "lock": g_lock, "star": g_star,
+    "check": g_check, "music": g_music, "sound": g_speaker, "vibration": g_vibration, "privacy": g_shield,
+    "rate": g_thumb, "plus": g_plus, "close": g_close,
+}
+
+
+def white_glyph(glyph):
+    """A glyph in white over a faint shadow 4 px below, as drawn on buttons."""
+    return (f'  <g transform="translate(0 4)">\n{glyph(Pen(SHADOW, 0.22))}  </g>\n'
+            f'  <g>\n{glyph(Pen("#FFFFFF"))}  </g>\n')
+
+
+def icon_svg(glyph):
+    return svg(128, 128, white_glyph(glyph))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Buttons. Face 132 high (the smallest button the layout allows), a darker lip 10 below it and a soft shadow;
+# the face's centre is 8 px above the picture's centre, so labels and icons sit 8 px (5 % of the height) high.
+
+BTN_H = 160
+FACE_Y, FACE_H, LIP = 6, 132, 10
+
+
+def face_colours(base, name):
+    top = lighter(base, 0.22)
+    bottom = darker(base, 0.05)
+    lip = darker(base, 0.26) if name != "gold" else mix(base, "#A85A00", 0.55)
+    shine = 0.30 if name != "grey" else 0.18
+    return top, bottom, lip, shine
+
+
+def pill_button_svg(name, base, w=300):
+    top, bottom, lip, shine = face_colours(base, name)
+    x, fw, r = 8, w - 16, 60
+    b = defs(vgrad("face", FACE_Y, FACE_Y + FACE_H, [(0, top), (55, base), (100, bottom)]),
+             vgrad("shine", FACE_Y + 8, FACE_Y + 52, [(0, "#FFFFFF", shine), (100, "#FFFFFF", 0.04)]))
+    b += soft_shadow(x, FACE_Y + LIP, fw, FACE_H, r, dy=4, spread=6, alpha=0.30)
+    b += rrect(x, FACE_Y + LIP, fw, FACE_H, r, lip)
+    b += rrect(x, FACE_Y, fw, FACE_H, r, "url(#face)")
+    b += rrect(x + 34, FACE_Y + 8, fw - 68, 44, 22, "url(#shine)")
+    rects = ([(x, FACE_Y, fw, FACE_H, r), (x, FACE_Y + LIP, fw, FACE_H, r), (x + 34, FACE_Y + 8, fw - 68, 44, 22)]
+             + shadow_rects(x, FACE_Y + LIP, fw, FACE_H, r, 4, 6))
+    left, _, right, _ = rrect_borders(w, BTN_H, rects)
+    # The ends are round all the way, so only the width nine-slices; a taller button scales as a whole.
+    return svg(w, BTN_H, b), (w, BTN_H), [left, 0, right, 0]
+
+
+def round_face(base, name, cx, cy, r):
+    top, bottom, lip, shine = face_colours(base, name)
+    b = defs(vgrad("face", cy - r, cy + r, [(0, top), (55, base), (100, bottom)]),
+             vgrad("shine", cy - r + 6, cy - r * 0.1, [(0, "#FFFFFF", shine), (100, "#FFFFFF", 0.03)]))
+    b += soft_disc_shadow(cx, cy + LIP, r, dy=4, spread=6, alpha=0.30)
+    b += circle(cx, cy + LIP, r, lip)
+    b += circle(cx, cy, r, "url(#face)")
+    b += (f'  <ellipse cx="{f(cx)}" cy="{f(cy - r * 0.48)}" rx="{f(r * 0.62)}" ry="{f(r * 0.38)}"'
+          f' fill="url(#shine)"/>\n')
+    return b
+
+
+def round_button_svg(name, base):
+    return svg(160, 160, round_face(base, name, 80, 72, 66))
+
+
+def close_button_svg():
+    return svg(160, 160, round_face(BUTTONS["coral"], "coral", 80, 72, 66)
+               + place(white_glyph(g_close), 80, 72, 68))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Cards and strips (nine-slice). Borders are worked out from the rounded rectangles each piece is made of.
+
+def rrect_borders(w, h, rects, pad=2):
+    """Left, top, right, bottom borders that keep every rounded corner out of the stretched middle."""
+    left = max(x + r for x, y, rw, rh, r in rects)
+    top = max(y + r for x, y, rw, rh, r in rects)
+    right = w - min(x + rw - r for x, y, rw, rh, r in rects)
+    bottom = h - min(y + rh - r for x, y, rw, rh, r in rects)
+    return [math.ceil(v + pad) for v in (left, top, right, bottom)]
+
+
+def shadow_rects(x, y, w, h, r, dy, spread, layers=6):
+    return [(x - g, y - g + dy, w + 2 * g, h + 2 * g, r + g)
+            for g in (spread * (1 - i / layers) for i in range(layers))]
+
+
+def card_svg():
+    w = h = 256
+    x, y, fw, fh, r = 20, 14, 216, 212, 48
+    b = soft_shadow(x, y, fw, fh, r, dy=8, spread=14, alpha=0.34, layers=8)
+    b += rrect(x, y, fw, fh, r, CARD, f' stroke="{mix(CARD, INK, 0.08)}" stroke-width="2"')
+    borders = rrect_borders(w, h, [(x, y, fw, fh, r)] + shadow_rects(x, y, fw, fh, r, 8, 14, 8))
+    return svg(w, h, b), (w, h), borders
+
+
+def panel_dark_svg():
+    w = h = 160
+    x, y, fw, fh, r = 8, 8, 144, 144, 40
+    b = rrect(x, y, fw, fh, r, "#0E1222", ' fill-opacity="0.62"'
+              ' stroke="#FFFFFF" stroke-opacity="0.07" stroke-width="3"')
+    return svg(w, h, b), (w, h), rrect_borders(w, h, [(x, y, fw, fh, r)])
+
+
+def strip_svg():
+    # The banner strip along the bottom edge: a flat dark band with a soft lighter line along its top.
+    w, h = 64, 160
+    b = rrect(0, 0, w, h, 0, "#151A2C")
+    b += rrect(0, 0, w, 3, 0, "#3A4264")
+    b += rrect(0, 3, w, 3, 0, "#262C46")
+    return svg(w, h, b), (w, h), [4, 8, 4, 4]
+
+
+def topbar_svg():
+    # The HUD's top bar: a translucent dark band 160 high that fades out over 32 px below.
+    w, h = 64, 192
+    b = defs(vgrad("fade", 160, 192, [(0, "#0E1222", 0.45), (100, "#0E1222", 0)]))
+    b += rrect(0, 0, w, 160, 0, "#0E1222", ' fill-opacity="0.45"')
+    b += rrect(0, 160, w, 32, 0, "url(#fade)")
+    return svg(w, h, b), (w, h), [4, 4, 4, 40]
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Coloured stand-alone pieces.
+
+HEART_D = ("M 64,110 C 30,88 12,68 12,46 C 12,28 25,16 41,16 C 51,16 59,21 64,30 C 69,21 77,16 87,16"
+           " C 103,16 116,28 116,46 C 116,68 98,88 64,110 Z")
+
+
+def heart_svg(base, shine):
+    b = defs(vgrad("face", 16, 110, [(0, lighter(base, 0.25)), (60, base), (100, darker(base, 0.08))]))
+    b += f'  <path d="{HEART_D}" fill="{SHADOW}" fill-opacity="0.25" transform="translate(0 7)"/>\n'
+    b += f'  <path d="{HEART_D}" fill="{darker(base, 0.28)}" transform="translate(0 4)"/>\n'
+    b += f'  <path d="{HEART_D}" fill="url(#face)"/>\n'
+    b += (f'  <ellipse cx="38" cy="40" rx="13" ry="8" fill="#FFFFFF" fill-opacity="{shine}"'
+          f' transform="rotate(-38 38 40)"/>\n')
+    return svg(128, 128, b)
+
+
+def coin_body(cx=64, cy=64, r=54):
+    rim_dark, rim = "#C98512", "#E5A21E"
+    b = defs(vgrad("rim", cy - r, cy + r, [(0, "#FFD75E"), (45, rim), (100, rim_dark)]),
+             vgrad("coinface", cy - r, cy + r, [(0, "#FFE49A"), (50, GOLD), (100, "#F2AE22")]))
+    b += soft_disc_shadow(cx, cy, r, dy=4, spread=4, alpha=0.30)
+    b += circle(cx, cy, r, "url(#rim)")
+    b += circle(cx, cy, r * 0.8, "url(#coinface)")
+    b += circle(cx, cy, r * 0.8, "none", f' stroke="{rim_dark}" stroke-opacity="0.55" stroke-width="{f(r * 0.05)}"')
+    star = star_pts(cx, cy + r * 0.04, r * 0.42, r * 0.19)
+    b += (f'  <path d="{pts_d(star)}" fill="#E39A12" stroke="#E39A12" stroke-width="{f(r * 0.08)}"'
+          f' stroke-linejoin="round"/>\n')
+    b += (f'  <path d="{pts_d(star)}" fill="#FFE7A3" fill-opacity="0.7" transform="translate(0 {f(r * 0.05)})'
+          f'" stroke="#FFE7A3" stroke-opacity="0.7" stroke-width="{f(r * 0.04)}" stroke-linejoin="round"/>\n')
+    b += (f'  <path d="{pts_d(star)}" fill="#EAA318" stroke="#EAA318" stroke-width="{f(r * 0.06)}"'
+          f' stroke-linejoin="round"/>\n')
+    a, c = polar(cx, cy, r * 0.9, -70), polar(cx, cy, r * 0.9, -15)
+    b += (f'  <path d="M {f(a[0])},{f(a[1])} A {f(r * 0.9)},{f(r * 0.9)} 0 0 1 {f(c[0])},{f(c[1])}" fill="none"'
+          f' stroke="#FFFFFF" stroke-opacity="0.65" stroke-width="{f(r * 0.09)}" stroke-linecap="round"/>\n')
+    return b
+
+
+def coin_svg():
+    return svg(128, 128, coin_body())
+
+
+def star_gold_svg():
+    pts = pts_d(star_pts(64, 69, 50, 23))
+    b = defs(vgrad("face", 19, 110, [(0, "#FFE38A"), (55, GOLD), (100, "#F4A81C")]))
+    b += (f'  <path d="{pts}" fill="{SHADOW}" fill-opacity="0.25" stroke="{SHADOW}" stroke-opacity="0.25"'
+          f' stroke-width="10" stroke-linejoin="round" transform="translate(0 6)"/>\n')
+    b += (f'  <path d="{pts}" fill="url(#face)" stroke="#E09A16" stroke-width="8" stroke-linejoin="round"/>\n')
+    b += ('  <ellipse cx="50" cy="50" rx="9" ry="5" fill="#FFFFFF" fill-opacity="0.6"'
+          ' transform="rotate(-35 50 50)"/>\n')
+    return svg(128, 128, b)
+
+
+def clock_svg():
+    # The timer's clock for light backgrounds: white face, ink ring and hands, a coral hub.
+    b = soft_disc_shadow(64, 64, 46, dy=3, spread=3, alpha=0.18)
+    b += circle(64, 64, 42, "#FFFFFF")
+    b += Pen(INK).ring(64, 64, 42, 10)
+    b += Pen(INK).line([(64, 64), (64, 38)], 9) + Pen(INK).line([(64, 64), (82, 74)], 9)
+    b += circle(64, 64, 6, BUTTONS["coral"])
+    return svg(128, 128, b)
+
+
+def badge_svg(colour, with_plus):
+    b = soft_disc_shadow(32, 32, 28, dy=2, spread=2, alpha=0.25)
+    b += circle(32, 32, 29, "#FFFFFF")
+    b += defs(vgrad("face", 8, 56, [(0, lighter(colour, 0.2)), (100, darker(colour, 0.06))]))
+    b += circle(32, 32, 24, "url(#face)")
+    if with_plus:
+        b += Pen("#FFFFFF").line([(32, 21), (32, 43)], 7) + Pen("#FFFFFF").line([(21, 32), (43, 32)], 7)
+    return svg(64, 64, b)
+
+
+HAND_D = ("M 52,62 L 52,22 C 52,12 70,12 70,22 L 70,56 C 72,49 86,49 86,58 C 88,52 101,53 101,62"
+          " C 103,57 114,59 114,68 L 114,90 C 114,106 103,116 86,116 L 70,116 C 59,116 52,112 45,103"
+          " L 28,82 C 22,74 32,64 40,71 Z")
+
+
+def hand_svg():
+    # The tutorial's pointing hand, fingertip at (61, 13): a white glove with an ink outline.
+    b = f'  <path d="{HAND_D}" fill="{SHADOW}" fill-opacity="0.28" transform="translate(5 7)"/>\n'
+    b += defs(vgrad("glove", 12, 116, [(0, "#FFFFFF"), (100, "#E6E9F0")]))
+    b += (f'  <path d="{HAND_D}" fill="url(#glove)" stroke="{INK}" stroke-width="5"'
+          f' stroke-linejoin="round"/>\n')
+    crease = Pen(INK, 0.55)
+    b += crease.stroke("M 70,56 L 70,72", 4) + crease.stroke("M 86,58 L 86,74", 4)
+    b += crease.stroke("M 101,62 L 101,76", 4)
+    b += '  <ellipse cx="58" cy="26" rx="3" ry="6" fill="#FFFFFF"/>\n'
+    return svg(128, 128, b)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The home road.
+
+def node_disc(cx, cy, r, base, lip, top, shine):
+    b = defs(vgrad("face", cy - r, cy + r, [(0, top), (60, base), (100, darker(base, 0.06))]),
+             vgrad("shine", cy - r + 4, cy, [(0, "#FFFFFF", shine), (100, "#FFFFFF", 0.02)]))
+    b += soft_disc_shadow(cx, cy + 8, r, dy=4, spread=6, alpha=0.32)
+    b += circle(cx, cy + 8, r, lip)
+    b += circle(cx, cy, r, "url(#face)")
+    b += (f'  <ellipse cx="{f(cx)}" cy="{f(cy - r * 0.5)}" rx="{f(r * 0.6)}" ry="{f(r * 0.34)}"'
+          f' fill="url(#shine)"/>\n')
+    return b
+
+
+def node_passed_svg():
+    g = BUTTONS["green"]
+    b = node_disc(80, 72, 60, g, darker(g, 0.26), lighter(g, 0.22), 0.30)
+    # A small gold star on the lower rim; the level number goes in the middle.
+    pts = pts_d(star_pts(80, 132, 21, 10))
+    b += (f'  <path d="{pts}" fill="{SHADOW}" fill-opacity="0.3" stroke="{SHADOW}" stroke-opacity="0.3"'
+          f' stroke-width="8" stroke-linejoin="round" transform="translate(0 3)"/>\n')
+    b += f'  <path d="{pts}" fill="{GOLD}" stroke="#FFFFFF" stroke-width="5" stroke-linejoin="round"/>\n'
+    return svg(160, 160, b)
+
+
+def node_current_svg():
+    cx, cy, r = 140, 134, 90
+    b = defs(rgrad("glow", 140, 140, 138, [(0, GOLD, 0.55), (62, GOLD, 0.5), (76, GOLD, 0.22),
+                                           (100, GOLD, 0)]))
+    b += circle(140, 140, 138, "url(#glow)")
+    b += circle(140, 140, 106, "none", ' stroke="#FFF1C2" stroke-opacity="0.9" stroke-width="7"')
+    b += node_disc(cx, cy, r, GOLD, mix(GOLD, "#A85A00", 0.55), lighter(GOLD, 0.35), 0.45)
+    return svg(280, 280, b)
+
+
+def node_locked_svg():
+    base = "#4E5675"
+    b = node_disc(80, 72, 60, base, "#363C57", "#5E6787", 0.12)
+    # A small lock on the lower rim; the level number (dimmed) goes in the middle.
+    b += soft_disc_shadow(80, 128, 20, dy=2, spread=3, alpha=0.3)
+    b += circle(80, 128, 21, "#2E3450", ' stroke="#7A819D" stroke-width="3"')
+    b += place(g_lock(Pen("#C9CEDD")), 80, 127, 28)
+    return svg(160, 160, b)
+
+
+def road_dot_svg():
+    return svg(32, 32, circle(16, 16, 12, "#FFFFFF"))
+
+
+ROAD_STEP = 40   # spacing of the dots along every road piece
+
+
+def road_segment_svg():
+    # A straight run of dots, half a step from each end, so pieces chain end to end without a break.
+    b = "".join(circle(16, ROAD_STEP * (i + 0.5), 9, "#FFFFFF") for i in range(4))
+    return svg(32, ROAD_STEP * 4, b)
+
+
+def road_curve_svg():
+    # An S bend from the bottom at x = 40 to the top at x = 120, vertical at both ends, dots evenly spaced
+    # along it (half a step from each end, like the straight piece). Mirror it for a bend the other way.
+    p0, p1, p2, p3 = (40, 240), (40, 130), (120, 110), (120, 0)
+
+    def at(t):
+        u = 1 - t
+        return tuple(u ** 3 * a + 3 * u * u * t * b + 3 * u * t * t * c + t ** 3 * d
+                     for a, b, c, d in zip(p0, p1, p2, p3))
+    samples = [at(i / 2000) for i in range(2001)]
+    lengths = [0.0]
+    for a, b in zip(samples, samples[1:]):
+        lengths.append(lengths[-1] + math.dist(a, b))
+    n = max(1, round(lengths[-1] / ROAD_STEP))
+    step = lengths[-1] / n
+    out, j = "", 0
+    for k in range(n):
+        want = (k + 0.5) * step
+        while lengths[j] < want:
+            j += 1
+        out += circle(*samples[j], 9, "#FFFFFF")
+    return svg(160, 240, out)
+
+
+def confetti_rect_svg():
+    return svg(32, 16, rrect(1, 1, 30, 14, 3, "#FFFFFF"))
+
+
+def confetti_dot_svg():
+    return svg(16, 16, circle(8, 8, 7.5, "#FFFFFF"))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The settings switch: a track 120 x 64 with a knob that sits at the right when on.
+
+def toggle_track(on):
+    base = BUTTONS["green"] if on else "#C4C9D4"
+    b = defs(vgrad("track" + ("on" if on else "off"), 8, 72,
+                   [(0, darker(base, 0.16)), (30, base), (100, lighter(base, 0.08))]))
+    b += rrect(8, 9, 120, 64, 32, "#FFFFFF", ' fill-opacity="0.7"')   # a thin light edge below
+    b += rrect(8, 8, 120, 64, 32, f"url(#track{'on' if on else 'off'})")
+    return b
+
+
+def toggle_knob(cx, cy):
+    b = defs(vgrad("knob", cy - 27, cy + 27, [(0, "#FFFFFF"), (100, "#E9ECF2")]))
+    b += soft_disc_shadow(cx, cy, 27, dy=3, spread=3, alpha=0.28, layers=4)
+    b += circle(cx, cy, 27, "url(#knob)", ' stroke="#D3D8E2" stroke-width="1.5"')
+    return b
+
+
+def toggle_svg(on):
+    return svg(136, 80, toggle_track(on) + toggle_knob(96 if on else 40, 39))
+
+
+# ---------------------------------------------------------------------------------------------------------
+
+def build():
+    """file name -> (svg text, use, nine-slice borders or None, stretch)."""
+    files = {}
+
+    def add(name, text, use, borders=None, stretch=None):
+        files[name] = (text, use, borders, stretch)
+
+    for name, text_size_borders, use, stretch in (
+            ("card", card_svg(), "popup and win cards, the level/timer pill, toasts", "xy"),
+            ("panel_dark", panel_dark_svg(), "dark translucent pills: snake counter, coin counter", "xy"),
+            ("strip", strip_svg(), "the banner strip along the bottom edge", "xy"),
+            ("topbar", topbar_svg(), "the HUD top bar (160 high, fades out below)", "xy")):
+        text, _, borders = text_size_borders
+        add(name, text, use, borders, stretch)
+    for col, base in BUTTONS.items():
+        text, _, pill_border = pill_button_svg(col, base)
+        add(f"button_{col}", text,
+            {"green": "primary choice (Next, Play, Resume)", "blue": "secondary choice (watch an advert)",
+             "coral": "destructive choice (Quit)", "gold": "pay with coins",
+             "grey": "a choice that cannot be taken now"}[col], pill_border, "x")
+        add(f"round_{col}", round_button_svg(col, base), f"round icon button base, {col}")
+    add("close", close_button_svg(), "round close button (coral with a white cross)")
+    for name, glyph in GLYPHS.items():
+        add(f"icon_{name}", icon_svg(glyph), f"white glyph: {name.replace('_', ' ')}")
+    add("heart_full", heart_svg(HEART, 0.55), "life marker, filled")
+    add("heart_empty", heart_svg("#6B7189", 0.18), "life marker, spent")
+    add("coin", coin_svg(), "coin (counter, rewards, prices)")
+    add("star", star_gold_svg(), "gold star (rewards, rate)")
+    add("clock", clock_svg(), "timer clock on light backgrounds")
+    add("badge", badge_svg(BUTTONS["coral"], False), "count badge (the hint count goes on it)")
+    add("badge_plus", badge_svg(BUTTONS["green"], True), "add badge (empty hint purse)")
+    add("hand", hand_svg(), "tutorial pointing hand, fingertip at (61, 13)")
+    add("node_passed", node_passed_svg(), "road node, level passed")
+    add("node_current", node_current_svg(), "road node, current level (large, glowing)")
+    add("node_locked", node_locked_svg(), "road node, level not reached yet")
+    add("road_dot", road_dot_svg(), "one road dot (white, tinted by the game)")
+    add("road_segment", road_segment_svg(), "straight dotted road piece, chains end to end")
+    add("road_curve", road_curve_svg(), "S-bend dotted road piece (mirror for the other way)")
+    add("confetti_rect", confetti_rect_svg(), "confetti strip (white, tinted by the game)")
+    add("confetti_dot", confetti_dot_svg(), "confetti dot (white, tinted by the game)")
+    add("toggle_on", toggle_svg(True), "settings switch, on")
+    add("toggle_off", toggle_svg(False), "settings switch, off")
+    add("toggle_track_on", svg(136, 80, toggle_track(True)), "switch track alone, on")
+    add("toggle_track_off", svg(136, 80, toggle_track(False)), "switch track alone, off")
+    add("toggle_knob", svg(80, 80, toggle_knob(40, 39)), "switch knob alone (slides from x 40 to 96 of the track)")
+    return files
+
+
+def svg_size(text):
+    head = text[:text.index(">")]
+    w = int(head.split('width="')[1].split('"')[0])
+    h = int(head.split('height="')[1].split('"')[0])
+    return w, h
+
+
+README_HEAD = """# User-interface art
+
+Drawn by `tools/ui_art.py` (run it from the repository root; do not edit these files by hand). Sizes are
+pixels on the 1080 x 1920 reference canvas; rasterise at any size.
+
+- Nine-slice borders are in pixels of the native size, in the order left, top, right, bottom (also in
+  `nine_slice.json`). At another size scale them by the same factor. "xy" pieces stretch both ways; "x"
+  pieces nine-slice in width only (their top and bottom borders are 0: a change of height scales the
+  whole picture, so keep them near their native height).
+- Pill and round buttons: the face is 132 high with a lip and shadow below it, so a label or icon belongs
+  8 px above the picture's centre (5 % of its height). On a round button an icon is about 68 px (half the
+  face); on a pill the label is white with a soft dark outline.
+- Icons (`icon_*`) are white glyphs with a faint shadow, 128 x 128 with room at the edges; draw them on
+  buttons. The coloured pieces (hearts, coin, star, clock, badges, hand) stand alone.
+- Road pieces and confetti are white: tint them (road dots about #8E94AD, confetti in the snake colours).
+- The dim overlay behind popups is a plain colour, no art.
+
+| file | size | nine-slice (l, t, r, b) | use |
+|---|---|---|---|
+"""
+
+
+def write(root):
+    out = os.path.join(root, "Resources", "UI")
+    os.makedirs(out, exist_ok=True)
+    files = build()
+    slices = {}
+    rows = ""
+    for name, (text, use, borders, stretch) in files.items():
+        with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as fh:
+            fh.write(text)
+        w, h = svg_size(text)
+        if borders:
+            slices[name] = {"size": [w, h], "border": dict(zip(("left", "top", "right", "bottom"), borders)),
+                            "stretch": stretch}
+        cut = f"{', '.join(map(str, borders))} ({stretch})" if borders else ""
+        rows += f"| `{name}.svg` | {w} x {h} | {cut} | {use} |\n"
+    with open(os.path.join(out, "nine_slice.json"), "w", encoding="utf-8") as fh:
+        json.dump(slices, fh, indent=2)
+        fh.write("\n")
+    with open(os.path.join(out, "README.md"), "w", encoding="utf-8") as fh:
+        fh.write(README_HEAD + rows)
+    print(f"wrote {len(files)} svg files, nine_slice.json and README.md")
+    return out, files, slices
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Contact sheet through SDL2_image (nanosvg), the same rasteriser as the game's texture loading.
+
+class Surface(ctypes.Structure):
+    _fields_ = [("flags", ctypes.c_uint32), ("format", ctypes.c_void_p), ("w", ctypes.c_int),
+                ("h", ctypes.c_int), ("pitch", ctypes.c_int), ("pixels", ctypes.c_void_p)]
+
+
+class SDLRect(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("w", ctypes.c_int), ("h", ctypes.c_int)]
+
+
+class SDLColor(ctypes.Structure):
+    _fields_ = [("r", ctypes.c_uint8), ("g", ctypes.c_uint8), ("b", ctypes.c_uint8), ("a", ctypes.c_uint8)]
+
+
+ARGB8888 = 0x16362004
+
+
+class Sheet:
+    def __init__(self, w, h, background):
+        self.sdl = ctypes.CDLL("libSDL2-2.0.so.0")
+        self.img = ctypes.CDLL("libSDL2_image-2.0.so.0")
+        sp = ctypes.POINTER(Surface)
+        self.sdl.SDL_CreateRGBSurfaceWithFormat.restype = sp
+        self.sdl.SDL_RWFromConstMem.restype = ctypes.c_void_p
+        self.sdl.SDL_RWFromConstMem.argtypes = [ctypes.c_char_p, ctypes.c_int]
+        self.sdl.SDL_RWclose.argtypes = [ctypes.c_void_p]
+        self.img.IMG_LoadSizedSVG_RW.restype = sp
+        self.img.IMG_LoadSizedSVG_RW.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.sdl.SDL_UpperBlit.argtypes = [sp, ctypes.POINTER(SDLRect), sp, ctypes.POINTER(SDLRect)]
+        self.sdl.SDL_UpperBlitScaled.argtypes = self.sdl.SDL_UpperBlit.argtypes
+        self.sdl.SDL_FillRect.argtypes = [sp, ctypes.POINTER(SDLRect), ctypes.c_uint32]
+        self.sdl.SDL_SetSurfaceBlendMode.argtypes = [sp, ctypes.c_int]
+        self.sdl.SDL_FreeSurface.argtypes = [sp]
+        self.img.IMG_SavePNG.argtypes = [sp, ctypes.c_char_p]
+        self.surface = self.sdl.SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, ARGB8888)
+        self.fill(0, 0, w, h, background)
+        self.font = None
+        try:
+            self.ttf = ctypes.CDLL("libSDL2_ttf-2.0.so.0")
+            self.ttf.TTF_Init()
+            self.ttf.TTF_OpenFont.restype = ctypes.c_void_p
+            self.ttf.TTF_OpenFont.argtypes = [ctypes.c_char_p, ctypes.c_int]
+            self.ttf.TTF_RenderUTF8_Blended.restype = sp
+            self.ttf.TTF_RenderUTF8_Blended.argtypes = [ctypes.c_void_p, ctypes.c_char_p, SDLColor]
+            for path in ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",):
+                if os.path.exists(path):
+                    self.font = self.ttf.TTF_OpenFont(path.encode(), 13)
+        except OSError:
+            pass
+
+    def fill(self, x, y, w, h, colour):
+        r, g, b = rgb(colour)
+        self.sdl.SDL_FillRect(self.surface, ctypes.byref(SDLRect(x, y, w, h)),
+                              (255 << 24) | (r << 16) | (g << 8) | b)
+
+    def raster(self, text, w, h):
+        data = text.encode()
+        rw = self.sdl.SDL_RWFromConstMem(data, len(data))
+        s = self.img.IMG_LoadSizedSVG_RW(rw, w, h)
+        self.sdl.SDL_RWclose(rw)
+        if not s:
+            raise RuntimeError("SDL2_image could not rasterise a file")
+        self.sdl.SDL_SetSurfaceBlendMode(s, 1)
+        return s
+
+    def draw(self, text, x, y, w, h):
+        s = self.raster(text, w, h)
+        self.sdl.SDL_UpperBlit(s, None, self.surface, ctypes.byref(SDLRect(x, y, w, h)))
+        self.sdl.SDL_FreeSurface(s)
+
+    def draw_nine(self, text, native, borders, x, y, w, h):
+        """Rasterise at native size and stretch the middle, as the game's nine-sliced images do."""
+        nw, nh = native
+        l, t, r, b = borders
+        s = self.raster(text, nw, nh)
+        xs = [(0, l, 0, l), (l, nw - r - l, l, w - r - l), (nw - r, r, w - r, r)]
+        ys = [(0, t, 0, t), (t, nh - b - t, t, h - b - t), (nh - b, b, h - b, b)]
+        for sx, sw, dx, dw in xs:
+            for sy, sh, dy, dh in ys:
+                if sw > 0 and sh > 0 and dw > 0 and dh > 0:
+                    self.sdl.SDL_UpperBlitScaled(s, ctypes.byref(SDLRect(sx, sy, sw, sh)), self.surface,
+                                                 ctypes.byref(SDLRect(x + dx, y + dy, dw, dh)))
+        self.sdl.SDL_FreeSurface(s)
+
+    def label(self, text, x, y, colour="#C9CEDD"):
+        if not self.font:
+            return
+        r, g, b = rgb(colour)
+        s = self.ttf.TTF_RenderUTF8_Blended(self.font, text.encode(), SDLColor(r, g, b, 255))
+        if s:
+            self.sdl.SDL_UpperBlit(s, None, self.surface, ctypes.byref(SDLRect(x, y, 0, 0)))
+            self.sdl.SDL_FreeSurface(s)
+
+    def save(self, path):
+        if self.img.IMG_SavePNG(self.surface, path.encode()) != 0:
+            raise RuntimeError(f"could not write {path}")
+
+
+def fit(size, long_side):
+    w, h = size
+    k = long_side / max(w, h)
+    return max(1, round(w * k)), max(1, round(h * k))
+
+
+def contact_sheet(files, slices, path):
+    cols, tile_w, tile_h = 6, 300, 250
+    names = list(files)
+    rows = (len(names) + cols - 1) // cols
+    extra_h = 620
+    sheet = Sheet(cols * tile_w, rows * tile_h + extra_h, NIGHT)
+    for i, name in enumerate(names):
+        text = files[name][0]
+        x0, y0 = (i % cols) * tile_w, (i // cols) * tile_h
+        if i % 2 == (i // cols) % 2:
+            sheet.fill(x0, y0, tile_w, tile_h, "#222941")
+        size = svg_size(text)
+        w, h = fit(size, 200)
+        sheet.draw(text, x0 + 10, y0 + 10, w, h)
+        w, h = fit(size, 48)
+        sheet.draw(text, x0 + 230, y0 + 10, w, h)
+        sheet.label(name, x0 + 10, y0 + 222)
+    # Below the tiles: icons on their buttons at phone size, the pieces on a card, nine-slice stretches.
+    y = rows * tile_h + 10
+    icons = [n for n in names if n.startswith("icon_")]
+    colours = list(BUTTONS)
+    for k, n in enumerate(icons):
+        base = files[f"round_{colours[k % 4]}"][0]
+        for yy, s in ((y, 60), (y + 70, 88)):
+            x = 10 + k * 89
+            sheet.draw(base, x, yy, s, s)
+            isz = s * 68 // 160
+            sheet.draw(files[n][0], x + (s - isz) // 2, yy + s * 72 // 160 - isz // 2, isz, isz)
+    y += 170
+    c = slices["card"]
+    sheet.draw_nine(files["card"][0], c["size"], list(c["border"].values()), 10, y, 620, 420)
+    for k, n in enumerate(("coin", "heart_full", "heart_empty", "clock", "star", "badge", "badge_plus")):
+        sheet.draw(files[n][0], 60 + k * 76, y + 40, 56, 56)
+    for k, n in enumerate(("toggle_on", "toggle_off")):
+        sheet.draw(files[n][0], 60 + k * 150, y + 130, 119, 70)
+    b = slices["button_green"]
+    for k, n in enumerate(("button_green", "button_blue", "button_gold")):
+        sheet.draw_nine(files[n][0], b["size"], list(b["border"].values()), 60, y + 220 + k * 62, 380, 60)
+    x = 660
+    p = slices["panel_dark"]
+    sheet.draw_nine(files["panel_dark"][0], p["size"], list(p["border"].values()), x, y, 300, 100)
+    sheet.draw(files["coin"][0], x + 14, y + 18, 64, 64)
+    st = slices["strip"]
+    sheet.draw_nine(files["strip"][0], st["size"], list(st["border"].values()), x, y + 330, 540, 80)
+    tb = slices["topbar"]
+    sheet.draw_nine(files["topbar"][0], tb["size"], list(tb["border"].values()), x, y + 130, 540, 96)
+    for k, n in enumerate(("button_green", "button_coral", "button_grey")):
+        sheet.draw_nine(files[n][0], b["size"], list(b["border"].values()), x + 560, y + k * 110, 520, 100)
+    sheet.draw(files["hand"][0], x + 990, y + 330, 90, 90)
+    sheet.save(path)
+    print(f"wrote {path}")
+
+
+def main():
+    args = sys.argv[1:]
+    sheet = None
+    if "--sheet" in args:
+        i = args.index("--sheet")
+        if i + 1 >= len(args):
+            sys.exit("usage: ui_art.py [ROOT] [--sheet OUT.png]")
+        sheet = args[i + 1]
+        del args[i:i + 2]
+    root = args[0] if args else "."
+    _, files, slices = write(root)
+    if sheet:
+        contact_sheet(files, slices, sheet)
+
+
+if __name__ == "__main__":
+    main()
