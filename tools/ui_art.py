@@ -21,6 +21,7 @@ import ctypes
 import json
 import math
 import os
+import random
 import sys
 
 from snake_art import mix as mix_rgb, rgb, svg, to_hex
@@ -251,9 +252,9 @@ def g_check(p):
 
 
 def g_music(p):
-    beam = pts_d([(51, 36), (103, 22), (103, 40), (51, 54)])
+    beam = pts_d([(48, 37), (106, 22), (106, 39), (48, 54)])
     return (p.ellipse(40, 92, 15, 11.5, -22) + p.ellipse(92, 80, 15, 11.5, -22)
-            + p.rect(47, 36, 8, 58, 3) + p.rect(99, 24, 8, 58, 3) + p.path(beam, soft=4))
+            + p.rect(47, 37, 8, 57, 3) + p.rect(99, 24, 8, 58, 3) + p.path(beam, soft=2))
 
 
 def g_speaker(p):
@@ -296,18 +297,24 @@ def g_close(p):
     return p.line([(36, 36), (92, 92)], 18) + p.line([(92, 36), (36, 92)], 18)
 
 
+def g_off(glyph):
+    """The glyph struck through, for a switched-off sound or music."""
+    return lambda p: glyph(p) + p.line([(22, 22), (106, 106)], 11)
+
+
 GLYPHS = {
     "pause": g_pause, "settings": g_gear, "home": g_home, "replay": g_replay, "hint": g_bulb,
     "clock": g_clock, "play": g_play, "zoom_in": lambda p: g_zoom(p, True),
     "zoom_out": lambda p: g_zoom(p, False), "advert": g_advert, "lock": g_lock, "star": g_star,
     "check": g_check, "music": g_music, "sound": g_speaker, "vibration": g_vibration, "privacy": g_shield,
-    "rate": g_thumb, "plus": g_plus, "close": g_close,
+    "rate": g_thumb, "plus": g_plus, "close": g_close, "music_off": g_off(g_music),
+    "sound_off": g_off(g_speaker),
 }
 
 
 def white_glyph(glyph):
     """A glyph in white over a faint shadow 4 px below, as drawn on buttons."""
-    return (f'  <g transform="translate(0 4)">\n{glyph(Pen(SHADOW, 0.22))}  </g>\n'
+    return (f'  <g transform="translate(0 4)">\n{glyph(Pen(SHADOW, 0.28))}  </g>\n'
             f'  <g>\n{glyph(Pen("#FFFFFF"))}  </g>\n')
 
 
@@ -344,7 +351,7 @@ def pill_button_svg(name, base, w=300):
              + shadow_rects(x, FACE_Y + LIP, fw, FACE_H, r, 4, 6))
     left, _, right, _ = rrect_borders(w, BTN_H, rects)
     # The ends are round all the way, so only the width nine-slices; a taller button scales as a whole.
-    return svg(w, BTN_H, b), (w, BTN_H), [left, 0, right, 0]
+    return svg(w, BTN_H, b), [left, 0, right, 0], [x, FACE_Y, w - x - fw, BTN_H - FACE_Y - FACE_H]
 
 
 def round_face(base, name, cx, cy, r):
@@ -391,7 +398,7 @@ def card_svg():
     b = soft_shadow(x, y, fw, fh, r, dy=8, spread=14, alpha=0.34, layers=8)
     b += rrect(x, y, fw, fh, r, CARD, f' stroke="{mix(CARD, INK, 0.08)}" stroke-width="2"')
     borders = rrect_borders(w, h, [(x, y, fw, fh, r)] + shadow_rects(x, y, fw, fh, r, 8, 14, 8))
-    return svg(w, h, b), (w, h), borders
+    return svg(w, h, b), borders, [x, y, w - x - fw, h - y - fh]
 
 
 def panel_dark_svg():
@@ -399,7 +406,7 @@ def panel_dark_svg():
     x, y, fw, fh, r = 8, 8, 144, 144, 40
     b = rrect(x, y, fw, fh, r, "#0E1222", ' fill-opacity="0.62"'
               ' stroke="#FFFFFF" stroke-opacity="0.07" stroke-width="3"')
-    return svg(w, h, b), (w, h), rrect_borders(w, h, [(x, y, fw, fh, r)])
+    return svg(w, h, b), rrect_borders(w, h, [(x, y, fw, fh, r)]), [x, y, w - x - fw, h - y - fh]
 
 
 def strip_svg():
@@ -408,7 +415,7 @@ def strip_svg():
     b = rrect(0, 0, w, h, 0, "#151A2C")
     b += rrect(0, 0, w, 3, 0, "#3A4264")
     b += rrect(0, 3, w, 3, 0, "#262C46")
-    return svg(w, h, b), (w, h), [4, 8, 4, 4]
+    return svg(w, h, b), [4, 8, 4, 4], [0, 0, 0, 0]
 
 
 def topbar_svg():
@@ -417,7 +424,25 @@ def topbar_svg():
     b = defs(vgrad("fade", 160, 192, [(0, "#0E1222", 0.45), (100, "#0E1222", 0)]))
     b += rrect(0, 0, w, 160, 0, "#0E1222", ' fill-opacity="0.45"')
     b += rrect(0, 160, w, 32, 0, "url(#fade)")
-    return svg(w, h, b), (w, h), [4, 4, 4, 40]
+    return svg(w, h, b), [4, 4, 4, 40], [0, 0, 0, 32]
+
+
+def bar_svg(filled):
+    # The loading bar: a dark inset track and a green fill drawn on the same rect, the fill cut to the
+    # progress (its width never below its two borders).
+    w, h = 240, 64
+    if not filled:
+        x, y, fw, fh, r = 4, 4, 232, 56, 28
+        b = defs(vgrad("track", y, y + fh, [(0, "#05070F", 0.75), (40, "#0B0E1A", 0.55), (100, "#0B0E1A", 0.5)]))
+        b += rrect(x, y + 2, fw, fh, r, "#FFFFFF", ' fill-opacity="0.10"')
+        b += rrect(x, y, fw, fh, r, "url(#track)")
+        return svg(w, h, b), [r + 6, 0, r + 6, 0], [x, y, w - x - fw, h - y - fh]
+    g = BUTTONS["green"]
+    x, y, fw, fh, r = 8, 8, 224, 48, 24
+    b = defs(vgrad("fill", y, y + fh, [(0, lighter(g, 0.25)), (60, g), (100, darker(g, 0.12))]))
+    b += rrect(x, y, fw, fh, r, "url(#fill)")
+    b += rrect(x + 14, y + 5, fw - 28, 13, 6.5, "#FFFFFF", ' fill-opacity="0.35"')
+    return svg(w, h, b), [r + 10, 0, r + 10, 0], [x, y, w - x - fw, h - y - fh]
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -511,6 +536,34 @@ def hand_svg():
     return svg(128, 128, b)
 
 
+def logo_svg():
+    # The loading screen's emblem: a friendly sky-blue snake in an S, dotted like its colour type, with the
+    # game's name set beside or under it in the screen's own font.
+    curves = [((70, 176), (70, 96), (168, 84), (200, 132)), ((200, 132), (232, 180), (318, 200), (348, 132)),
+              ((348, 132), (362, 100), (384, 84), (404, 84))]
+    body = "M 70,176 " + " ".join("C " + " ".join(f"{x},{y}" for x, y in c[1:]) for c in curves)
+    col = "#56B4E9"
+    outline = mix(col, "#141828", 0.62)
+    b = (f'  <path d="{body}" fill="none" stroke="{SHADOW}" stroke-opacity="0.3" stroke-width="60"'
+         f' stroke-linecap="round" transform="translate(0 9)"/>\n')
+    b += f'  <path d="{body}" fill="none" stroke="{outline}" stroke-width="60" stroke-linecap="round"/>\n'
+    b += f'  <path d="{body}" fill="none" stroke="{col}" stroke-width="52" stroke-linecap="round"/>\n'
+    b += (f'  <path d="{body}" fill="none" stroke="{lighter(col, 0.5)}" stroke-opacity="0.5" stroke-width="8"'
+          f' stroke-linecap="round" transform="translate(-3 -13)"/>\n')
+    b += "".join(circle(x, y, 8, darker(col, 0.3)) for x, y in points_along(curves, 44)[:-1])
+    b += defs(rgrad("head", 420, 84, 48, [(0, lighter(col, 0.4)), (60, col), (100, darker(col, 0.2))],
+                    fx=404, fy=66))
+    b += (f'  <path d="M 472,84 L 492,84 M 492,84 L 502,76 M 492,84 L 502,92" fill="none" stroke="#FF6B5E"'
+          f' stroke-width="5" stroke-linecap="round" stroke-linejoin="round"/>\n')
+    b += f'  <ellipse cx="424" cy="84" rx="50" ry="42" fill="url(#head)" stroke="{outline}" stroke-width="4"/>\n'
+    for ey in (64, 104):
+        b += circle(440, ey, 13, "#FFFFFF", f' stroke="{outline}" stroke-width="3"')
+        b += circle(446, ey, 7, "#1B1F33")
+        b += circle(444, ey - 3, 2.5, "#FFFFFF")
+    b += '  <ellipse cx="404" cy="62" rx="12" ry="6" fill="#FFFFFF" fill-opacity="0.45" transform="rotate(-20 404 62)"/>\n'
+    return svg(520, 240, b)
+
+
 # ---------------------------------------------------------------------------------------------------------
 # The home road.
 
@@ -569,28 +622,34 @@ def road_segment_svg():
     return svg(32, ROAD_STEP * 4, b)
 
 
-def road_curve_svg():
-    # An S bend from the bottom at x = 40 to the top at x = 120, vertical at both ends, dots evenly spaced
-    # along it (half a step from each end, like the straight piece). Mirror it for a bend the other way.
-    p0, p1, p2, p3 = (40, 240), (40, 130), (120, 110), (120, 0)
-
-    def at(t):
-        u = 1 - t
-        return tuple(u ** 3 * a + 3 * u * u * t * b + 3 * u * t * t * c + t ** 3 * d
-                     for a, b, c, d in zip(p0, p1, p2, p3))
-    samples = [at(i / 2000) for i in range(2001)]
+def points_along(curves, step):
+    """Points evenly spaced about step apart along a chain of cubic curves ((p0, p1, p2, p3), ...), half a
+    space in from each end."""
+    samples = []
+    for p0, p1, p2, p3 in curves:
+        for i in range(0 if not samples else 1, 1001):
+            t = i / 1000
+            u = 1 - t
+            samples.append(tuple(u ** 3 * a + 3 * u * u * t * b + 3 * u * t * t * c + t ** 3 * d
+                                 for a, b, c, d in zip(p0, p1, p2, p3)))
     lengths = [0.0]
     for a, b in zip(samples, samples[1:]):
         lengths.append(lengths[-1] + math.dist(a, b))
-    n = max(1, round(lengths[-1] / ROAD_STEP))
-    step = lengths[-1] / n
-    out, j = "", 0
+    n = max(1, round(lengths[-1] / step))
+    space = lengths[-1] / n
+    out, j = [], 0
     for k in range(n):
-        want = (k + 0.5) * step
-        while lengths[j] < want:
+        while lengths[j] < (k + 0.5) * space:
             j += 1
-        out += circle(*samples[j], 9, "#FFFFFF")
-    return svg(160, 240, out)
+        out.append(samples[j])
+    return out
+
+
+def road_curve_svg():
+    # An S bend from the bottom at x = 40 to the top at x = 120, vertical at both ends, dots evenly spaced
+    # along it (half a step from each end, like the straight piece). Mirror it for a bend the other way.
+    dots = points_along([((40, 240), (40, 130), (120, 110), (120, 0))], ROAD_STEP)
+    return svg(160, 240, "".join(circle(x, y, 9, "#FFFFFF") for x, y in dots))
 
 
 def confetti_rect_svg():
@@ -627,25 +686,27 @@ def toggle_svg(on):
 # ---------------------------------------------------------------------------------------------------------
 
 def build():
-    """file name -> (svg text, use, nine-slice borders or None, stretch)."""
+    """file name -> (svg text, use, nine-slice borders or None, stretch, face insets or None)."""
     files = {}
 
-    def add(name, text, use, borders=None, stretch=None):
-        files[name] = (text, use, borders, stretch)
+    def add(name, text, use, borders=None, stretch=None, face=None):
+        files[name] = (text, use, borders, stretch, face)
 
-    for name, text_size_borders, use, stretch in (
+    for name, piece, use, stretch in (
             ("card", card_svg(), "popup and win cards, the level/timer pill, toasts", "xy"),
             ("panel_dark", panel_dark_svg(), "dark translucent pills: snake counter, coin counter", "xy"),
             ("strip", strip_svg(), "the banner strip along the bottom edge", "xy"),
-            ("topbar", topbar_svg(), "the HUD top bar (160 high, fades out below)", "xy")):
-        text, _, borders = text_size_borders
-        add(name, text, use, borders, stretch)
+            ("topbar", topbar_svg(), "the HUD top bar (160 high, fades out below)", "xy"),
+            ("bar_track", bar_svg(False), "loading bar, the empty track", "x"),
+            ("bar_fill", bar_svg(True), "loading bar, the filled part (same rect as the track, cut to the progress)", "x")):
+        text, borders, face = piece
+        add(name, text, use, borders, stretch, face)
     for col, base in BUTTONS.items():
-        text, _, pill_border = pill_button_svg(col, base)
+        text, borders, face = pill_button_svg(col, base)
         add(f"button_{col}", text,
             {"green": "primary choice (Next, Play, Resume)", "blue": "secondary choice (watch an advert)",
              "coral": "destructive choice (Quit)", "gold": "pay with coins",
-             "grey": "a choice that cannot be taken now"}[col], pill_border, "x")
+             "grey": "a choice that cannot be taken now"}[col], borders, "x", face)
         add(f"round_{col}", round_button_svg(col, base), f"round icon button base, {col}")
     add("close", close_button_svg(), "round close button (coral with a white cross)")
     for name, glyph in GLYPHS.items():
@@ -666,6 +727,7 @@ def build():
     add("road_curve", road_curve_svg(), "S-bend dotted road piece (mirror for the other way)")
     add("confetti_rect", confetti_rect_svg(), "confetti strip (white, tinted by the game)")
     add("confetti_dot", confetti_dot_svg(), "confetti dot (white, tinted by the game)")
+    add("logo", logo_svg(), "loading screen emblem (the name is set in text beside it)")
     add("toggle_on", toggle_svg(True), "settings switch, on")
     add("toggle_off", toggle_svg(False), "settings switch, off")
     add("toggle_track_on", svg(136, 80, toggle_track(True)), "switch track alone, on")
@@ -689,17 +751,18 @@ pixels on the 1080 x 1920 reference canvas; rasterise at any size.
 - Nine-slice borders are in pixels of the native size, in the order left, top, right, bottom (also in
   `nine_slice.json`). At another size scale them by the same factor. "xy" pieces stretch both ways; "x"
   pieces nine-slice in width only (their top and bottom borders are 0: a change of height scales the
-  whole picture, so keep them near their native height).
+  whole picture, so keep them near their native height). The face inset is where the visible face lies
+  inside the picture (the rest is shadow and lip): put a card's content inside it.
 - Pill and round buttons: the face is 132 high with a lip and shadow below it, so a label or icon belongs
-  8 px above the picture's centre (5 % of its height). On a round button an icon is about 68 px (half the
-  face); on a pill the label is white with a soft dark outline.
+  8 px above the picture's centre (5 % of its height). On a round button the icon is half the picture
+  (80 on a 160 button); on a pill the label is white with a soft dark outline (dark amber on gold).
 - Icons (`icon_*`) are white glyphs with a faint shadow, 128 x 128 with room at the edges; draw them on
   buttons. The coloured pieces (hearts, coin, star, clock, badges, hand) stand alone.
 - Road pieces and confetti are white: tint them (road dots about #8E94AD, confetti in the snake colours).
 - The dim overlay behind popups is a plain colour, no art.
 
-| file | size | nine-slice (l, t, r, b) | use |
-|---|---|---|---|
+| file | size | nine-slice (l, t, r, b) | face inset (l, t, r, b) | use |
+|---|---|---|---|---|
 """
 
 
@@ -709,15 +772,17 @@ def write(root):
     files = build()
     slices = {}
     rows = ""
-    for name, (text, use, borders, stretch) in files.items():
+    for name, (text, use, borders, stretch, face) in files.items():
         with open(os.path.join(out, name + ".svg"), "w", encoding="utf-8") as fh:
             fh.write(text)
         w, h = svg_size(text)
         if borders:
-            slices[name] = {"size": [w, h], "border": dict(zip(("left", "top", "right", "bottom"), borders)),
-                            "stretch": stretch}
+            sides = ("left", "top", "right", "bottom")
+            slices[name] = {"size": [w, h], "border": dict(zip(sides, borders)), "stretch": stretch,
+                            "face": dict(zip(sides, face))}
         cut = f"{', '.join(map(str, borders))} ({stretch})" if borders else ""
-        rows += f"| `{name}.svg` | {w} x {h} | {cut} | {use} |\n"
+        inset = ", ".join(map(str, face)) if face else ""
+        rows += f"| `{name}.svg` | {w} x {h} | {cut} | {inset} | {use} |\n"
     with open(os.path.join(out, "nine_slice.json"), "w", encoding="utf-8") as fh:
         json.dump(slices, fh, indent=2)
         fh.write("\n")
@@ -744,6 +809,8 @@ class SDLColor(ctypes.Structure):
 
 
 ARGB8888 = 0x16362004
+LABEL_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"       # Debian's fonts-dejavu-core
+BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 
 class Sheet:
@@ -761,11 +828,13 @@ class Sheet:
         self.sdl.SDL_UpperBlitScaled.argtypes = self.sdl.SDL_UpperBlit.argtypes
         self.sdl.SDL_FillRect.argtypes = [sp, ctypes.POINTER(SDLRect), ctypes.c_uint32]
         self.sdl.SDL_SetSurfaceBlendMode.argtypes = [sp, ctypes.c_int]
+        self.sdl.SDL_SetSurfaceColorMod.argtypes = [sp, ctypes.c_uint8, ctypes.c_uint8, ctypes.c_uint8]
         self.sdl.SDL_FreeSurface.argtypes = [sp]
         self.img.IMG_SavePNG.argtypes = [sp, ctypes.c_char_p]
         self.surface = self.sdl.SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, ARGB8888)
         self.fill(0, 0, w, h, background)
         self.font = None
+        self.bold = {}
         try:
             self.ttf = ctypes.CDLL("libSDL2_ttf-2.0.so.0")
             self.ttf.TTF_Init()
@@ -773,9 +842,8 @@ class Sheet:
             self.ttf.TTF_OpenFont.argtypes = [ctypes.c_char_p, ctypes.c_int]
             self.ttf.TTF_RenderUTF8_Blended.restype = sp
             self.ttf.TTF_RenderUTF8_Blended.argtypes = [ctypes.c_void_p, ctypes.c_char_p, SDLColor]
-            for path in ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",):
-                if os.path.exists(path):
-                    self.font = self.ttf.TTF_OpenFont(path.encode(), 13)
+            if os.path.exists(LABEL_FONT) and os.path.exists(BOLD_FONT):
+                self.font = self.ttf.TTF_OpenFont(LABEL_FONT.encode(), 13)
         except OSError:
             pass
 
@@ -794,9 +862,13 @@ class Sheet:
         self.sdl.SDL_SetSurfaceBlendMode(s, 1)
         return s
 
-    def draw(self, text, x, y, w, h):
+    def draw(self, text, x, y, w, h, tint=None):
+        """Rasterise into a w x h box; like the game's loader the drawing keeps its aspect, centred."""
         s = self.raster(text, w, h)
-        self.sdl.SDL_UpperBlit(s, None, self.surface, ctypes.byref(SDLRect(x, y, w, h)))
+        if tint:
+            self.sdl.SDL_SetSurfaceColorMod(s, *rgb(tint))
+        ox, oy = (w - s.contents.w) // 2, (h - s.contents.h) // 2
+        self.sdl.SDL_UpperBlit(s, None, self.surface, ctypes.byref(SDLRect(x + ox, y + oy, w, h)))
         self.sdl.SDL_FreeSurface(s)
 
     def draw_nine(self, text, native, borders, x, y, w, h):
@@ -814,11 +886,24 @@ class Sheet:
         self.sdl.SDL_FreeSurface(s)
 
     def label(self, text, x, y, colour="#C9CEDD"):
+        self._text(self.font, text, x, y, colour, centred=False)
+
+    def text(self, text, cx, cy, size, colour):
+        """Bold text centred on (cx, cy), for the mock screens."""
         if not self.font:
             return
+        if size not in self.bold:
+            self.bold[size] = self.ttf.TTF_OpenFont(BOLD_FONT.encode(), size)
+        self._text(self.bold[size], text, cx, cy, colour, centred=True)
+
+    def _text(self, font, text, x, y, colour, centred):
+        if not font:
+            return
         r, g, b = rgb(colour)
-        s = self.ttf.TTF_RenderUTF8_Blended(self.font, text.encode(), SDLColor(r, g, b, 255))
+        s = self.ttf.TTF_RenderUTF8_Blended(font, text.encode(), SDLColor(r, g, b, 255))
         if s:
+            if centred:
+                x, y = x - s.contents.w // 2, y - s.contents.h // 2
             self.sdl.SDL_UpperBlit(s, None, self.surface, ctypes.byref(SDLRect(x, y, 0, 0)))
             self.sdl.SDL_FreeSurface(s)
 
@@ -833,12 +918,151 @@ def fit(size, long_side):
     return max(1, round(w * k)), max(1, round(h * k))
 
 
+class Mock:
+    """Draws on the sheet in reference-canvas units at a scale, so a screen can be laid out as the game
+    lays it out and seen at phone size."""
+
+    def __init__(self, sheet, files, slices, x0, y0, k):
+        self.s, self.files, self.slices, self.x0, self.y0, self.k = sheet, files, slices, x0, y0, k
+
+    def _r(self, v):
+        return round(v * self.k)
+
+    def put(self, name, x, y, w, h=None, tint=None):
+        size = svg_size(self.files[name][0])
+        h = h if h is not None else w * size[1] / size[0]
+        self.s.draw(self.files[name][0], self.x0 + self._r(x), self.y0 + self._r(y), self._r(w), self._r(h), tint)
+
+    def nine(self, name, x, y, w, h):
+        sl = self.slices[name]
+        nw, nh = sl["size"]
+        if sl["stretch"] == "x":   # the height scales the whole picture
+            sc = h / nh
+        else:
+            sc = 1
+        native = (max(1, self._r(nw * sc)), max(1, self._r(nh * sc)))
+        borders = [self._r(v * sc) for v in sl["border"].values()]
+        self.s.draw_nine(self.files[name][0], native, borders, self.x0 + self._r(x), self.y0 + self._r(y),
+                         self._r(w), self._r(h))
+
+    def icon_on(self, base, icon, x, y, size=160):
+        self.put(base, x, y, size)
+        self.put(icon, x + size / 4, y + size / 4 - size * 0.05, size / 2)
+
+    def text(self, t, cx, cy, size, colour="#FFFFFF"):
+        self.s.text(t, self.x0 + self._r(cx), self.y0 + self._r(cy), self._r(size), colour)
+
+    def fill(self, x, y, w, h, colour):
+        self.s.fill(self.x0 + self._r(x), self.y0 + self._r(y), self._r(w), self._r(h), colour)
+
+    def backdrop(self):
+        for i in range(48):
+            self.fill(0, i * 40, 1080, 41, mix(NIGHT, "#2A3150", i / 47))
+
+
+def mock_hud(m):
+    m.backdrop()
+    m.fill(90, 420, 900, 1240, "#363D58")
+    for gy in range(9):
+        for gx in range(7):
+            m.put("road_dot", 150 + gx * 130 - 8, 480 + gy * 140 - 8, 16, tint="#5A6180")
+    m.nine("topbar", 0, 0, 1080, 192)
+    m.icon_on("round_blue", "icon_pause", 30, 12)
+    m.nine("card", 320, 10, 440, 150)
+    m.put("clock", 370, 44, 64)
+    m.text("Level 12", 580, 52, 34, INK)
+    m.text("01:05", 580, 100, 44, INK)
+    for i, n in enumerate(("heart_full", "heart_full", "heart_empty")):
+        m.put(n, 400 + i * 96, 180, 88)
+    m.nine("panel_dark", 380, 280, 320, 96)
+    m.text("3 / 8 out", 540, 328, 34)
+    m.icon_on("round_blue", "icon_zoom_in", 900, 760, 150)
+    m.icon_on("round_blue", "icon_zoom_out", 900, 920, 150)
+    m.put("hand", 500, 1000, 150)
+    m.icon_on("round_blue", "icon_replay", 40, 1590)
+    m.icon_on("round_green", "icon_hint", 880, 1590)
+    m.put("badge", 990, 1580, 64)
+    m.text("2", 1022, 1612, 34)
+    m.nine("strip", 0, 1760, 1080, 160)
+    m.text("banner strip", 540, 1840, 30, "#7A819D")
+
+
+def mock_win(m):
+    m.backdrop()
+    m.fill(0, 0, 1080, 1920, "#12162A")
+    tints = ["#E69F00", "#56B4E9", "#009E73", "#F0E442", "#0072B2", "#D55E00", "#CC79A7"]
+    scatter = random.Random(12)
+    for i in range(60):
+        x, y = scatter.uniform(20, 1040), scatter.uniform(40, 700)
+        m.put("confetti_rect" if i % 3 else "confetti_dot", x, y, 30 if i % 3 else 16, tint=tints[i % 7])
+    m.nine("card", 120, 460, 840, 900)
+    m.text("Level 12", 540, 570, 80, INK)
+    m.text("cleared!", 540, 650, 42, BUTTONS["green"])
+    m.put("coin", 380, 700, 120)
+    m.text("40", 600, 760, 64, INK)
+    m.nine("button_green", 190, 860, 700, 160)
+    m.text("Next +40", 540, 932, 50)
+    m.nine("button_blue", 190, 1050, 700, 160)
+    m.put("icon_advert", 300, 1090, 72)
+    m.text("Watch x2 = 80", 575, 1122, 50)
+    m.icon_on("round_coral", "icon_home", 460, 1270)
+
+
+def mock_home(m):
+    m.backdrop()
+    m.nine("panel_dark", 20, 20, 360, 120)
+    m.put("coin", 40, 34, 88)
+    m.text("1,240", 250, 80, 48)
+    m.icon_on("round_blue", "icon_settings", 890, 10)
+    nodes = [(540, 1400, "node_passed", "10"), (700, 1180, "node_passed", "11"), (540, 900, "node_current", "12"),
+             (380, 640, "node_locked", "13"), (540, 400, "node_locked", "14"), (700, 170, "node_locked", "15")]
+    for (x1, y1, *_), (x2, y2, *_) in zip(nodes, nodes[1:]):
+        n = max(1, round(math.dist((x1, y1), (x2, y2)) / 44))
+        for j in range(1, n):
+            t = j / n
+            m.put("road_dot", x1 + (x2 - x1) * t - 10, y1 + (y2 - y1) * t - 10, 20, tint="#8E94AD")
+    for x, y, kind, label in nodes:
+        size = 280 if kind == "node_current" else 160
+        m.put(kind, x - size / 2, y - size / 2, size)
+        colour = {"node_current": INK, "node_locked": "#9AA0B8"}.get(kind, "#FFFFFF")
+        m.text(label, x, y - size * 0.03 - (4 if kind != "node_current" else 8),
+               72 if kind == "node_current" else 48, colour)
+    m.nine("button_green", 240, 1600, 600, 160)
+    m.text("Play Level 12", 540, 1672, 52)
+
+
+def mock_settings(m):
+    m.backdrop()
+    m.fill(0, 0, 1080, 1920, "#151a2c")
+    m.nine("card", 120, 380, 840, 1060)
+    m.text("Settings", 540, 490, 72, INK)
+    m.put("close", 830, 360, 150)
+    rows = (("icon_music", "Music", "toggle_on"), ("icon_sound", "Sound", "toggle_on"),
+            ("icon_vibration", "Vibration", "toggle_off"))
+    for i, (icon, label, state) in enumerate(rows):
+        y = 580 + i * 150
+        m.icon_on("round_blue", icon, 190, y, 120)
+        m.text(label, 480, y + 55, 44, INK)
+        m.put(state, 680, y + 16, 170)
+    m.nine("button_blue", 200, 1050, 330, 150)
+    m.put("icon_privacy", 230, 1082, 70)
+    m.text("Privacy", 410, 1118, 40)
+    m.nine("button_gold", 550, 1050, 330, 150)
+    m.put("icon_rate", 580, 1082, 70)
+    m.text("Rate", 740, 1118, 40)
+    m.put("logo", 290, 1530, 500)
+    m.nine("bar_track", 190, 1800, 700, 64)
+    m.nine("bar_fill", 190, 1800, 460, 64)
+
+
 def contact_sheet(files, slices, path):
-    cols, tile_w, tile_h = 6, 300, 250
+    cols, tile_w, tile_h = 7, 316, 250
     names = list(files)
     rows = (len(names) + cols - 1) // cols
-    extra_h = 620
-    sheet = Sheet(cols * tile_w, rows * tile_h + extra_h, NIGHT)
+    k = 0.5
+    mock_w, mock_h = round(1080 * k), round(1920 * k)
+    width = max(cols * tile_w, 4 * mock_w + 50)
+    sheet = Sheet(width, rows * tile_h + 190 + mock_h + 20, NIGHT)
     for i, name in enumerate(names):
         text = files[name][0]
         x0, y0 = (i % cols) * tile_w, (i // cols) * tile_h
@@ -848,40 +1072,21 @@ def contact_sheet(files, slices, path):
         w, h = fit(size, 200)
         sheet.draw(text, x0 + 10, y0 + 10, w, h)
         w, h = fit(size, 48)
-        sheet.draw(text, x0 + 230, y0 + 10, w, h)
+        sheet.draw(text, x0 + 240, y0 + 10, w, h)
         sheet.label(name, x0 + 10, y0 + 222)
-    # Below the tiles: icons on their buttons at phone size, the pieces on a card, nine-slice stretches.
+    # Icons on their buttons at phone size (60 and 88 px).
     y = rows * tile_h + 10
     icons = [n for n in names if n.startswith("icon_")]
     colours = list(BUTTONS)
-    for k, n in enumerate(icons):
-        base = files[f"round_{colours[k % 4]}"][0]
-        for yy, s in ((y, 60), (y + 70, 88)):
-            x = 10 + k * 89
-            sheet.draw(base, x, yy, s, s)
-            isz = s * 68 // 160
-            sheet.draw(files[n][0], x + (s - isz) // 2, yy + s * 72 // 160 - isz // 2, isz, isz)
-    y += 170
-    c = slices["card"]
-    sheet.draw_nine(files["card"][0], c["size"], list(c["border"].values()), 10, y, 620, 420)
-    for k, n in enumerate(("coin", "heart_full", "heart_empty", "clock", "star", "badge", "badge_plus")):
-        sheet.draw(files[n][0], 60 + k * 76, y + 40, 56, 56)
-    for k, n in enumerate(("toggle_on", "toggle_off")):
-        sheet.draw(files[n][0], 60 + k * 150, y + 130, 119, 70)
-    b = slices["button_green"]
-    for k, n in enumerate(("button_green", "button_blue", "button_gold")):
-        sheet.draw_nine(files[n][0], b["size"], list(b["border"].values()), 60, y + 220 + k * 62, 380, 60)
-    x = 660
-    p = slices["panel_dark"]
-    sheet.draw_nine(files["panel_dark"][0], p["size"], list(p["border"].values()), x, y, 300, 100)
-    sheet.draw(files["coin"][0], x + 14, y + 18, 64, 64)
-    st = slices["strip"]
-    sheet.draw_nine(files["strip"][0], st["size"], list(st["border"].values()), x, y + 330, 540, 80)
-    tb = slices["topbar"]
-    sheet.draw_nine(files["topbar"][0], tb["size"], list(tb["border"].values()), x, y + 130, 540, 96)
-    for k, n in enumerate(("button_green", "button_coral", "button_grey")):
-        sheet.draw_nine(files[n][0], b["size"], list(b["border"].values()), x + 560, y + k * 110, 520, 100)
-    sheet.draw(files["hand"][0], x + 990, y + 330, 90, 90)
+    step = (width - 20) // len(icons)
+    for i, n in enumerate(icons):
+        for yy, size in ((y, 60), (y + 72, 88)):
+            m = Mock(sheet, files, slices, 10 + i * step, yy, size / 160)
+            m.icon_on(f"round_{colours[i % 4]}", n, 0, 0)
+    # Four screens at half the reference canvas (about a phone's size in points).
+    y += 180
+    for i, mock in enumerate((mock_hud, mock_win, mock_home, mock_settings)):
+        mock(Mock(sheet, files, slices, 10 + i * (mock_w + 10), y, k))
     sheet.save(path)
     print(f"wrote {path}")
 
