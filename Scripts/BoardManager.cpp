@@ -1,5 +1,7 @@
 #include "BoardManager.h"
 
+#include "engine/ui/UIService.h"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -567,8 +569,10 @@ void BoardManager::Update() {
 }
 
 bool BoardManager::IsPointerOverUI() {
-  // There is no user-interface event system yet, so no pointer is ever over an interface element.
-  return false;
+  // The interface's event system knows whether the pointer (or the press now under way) is over a
+  // graphic that takes taps; such a tap belongs to the interface, never to the board below it.
+  eng::UIService* ui = eng::UIService::Existing();
+  return ui && ui->IsPointerOverUI();
 }
 
 void BoardManager::HandleTapInput() {

@@ -9,7 +9,7 @@ PACKAGES=(
   libbox2d-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-quicksand  # the interface face and the fallback for glyphs it lacks
   xdg-utils
   sox  # level checks of the synthesised sounds (sox --i, sox FILE -n stat)
 )

@@ -13,6 +13,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/services/Haptics.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "scenes/UiBuild.h"
 
 using eng::Vector3;
 using eng::Log::Level;
@@ -329,3 +333,26 @@ TEST_F(SnakeBoardTest, TapsOutsidePlayOrOffSnakesDoNothing) {
 }
 
 }  // namespace
+
+// --- the interface over the board ----------------------------------------------------------------------
+
+TEST_F(SnakeBoardTest, ATapOnAButtonNeverAlsoTapsTheSnakeBelow) {
+  BuildLevel(5, 5, kThreeFreeSnakes);
+  SnakeManager* a = Snake(0);
+  eng::Vector2 head = ScreenPointOf(a->GetHead()->gameObject());
+  eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
+  eng::Button* button = ui::MakeButton(canvas, "Button", {200, 200}, {0, 0}, {}, ui::Anchor::BottomLeft);
+  // Centre the button on the head (the canvas is half the reference size at 540 x 960).
+  button->GetComponent<eng::RectTransform>()->anchoredPosition = {head.x * 2 - 100, head.y * 2 - 100};
+  int clicks = 0;
+  button->onClick.AddListener([&] { ++clicks; });
+  Step(1);
+  Tap(head);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(a->IsMoving());
+  // A graphic that takes no ray casts (or a group that does not block) lets the same tap through.
+  button->GetComponent<eng::Image>()->raycastTarget = false;
+  Tap(head);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(a->IsMoving());
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The root of a screen-space user interface, drawn over the world after it. Its object's rectangle is
+// the whole target, measured in reference units: the target's pixels are divided by a scale factor that
+// blends (in log space) between matching the reference width and matching the reference height, so a
+// portrait phone, a taller phone and the desktop window all show the whole layout.
+// Canvases draw in sortingOrder, then creation order; inside one, in hierarchy order (later on top).
+#include "../core/Component.h"
+#include "../core/Math.h"
+
+namespace eng {
+
+class Canvas final : public Behaviour<Canvas> {
+ public:
+  Canvas() { wantsUpdate_ = false; }
+
+  Vector2 referenceResolution{1080, 1920};
+  float matchWidthOrHeight = 0.5f;  // 0: match width, 1: match height
+  int sortingOrder = 0;
+
+  // Target pixels per reference unit for a target of the given pixel size.
+  float ScaleFactorFor(int pixelWidth, int pixelHeight) const;
+  // The scale factor of the last layout (1 before it).
+  float scaleFactor() const { return scaleFactor_; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class UIService;
+  float scaleFactor_ = 1;
+  uint64_t serial_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,98 @@
+#include <algorithm>
+#include <cmath>
+
+#include "../render/Texture.h"
+#include "Graphic.h"
+#include "UIService.h"
+
+namespace eng {
+
+namespace {
+Color Mul(Color a, Color b, float alpha) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a * alpha}; }
+int Px(float v) { return std::max(1, static_cast<int>(std::lround(v))); }
+}  // namespace
+
+void Image::Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawItem& item, int targetHeight) {
+  Color c = Mul(color, tint, item.alpha);
+  if (c.a <= 0) return;
+  const Rect& dst = item.rect;
+  if (dst.width <= 0 || dst.height <= 0) return;
+  // The subtree's own scale (a popup growing): drawn size over laid-out size.
+  float k = item.pixelSize.x > 0 ? dst.width / item.pixelSize.x : 1;
+
+  std::shared_ptr<Texture> tex = texture;
+  bool sliced = type == ImageType::Sliced;
+  float nominalW = item.pixelSize.x, nominalH = item.pixelSize.y;
+  if (!tex && !sprite.empty()) {
+    // Rasterised at the pixel size it is shown at (its scale tweens aside), so edges stay crisp.
+    if (sliced && spriteSize.x > 0 && spriteSize.y > 0) {
+      nominalW = spriteSize.x * item.scale;
+      nominalH = spriteSize.y * item.scale;
+    }
+    std::string key = sprite + ":" + std::to_string(Px(nominalW)) + "x" + std::to_string(Px(nominalH));
+    if (key != rasterKey_ || !raster_) {
+      raster_ = ui.SvgTexture(sprite, Px(nominalW), Px(nominalH));
+      rasterKey_ = key;
+      ++rasterCount_;
+    }
+    tex = raster_;
+  }
+  if (!tex) {
+    // A plain (rounded) rectangle; a sprite that failed to load falls back to this too.
+    int radius = static_cast<int>(std::lround(cornerRadius * item.scale));
+    tex = ui.RoundedRect(Px(item.pixelSize.x), Px(item.pixelSize.y), radius);
+    if (radius <= 0) sliced = false;
+    nominalW = static_cast<float>(tex ? tex->width() : 1);
+    nominalH = static_cast<float>(tex ? tex->height() : 1);
+    if (!tex) return;
+    if (radius > 0) {
+      Rect src{0, 0, static_cast<float>(tex->width()), static_cast<float>(tex->height())};
+      ui.Blit(renderer, tex, src, dst, c, targetHeight);
+      return;
+    }
+  }
+  const float tw = static_cast<float>(tex->width()), th = static_cast<float>(tex->height());
+  switch (type) {
+    case ImageType::Filled: {
+      float f = std::clamp(fillAmount, 0.0f, 1.0f);
+      if (f <= 0) return;
+      ui.Blit(renderer, tex, {0, 0, tw * f, th}, {dst.x, dst.y, dst.width * f, dst.height}, c, targetHeight);
+      return;
+    }
+    case ImageType::Sliced:
+      if (sliced) {
+        // Corner sizes in texels (the art at its nominal size) and in target pixels (shown size).
+        float sl = border.left * item.scale, sr = border.right * item.scale;
+        float sb = border.bottom * item.scale, st = border.top * item.scale;
+        float texScaleX = tw / std::max(1.0f, nominalW), texScaleY = th / std::max(1.0f, nominalH);
+        float dl = sl * k, dr = sr * k, db = sb * k, dtp = st * k;
+        // Corners never overlap on a rectangle smaller than both of them.
+        float fx = std::min(1.0f, dst.width / std::max(1e-3f, dl + dr));
+        float fy = std::min(1.0f, dst.height / std::max(1e-3f, db + dtp));
+        dl *= fx, dr *= fx, db *= fy, dtp *= fy;
+        float xs[4] = {0, sl * texScaleX, tw - sr * texScaleX, tw};            // texel columns
+        float ys[4] = {0, st * texScaleY, th - sb * texScaleY, th};            // texel rows, top down
+        float dx[4] = {dst.x, dst.x + dl, dst.x + dst.width - dr, dst.x + dst.width};
+        float dy[4] = {dst.y + dst.height, dst.y + dst.height - dtp, dst.y + db, dst.y};  // top down
+        for (int row = 0; row < 3; ++row)
+          for (int col = 0; col < 3; ++col) {
+            Rect s{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+            Rect d{dx[col], dy[row + 1], dx[col + 1] - dx[col], dy[row] - dy[row + 1]};
+            ui.Blit(renderer, tex, s, d, c, targetHeight);
+          }
+        return;
+      }
+      [[fallthrough]];
+    case ImageType::Simple: {
+      Rect d = dst;
+      if (preserveAspect && tw > 0 && th > 0) {
+        float s = std::min(dst.width / tw, dst.height / th);
+        d = {dst.x + (dst.width - tw * s) / 2, dst.y + (dst.height - th * s) / 2, tw * s, th * s};
+      }
+      ui.Blit(renderer, tex, {0, 0, tw, th}, d, c, targetHeight);
+      return;
+    }
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,68 @@
+#include "RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../core/GameObject.h"
+#include "Canvas.h"
+#include "UIService.h"
+
+namespace eng {
+
+Vector2 RectTransform::offsetMin() const {
+  return {anchoredPosition.x - sizeDelta.x * pivot.x, anchoredPosition.y - sizeDelta.y * pivot.y};
+}
+
+Vector2 RectTransform::offsetMax() const {
+  return {anchoredPosition.x + sizeDelta.x * (1 - pivot.x), anchoredPosition.y + sizeDelta.y * (1 - pivot.y)};
+}
+
+void RectTransform::SetOffsetMin(Vector2 v) {
+  Vector2 max = offsetMax();
+  sizeDelta = {max.x - v.x, max.y - v.y};
+  anchoredPosition = {v.x + sizeDelta.x * pivot.x, v.y + sizeDelta.y * pivot.y};
+}
+
+void RectTransform::SetOffsetMax(Vector2 v) {
+  Vector2 min = offsetMin();
+  sizeDelta = {v.x - min.x, v.y - min.y};
+  anchoredPosition = {min.x + sizeDelta.x * pivot.x, min.y + sizeDelta.y * pivot.y};
+}
+
+void RectTransform::Stretch() {
+  anchorMin = {0, 0};
+  anchorMax = {1, 1};
+  anchoredPosition = {0, 0};
+  sizeDelta = {0, 0};
+}
+
+Vector3 RectTransform::localScale() const { return transform() ? transform()->localScale() : Vector3{1, 1, 1}; }
+
+void RectTransform::SetLocalScale(Vector3 s) {
+  if (transform()) transform()->SetLocalScale(s);
+}
+
+Rect RectTransform::RectIn(const Rect& p) const {
+  float w = (anchorMax.x - anchorMin.x) * p.width + sizeDelta.x;
+  float h = (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y;
+  float refX = p.x + (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x) * p.width;
+  float refY = p.y + (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y) * p.height;
+  float px = refX + anchoredPosition.x, py = refY + anchoredPosition.y;
+  return {px - pivot.x * w, py - pivot.y * h, w, h};
+}
+
+float Canvas::ScaleFactorFor(int pixelWidth, int pixelHeight) const {
+  if (pixelWidth <= 0 || pixelHeight <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+  float lw = std::log2(static_cast<float>(pixelWidth) / referenceResolution.x);
+  float lh = std::log2(static_cast<float>(pixelHeight) / referenceResolution.y);
+  float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  return std::exp2(lw + (lh - lw) * m);
+}
+
+void Canvas::OnEnable() { UIService::Get().AddCanvas(this); }
+
+void Canvas::OnDisable() {
+  if (UIService* ui = UIService::Existing()) ui->RemoveCanvas(this);
+}
+
+}  // namespace eng

@@ -1,0 +1,446 @@
+#include "UIService.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "../core/Engine.h"
+#include "../core/GameObject.h"
+#include "../core/Log.h"
+#include "../input/Input.h"
+#include "../render/RenderService.h"
+#include "../render/Texture.h"
+#include "Button.h"
+#include "Canvas.h"
+#include "CanvasGroup.h"
+#include "RectTransform.h"
+#include "ScrollView.h"
+
+namespace eng {
+
+namespace {
+
+// The game's face (Debian's fonts-quicksand) and the fallback for glyphs it lacks (fonts-dejavu-core).
+const char* const kFontDirs[] = {"/usr/share/fonts/truetype/quicksand", "/usr/share/fonts/truetype/dejavu"};
+
+std::string FontFile(bool bold, bool fallback) {
+  if (fallback) return std::string(kFontDirs[1]) + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
+  return std::string(kFontDirs[0]) + (bold ? "/Quicksand-Bold.ttf" : "/Quicksand-Medium.ttf");
+}
+
+uint8_t ToByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return static_cast<uint8_t>(std::lround(v * 255.0f));
+}
+
+bool Intersect(const Rect& a, const Rect& b, Rect& out) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  out = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+  return x1 > x0 && y1 > y0;
+}
+
+}  // namespace
+
+struct UIService::Walk {
+  float alpha = 1;
+  bool blocks = true;
+  bool interactable = true;
+  bool clipped = false;
+  Rect clip{};
+  float scale = 1;
+};
+
+UIService::UIService() = default;
+
+UIService::~UIService() {
+  if (overlayId_ && !renderLifetime_.expired() && Engine::HasCurrent())
+    if (auto* render = Engine::Current().FindService<RenderService>()) render->RemoveOverlay(overlayId_);
+  for (auto& [key, font] : fonts_)
+    if (font) TTF_CloseFont(font);
+  fonts_.clear();
+  if (ttfInitialised_) TTF_Quit();
+}
+
+UIService& UIService::Get() { return Engine::Current().GetService<UIService>(); }
+
+UIService* UIService::Existing() {
+  return Engine::HasCurrent() ? Engine::Current().FindService<UIService>() : nullptr;
+}
+
+void UIService::AddCanvas(Canvas* c) {
+  for (auto& r : canvases_)
+    if (r.get() == c) return;
+  c->serial_ = ++canvasSerial_;
+  canvases_.emplace_back(c);
+  EnsureOverlay();
+}
+
+void UIService::RemoveCanvas(Canvas* c) {
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(),
+                                 [c](const Ref<Canvas>& r) { return !r || r.get() == c; }),
+                  canvases_.end());
+}
+
+void UIService::EnsureOverlay() {
+  if (!Engine::HasCurrent()) return;
+  auto* render = Engine::Current().FindService<RenderService>();
+  if (!render) return;
+  if (overlayId_ && !renderLifetime_.expired()) return;
+  renderLifetime_ = render->lifetime();
+  overlayId_ = render->AddOverlay([this](SDL_Renderer* r) { Draw(r); });
+}
+
+// ---------------------------------------------------------------- layout
+
+void UIService::Layout() {
+  ++layoutCount_;
+  placed_.clear();
+  const Engine& engine = Engine::Current();
+  const int W = engine.config().screenWidth, H = engine.config().screenHeight;
+  // Canvases in sorting order, then the order they were enabled.
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& r) { return !r; }),
+                  canvases_.end());
+  std::stable_sort(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& a, const Ref<Canvas>& b) {
+    return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial_ < b->serial_;
+  });
+  for (auto& ref : canvases_) {
+    Canvas* canvas = ref.get();
+    if (!canvas || !canvas->isActiveAndEnabled()) continue;
+    float s = canvas->ScaleFactorFor(W, H);
+    canvas->scaleFactor_ = s;
+    Walk w;
+    w.scale = s;
+    // The canvas's own rectangle is the whole target, in reference units.
+    Rect root{0, 0, static_cast<float>(W) / s, static_cast<float>(H) / s};
+    LayoutNode(canvas->gameObject(), root, s, s, 0, 0, w);
+  }
+}
+
+void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, float sy, float tx, float ty, Walk w) {
+  if (!go->activeInHierarchy() || go->pendingDestroy()) return;
+  Rect own = parentLocal;  // in this node's own units, origin at its pivot
+  RectTransform* rt = go->GetComponent<RectTransform>();
+  Canvas* canvas = go->GetComponent<Canvas>();
+  if (rt) {
+    Rect r = canvas ? parentLocal : rt->RectIn(parentLocal);
+    float pivotX = r.x + rt->pivot.x * r.width, pivotY = r.y + rt->pivot.y * r.height;
+    Vector3 k = canvas ? Vector3{1, 1, 1} : rt->localScale();
+    tx += sx * pivotX;
+    ty += sy * pivotY;
+    sx *= k.x;
+    sy *= k.y;
+    own = {r.x - pivotX, r.y - pivotY, r.width, r.height};
+    float x0 = tx + sx * own.x, x1 = tx + sx * (own.x + own.width);
+    float y0 = ty + sy * own.y, y1 = ty + sy * (own.y + own.height);
+    rt->screenRect_ = {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+    rt->pixelSize_ = {r.width * w.scale, r.height * w.scale};
+    rt->size_ = {r.width, r.height};
+  }
+  // Canvas groups on this object narrow what the subtree does.
+  for (auto& c : go->components()) {
+    if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) {
+      w.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
+      w.blocks = w.blocks && g->blocksRaycasts;
+      w.interactable = w.interactable && g->interactable;
+    }
+  }
+  if (rt) {
+    rt->alpha_ = w.alpha;
+    rt->layoutFrame_ = layoutCount_;
+  }
+  for (auto& c : go->components()) {
+    auto* g = dynamic_cast<Graphic*>(c.get());
+    if (!g || !g->enabled()) continue;
+    Placed p;
+    p.graphic = g;
+    p.blocks = w.blocks;
+    p.item.rect = rt ? rt->screenRect_ : Rect{tx + sx * own.x, ty + sy * own.y, sx * own.width, sy * own.height};
+    p.item.pixelSize = {own.width * w.scale, own.height * w.scale};
+    p.item.scale = w.scale;
+    p.item.alpha = w.alpha;
+    p.item.interactable = w.interactable;
+    p.item.clipped = w.clipped;
+    p.item.clip = w.clip;
+    placed_.push_back(std::move(p));
+  }
+  if (rt && go->GetComponent<RectMask>()) {
+    Rect mine = rt->screenRect_;
+    if (w.clipped) {
+      Rect both;
+      Intersect(w.clip, mine, both);
+      w.clip = both;
+    } else {
+      w.clip = mine;
+    }
+    w.clipped = true;
+  }
+  Transform* t = go->transform();
+  for (int i = 0; i < t->childCount(); ++i) LayoutNode(t->GetChild(i)->gameObject(), own, sx, sy, tx, ty, w);
+}
+
+bool UIService::IsVisible(const GameObject* go) { return EffectiveAlpha(go) > 0; }
+
+float UIService::EffectiveAlpha(const GameObject* go) {
+  if (!go || !go->activeInHierarchy()) return 0;
+  Layout();
+  for (Transform* t = go->transform(); t; t = t->parent())
+    if (auto* rt = t->gameObject()->GetComponent<RectTransform>())
+      return rt->layoutFrame_ == layoutCount_ ? rt->alpha_ : 0;
+  return 0;
+}
+
+// ---------------------------------------------------------------- ray casts and pointer
+
+namespace {
+// A placed graphic that takes a ray cast at this point.
+bool Hits(const UIService::Placed& pl, Vector2 p) {
+  Graphic* g = pl.graphic.get();
+  if (!g || !g->raycastTarget || !pl.blocks || !g->isActiveAndEnabled()) return false;
+  if (!pl.item.rect.Contains(p)) return false;
+  return !pl.item.clipped || pl.item.clip.Contains(p);
+}
+}  // namespace
+
+std::vector<Graphic*> UIService::RaycastAll(Vector2 p) {
+  std::vector<Graphic*> out;
+  for (size_t i = placed_.size(); i-- > 0;)
+    if (Hits(placed_[i], p)) out.push_back(placed_[i].graphic.get());
+  return out;
+}
+
+Graphic* UIService::Raycast(Vector2 p) {
+  for (size_t i = placed_.size(); i-- > 0;)
+    if (Hits(placed_[i], p)) return placed_[i].graphic.get();
+  return nullptr;
+}
+
+Button* UIService::ButtonAt(Vector2 p) {
+  Graphic* g = Raycast(p);
+  return g ? g->gameObject()->GetComponentInParent<Button>() : nullptr;
+}
+
+namespace {
+struct Pointer {
+  bool down = false, held = false, up = false;
+  Vector2 pos;
+};
+Pointer ReadPointer(const Input& in) {
+  Pointer s;
+  s.down = in.GetMouseButtonDown(0);
+  s.held = in.GetMouseButton(0);
+  s.up = in.GetMouseButtonUp(0);
+  s.pos = in.mousePosition();
+  if (in.touchCount() > 0) {
+    Touch first = in.GetTouch(0);
+    s.pos = first.position;
+    if (first.phase == TouchPhase::Began) s.down = true;
+    if (first.phase == TouchPhase::Ended || first.phase == TouchPhase::Canceled)
+      s.up = true;
+    else
+      s.held = true;
+  }
+  return s;
+}
+}  // namespace
+
+bool UIService::IsPointerOverUI() {
+  if (pressOverUI_) return true;
+  if (placed_.empty()) return false;
+  Pointer p = ReadPointer(Engine::Current().input());
+  return Raycast(p.pos) != nullptr;
+}
+
+void UIService::OnBeginFrame() {
+  EnsureOverlay();
+  // A press that began over the interface keeps the board out until the frame after its release.
+  if (!pressHeld_) pressOverUI_ = false;
+  canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& r) { return !r; }),
+                  canvases_.end());
+  if (canvases_.empty()) {
+    placed_.clear();
+    return;
+  }
+  Layout();
+  ProcessPointer();
+}
+
+void UIService::ProcessPointer() {
+  Pointer p = ReadPointer(Engine::Current().input());
+  if (p.down) {
+    Graphic* hit = Raycast(p.pos);
+    pressOverUI_ = hit != nullptr;
+    pressHeld_ = true;
+    pressPos_ = lastPos_ = p.pos;
+    pressed_ = hit ? hit->gameObject()->GetComponentInParent<Button>() : nullptr;
+    scrollCandidate_ = hit ? hit->gameObject()->GetComponentInParent<ScrollView>() : nullptr;
+    dragging_ = nullptr;
+    if (Button* b = pressed_.get()) b->OnPointerDown();
+  } else if (pressHeld_ && (p.held || p.up) && (p.pos.x != lastPos_.x || p.pos.y != lastPos_.y)) {
+    ScrollView* view = scrollCandidate_.get();
+    if (view && !dragging_ && std::fabs(p.pos.y - pressPos_.y) > view->dragThreshold) {
+      dragging_ = view;
+      view->BeginDrag();
+      lastPos_ = pressPos_;  // the view follows from where the press began
+      if (Button* b = pressed_.get()) b->OnPointerUp();
+      pressed_ = nullptr;
+    }
+    if (ScrollView* d = dragging_.get()) {
+      float scale = 1;
+      if (Canvas* c = d->gameObject()->GetComponentInParent<Canvas>()) scale = c->scaleFactor();
+      d->Drag(p.pos.y - lastPos_.y, scale);
+    }
+    lastPos_ = p.pos;
+  }
+  if (p.up && pressHeld_) {
+    if (ScrollView* d = dragging_.get()) d->EndDrag();
+    if (Button* b = pressed_.get()) {
+      b->OnPointerUp();
+      if (ButtonAt(p.pos) == b) b->Press();
+    }
+    pressed_ = nullptr;
+    scrollCandidate_ = nullptr;
+    dragging_ = nullptr;
+    pressHeld_ = false;
+  }
+}
+
+// ---------------------------------------------------------------- drawing
+
+void UIService::OnRender() {}
+
+void UIService::Draw(SDL_Renderer* renderer) {
+  if (!renderer || canvases_.empty()) return;
+  Layout();
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return;
+  bool clipOn = false;
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    const Placed& pl = placed_[i];
+    Graphic* g = pl.graphic.get();
+    if (!g || pl.item.alpha <= 0) continue;
+    if (pl.item.clipped) {
+      const Rect& c = pl.item.clip;
+      SDL_Rect r{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(h - (c.y + c.height))),
+                 static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
+      if (r.w <= 0 || r.h <= 0) continue;
+      SDL_RenderSetClipRect(renderer, &r);
+      clipOn = true;
+    } else if (clipOn) {
+      SDL_RenderSetClipRect(renderer, nullptr);
+      clipOn = false;
+    }
+    g->Draw(*this, renderer, pl.item, h);
+  }
+  if (clipOn) SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+void UIService::Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex, const Rect& src, const Rect& dst,
+                     Color color, int targetHeight) {
+  if (!tex || dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) return;
+  auto* render = Engine::Current().FindService<RenderService>();
+  if (!render) return;
+  SDL_Texture* sdl = render->TextureFor(tex);
+  if (!sdl) return;
+  int tw = 0, th = 0;
+  SDL_QueryTexture(sdl, nullptr, nullptr, &tw, &th);
+  // Small textures may be uploaded enlarged (whole texels repeated); source rectangles follow.
+  float fx = static_cast<float>(tw) / static_cast<float>(std::max(1, tex->width()));
+  float fy = static_cast<float>(th) / static_cast<float>(std::max(1, tex->height()));
+  SDL_Rect s{static_cast<int>(std::lround(src.x * fx)), static_cast<int>(std::lround(src.y * fy)),
+             std::max(1, static_cast<int>(std::lround(src.width * fx))),
+             std::max(1, static_cast<int>(std::lround(src.height * fy)))};
+  SDL_FRect d{dst.x, static_cast<float>(targetHeight) - (dst.y + dst.height), dst.width, dst.height};
+  SDL_SetTextureColorMod(sdl, ToByte(color.r), ToByte(color.g), ToByte(color.b));
+  SDL_SetTextureAlphaMod(sdl, ToByte(color.a));
+  SDL_RenderCopyF(renderer, sdl, &s, &d);
+}
+
+// ---------------------------------------------------------------- shared resources
+
+TTF_Font* UIService::OpenFont(bool bold, int px, int outline, bool fallback) {
+  px = std::clamp(px, 1, 1024);
+  auto key = std::make_tuple(bold, px, outline, fallback);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  if (!TTF_WasInit()) {
+    if (TTF_Init() != 0) {
+      Log::Error("Cannot start the font library: {0}", TTF_GetError());
+      fonts_[key] = nullptr;
+      return nullptr;
+    }
+    ttfInitialised_ = true;
+  }
+  std::string file = FontFile(bold, fallback);
+  TTF_Font* font = TTF_OpenFont(file.c_str(), px);
+  if (!font && !fallback) {
+    // Without the game's face every text is drawn in the fallback.
+    file = FontFile(bold, true);
+    font = TTF_OpenFont(file.c_str(), px);
+  }
+  if (!font) {
+    Log::Error("Cannot open font {0}: {1}", file, TTF_GetError());
+  } else {
+    TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+    if (outline > 0) TTF_SetFontOutline(font, outline);
+  }
+  fonts_[key] = font;
+  return font;
+}
+
+TTF_Font* UIService::Font(bool bold, int px, int outline) { return OpenFont(bold, px, outline, false); }
+TTF_Font* UIService::FallbackFont(bool bold, int px, int outline) { return OpenFont(bold, px, outline, true); }
+
+bool UIService::fontsAvailable() {
+  if (!fontsChecked_) {
+    fontsChecked_ = true;
+    fontsOk_ = Font(true, 16) != nullptr;
+  }
+  return fontsOk_;
+}
+
+std::shared_ptr<Texture> UIService::SvgTexture(const std::string& path, int w, int h) {
+  w = std::clamp(w, 1, 4096);
+  h = std::clamp(h, 1, 4096);
+  std::string key = "svg:" + path + ":" + std::to_string(w) + "x" + std::to_string(h);
+  auto& slot = textures_[key];
+  if (auto t = slot.lock()) return t;
+  auto t = Texture::LoadSVG(path, w, h);
+  slot = t;
+  return t;
+}
+
+std::shared_ptr<Texture> UIService::RoundedRect(int w, int h, int radius) {
+  if (radius <= 0) {
+    w = h = 4;  // a plain white block stretches to any size
+    radius = 0;
+  }
+  w = std::clamp(w, 1, 4096);
+  h = std::clamp(h, 1, 4096);
+  radius = std::min(radius, std::min(w, h) / 2);
+  std::string key = "rrect:" + std::to_string(w) + "x" + std::to_string(h) + "r" + std::to_string(radius);
+  auto& slot = textures_[key];
+  if (auto t = slot.lock()) return t;
+  std::shared_ptr<Texture> t;
+  if (radius == 0) {
+    t = Texture::Create(w, h);
+    t->Fill(Color::White());
+  } else {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(w) + "' height='" +
+                      std::to_string(h) + "' viewBox='0 0 " + std::to_string(w) + " " + std::to_string(h) +
+                      "'><rect width='" + std::to_string(w) + "' height='" + std::to_string(h) + "' rx='" +
+                      std::to_string(radius) + "' fill='#ffffff'/></svg>";
+    t = Texture::FromSVGText(svg, w, h);
+  }
+  slot = t;
+  // Forget textures nobody holds any more, now and then.
+  if (textures_.size() > 256)
+    for (auto i = textures_.begin(); i != textures_.end();) i = i->second.expired() ? textures_.erase(i) : std::next(i);
+  return t;
+}
+
+}  // namespace eng

@@ -1,0 +1,121 @@
+#pragma once
+// The user-interface service: lays out every canvas, draws it over the world, and is the event system.
+//
+// Layout walks each enabled canvas's hierarchy (active objects only, children in order), computing every
+// RectTransform's rectangle in target pixels, the opacity and input switches the canvas groups give it,
+// and the clip of the RectMasks above it. Draw order is that walk's order: later siblings on top.
+//
+// Event system, once per frame right after input is read (before any Update, so a button's handler runs
+// before the board looks at the same tap): the primary pointer (mouse button 0 or the first touch) is
+// ray cast; a press on a button's subtree presses it, the release over the same button clicks it. A press
+// inside a scroll view that moves further than its threshold drags the view instead of clicking.
+// The ray cast considers only raycastTarget graphics on active objects whose canvas groups all block ray
+// casts, inside their clip; the topmost hit wins. IsPointerOverUI answers whether the pointer is over such
+// a graphic now, or the current press began over one.
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../core/EngineService.h"
+#include "../core/Math.h"
+#include "../core/Object.h"
+#include "Graphic.h"
+
+struct SDL_Renderer;
+typedef struct _TTF_Font TTF_Font;
+
+namespace eng {
+
+class Canvas;
+class Button;
+class ScrollView;
+class RectTransform;
+class Texture;
+
+class UIService final : public EngineService {
+ public:
+  UIService();
+  ~UIService() override;
+  UIService(const UIService&) = delete;
+  UIService& operator=(const UIService&) = delete;
+
+  static UIService& Get();             // the current engine's, created on first use
+  static UIService* Existing();        // or null when none was made
+
+  // --- layout and ray casts
+  // Lays out every canvas for the current screen size; called by the frame loop, and by ray casts.
+  void Layout();
+  // Every ray-cast target under a point (target pixels, y up), topmost first.
+  std::vector<Graphic*> RaycastAll(Vector2 screenPoint);
+  Graphic* Raycast(Vector2 screenPoint);
+  // The button a press at this point would press (the topmost target's nearest button), or null.
+  Button* ButtonAt(Vector2 screenPoint);
+  bool IsPointerOverUI();
+  // The graphics as the last layout placed them, in draw order.
+  struct Placed {
+    Ref<Graphic> graphic;
+    UiDrawItem item;
+    bool blocks = true;
+  };
+  const std::vector<Placed>& placed() const { return placed_; }
+  // Whether the object is drawn: active, under an enabled canvas, and every canvas group above it has an
+  // opacity above 0 (lays out first). Objects without a RectTransform count by their nearest parent's.
+  bool IsVisible(const GameObject* go);
+  float EffectiveAlpha(const GameObject* go);
+  long layoutCount() const { return layoutCount_; }
+
+  // --- drawing
+  void Draw(SDL_Renderer* renderer);
+  // Draws texels src (texture pixels, y down) of tex into dst (target pixels, y up), tinted.
+  void Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex, const Rect& src, const Rect& dst,
+            Color color, int targetHeight);
+
+  // --- shared resources
+  // A font of the game's family at a pixel size; the fallback covers glyphs the main face lacks.
+  TTF_Font* Font(bool bold, int pixelSize, int outline = 0);
+  TTF_Font* FallbackFont(bool bold, int pixelSize, int outline = 0);
+  bool fontsAvailable();
+  // An SVG from Resources rasterised at exactly w x h pixels, shared by every image asking the same.
+  std::shared_ptr<Texture> SvgTexture(const std::string& path, int w, int h);
+  // A white rectangle with rounded corners, for plain images (tinted by their colour).
+  std::shared_ptr<Texture> RoundedRect(int w, int h, int radius);
+
+  // --- canvases (Canvas registers itself while enabled)
+  void AddCanvas(Canvas* c);
+  void RemoveCanvas(Canvas* c);
+
+  void OnBeginFrame() override;
+  void OnRender() override;
+
+ private:
+  struct Walk;
+  void LayoutNode(GameObject* go, const Rect& parentLocal, float sx, float sy, float tx, float ty, Walk w);
+  void ProcessPointer();
+  void EnsureOverlay();
+
+  std::vector<Ref<Canvas>> canvases_;
+  uint64_t canvasSerial_ = 0;
+  std::vector<Placed> placed_;
+  long layoutCount_ = 0;
+  long layoutFrame_ = -1;
+  int overlayId_ = 0;
+  std::weak_ptr<void> renderLifetime_;
+
+  // pointer state
+  Ref<Button> pressed_;
+  Ref<ScrollView> scrollCandidate_;
+  Ref<ScrollView> dragging_;
+  Vector2 pressPos_{}, lastPos_{};
+  bool pressOverUI_ = false;
+  bool pressHeld_ = false;
+
+  std::map<std::tuple<bool, int, int, bool>, TTF_Font*> fonts_;
+  TTF_Font* OpenFont(bool bold, int pixelSize, int outline, bool fallback);
+  bool ttfInitialised_ = false;
+  bool fontsChecked_ = false, fontsOk_ = false;
+  std::map<std::string, std::weak_ptr<Texture>> textures_;
+};
+
+}  // namespace eng

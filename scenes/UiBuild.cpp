@@ -1,0 +1,162 @@
+#include "UiBuild.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollView.h"
+
+namespace ui {
+
+namespace {
+
+struct AnchorSpec {
+  eng::Vector2 min, max, pivot;
+};
+
+AnchorSpec Spec(Anchor a) {
+  switch (a) {
+    case Anchor::Center: return {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+    case Anchor::Top: return {{0.5f, 1}, {0.5f, 1}, {0.5f, 1}};
+    case Anchor::Bottom: return {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}};
+    case Anchor::Left: return {{0, 0.5f}, {0, 0.5f}, {0, 0.5f}};
+    case Anchor::Right: return {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}};
+    case Anchor::TopLeft: return {{0, 1}, {0, 1}, {0, 1}};
+    case Anchor::TopRight: return {{1, 1}, {1, 1}, {1, 1}};
+    case Anchor::BottomLeft: return {{0, 0}, {0, 0}, {0, 0}};
+    case Anchor::BottomRight: return {{1, 0}, {1, 0}, {1, 0}};
+    case Anchor::Stretch: return {{0, 0}, {1, 1}, {0.5f, 0.5f}};
+    case Anchor::StretchTop: return {{0, 1}, {1, 1}, {0.5f, 1}};
+    case Anchor::StretchBottom: return {{0, 0}, {1, 0}, {0.5f, 0}};
+  }
+  return {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+}
+
+eng::RectTransform* RectOf(eng::GameObject* go) {
+  auto* rt = go->GetComponent<eng::RectTransform>();
+  return rt ? rt : go->AddComponent<eng::RectTransform>();
+}
+
+}  // namespace
+
+eng::GameObject* MakeCanvas(eng::Engine& engine, const std::string& name, int sortingOrder) {
+  eng::GameObject* go = engine.CreateGameObject(name);
+  RectOf(go)->Stretch();
+  auto* canvas = go->AddComponent<eng::Canvas>();
+  canvas->sortingOrder = sortingOrder;
+  return go;
+}
+
+void Place(eng::RectTransform* rt, Anchor anchor, eng::Vector2 size, eng::Vector2 pos) {
+  AnchorSpec s = Spec(anchor);
+  rt->anchorMin = s.min;
+  rt->anchorMax = s.max;
+  rt->pivot = s.pivot;
+  rt->sizeDelta = size;
+  rt->anchoredPosition = pos;
+}
+
+eng::GameObject* MakeRect(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,
+                          eng::Vector2 pos) {
+  eng::GameObject* go = eng::Engine::Current().CreateGameObject(name, parent ? parent->transform() : nullptr);
+  Place(RectOf(go), anchor, size, pos);
+  return go;
+}
+
+eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name) {
+  eng::GameObject* go = MakeRect(parent, name, Anchor::Stretch, {0, 0});
+  go->AddComponent<eng::CanvasGroup>();
+  return go;
+}
+
+eng::Image* AddImage(eng::GameObject* go, eng::Color color, const std::string& sprite, float cornerRadius,
+                     bool raycastTarget) {
+  RectOf(go);
+  auto* img = go->AddComponent<eng::Image>();
+  img->color = color;
+  img->sprite = sprite;
+  img->cornerRadius = cornerRadius;
+  img->raycastTarget = raycastTarget;
+  return img;
+}
+
+eng::Image* AddSliced(eng::GameObject* go, const std::string& sprite, eng::Vector2 spriteSize, float border,
+                      eng::Color color) {
+  eng::Image* img = AddImage(go, color, sprite);
+  img->type = eng::ImageType::Sliced;
+  img->spriteSize = spriteSize;
+  img->border = {border, border, border, border};
+  return img;
+}
+
+eng::Text* AddText(eng::GameObject* go, const std::string& text, const TextStyle& style) {
+  RectOf(go);
+  auto* t = go->AddComponent<eng::Text>();
+  t->text = text;
+  t->fontSize = style.size;
+  t->color = style.color;
+  t->bold = style.bold;
+  t->outlineWidth = style.outline;
+  t->outlineColor = style.outlineColor;
+  return t;
+}
+
+eng::Text* MakeText(eng::GameObject* parent, const std::string& name, const std::string& text, float size,
+                    eng::Color color, Anchor anchor, eng::Vector2 rectSize, eng::Vector2 pos) {
+  eng::GameObject* go = MakeRect(parent, name, anchor, rectSize, pos);
+  TextStyle style;
+  style.size = size;
+  style.color = color;
+  eng::Text* t = AddText(go, text, style);
+  switch (anchor) {
+    case Anchor::Left:
+    case Anchor::TopLeft:
+    case Anchor::BottomLeft: t->alignment = eng::HAlign::Left; break;
+    case Anchor::Right:
+    case Anchor::TopRight:
+    case Anchor::BottomRight: t->alignment = eng::HAlign::Right; break;
+    default: t->alignment = eng::HAlign::Center; break;
+  }
+  return t;
+}
+
+eng::Button* MakeButton(eng::GameObject* parent, const std::string& name, eng::Vector2 size, eng::Vector2 pos,
+                        const ButtonStyle& style, Anchor anchor) {
+  eng::GameObject* go = MakeRect(parent, name, anchor, size, pos);
+  eng::Image* bg = AddImage(go, style.color, style.sprite, style.sprite.empty() ? style.cornerRadius : 0, true);
+  auto* button = go->AddComponent<eng::Button>();
+  button->targetGraphic = bg;
+  if (!style.icon.empty()) {
+    eng::GameObject* icon = MakeRect(go, "Icon", Anchor::Center, style.iconSize, style.iconPos);
+    eng::Image* img = AddImage(icon, Colors::White, style.icon);
+    img->preserveAspect = true;
+  }
+  if (!style.label.empty()) {
+    eng::GameObject* label = MakeRect(go, "Text", Anchor::Stretch, {-24, 0}, style.labelPos);
+    TextStyle ts;
+    ts.size = style.labelSize;
+    ts.color = Colors::White;
+    ts.outline = 3;
+    AddText(label, style.label, ts)->wrap = false;
+  }
+  return button;
+}
+
+eng::ScrollView* MakeScrollView(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,
+                                eng::Vector2 pos, float contentHeight) {
+  eng::GameObject* root = MakeRect(parent, name, anchor, size, pos);
+  // A clear background that takes ray casts, so a drag anywhere in the view scrolls it.
+  AddImage(root, eng::Color{1, 1, 1, 0}, "", 0, true);
+  eng::GameObject* viewport = MakeRect(root, "Viewport", Anchor::Stretch, {0, 0});
+  viewport->AddComponent<eng::RectMask>();
+  eng::GameObject* content = MakeRect(viewport, "Content", Anchor::StretchTop, {0, contentHeight});
+  auto* view = root->AddComponent<eng::ScrollView>();
+  view->viewport = viewport->GetComponent<eng::RectTransform>();
+  view->content = content->GetComponent<eng::RectTransform>();
+  return view;
+}
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+#pragma once
+// Short helpers for building screen layouts by code. Every number is in reference-canvas units
+// (1080 x 1920 portrait, y up, origin at the lower left of the parent). Screens keep their own layout
+// numbers in scenes/<Screen>Layout.cpp and build with these.
+//
+//   auto* canvas = ui::MakeCanvas(engine, "Canvas");
+//   auto* card = ui::MakeRect(canvas, "Card", ui::Anchor::Center, {900, 1100});
+//   ui::AddImage(card, ui::Colors::Card, "", 48);
+//   ui::MakeText(card, "Title", "Paused", 80, ui::Colors::CardText, ui::Anchor::Top, {800, 120}, {0, -100});
+//   auto* ok = ui::MakeButton(card, "Button", {480, 150}, {0, 120}, {ui::Colors::Primary, "Resume"});
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace eng {
+class Button;
+class CanvasGroup;
+class Engine;
+class GameObject;
+class Image;
+class RectTransform;
+class ScrollView;
+class Text;
+}  // namespace eng
+
+namespace ui {
+
+// Where a rectangle hangs in its parent: anchors and pivot together.
+enum class Anchor {
+  Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight,
+  Stretch,        // fills the parent (size is then added to the parent's size; {0, 0} = same size)
+  StretchTop,     // full width at the top (size.x added to the width)
+  StretchBottom,  // full width at the bottom
+};
+
+// The game's interface colours.
+namespace Colors {
+inline constexpr eng::Color Card = eng::Color::Hex(0xF6F3EE);
+inline constexpr eng::Color CardText = eng::Color::Hex(0x2B2D42);
+inline constexpr eng::Color Primary = eng::Color::Hex(0x3DBB6B);
+inline constexpr eng::Color Secondary = eng::Color::Hex(0x3D8BFF);
+inline constexpr eng::Color Close = eng::Color::Hex(0xFF6B5E);
+inline constexpr eng::Color Coin = eng::Color::Hex(0xFFC83D);
+inline constexpr eng::Color Heart = eng::Color::Hex(0xFF4D5E);
+inline constexpr eng::Color White = eng::Color::White();
+inline constexpr eng::Color Dim{0, 0, 0, 0.55f};
+}  // namespace Colors
+
+// A screen-space canvas (reference 1080 x 1920, matching width and height halfway).
+eng::GameObject* MakeCanvas(eng::Engine& engine, const std::string& name, int sortingOrder = 0);
+// A child with a RectTransform placed by anchor, size and position (from the anchor point).
+eng::GameObject* MakeRect(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,
+                          eng::Vector2 pos = {0, 0});
+void Place(eng::RectTransform* rt, Anchor anchor, eng::Vector2 size, eng::Vector2 pos = {0, 0});
+// A full-screen panel root: a stretched rect with a canvas group (the panel's fade and input switch).
+eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name);
+
+// An image on the object: a sprite path under Resources ("UI/card"), or a plain (rounded) rectangle.
+eng::Image* AddImage(eng::GameObject* go, eng::Color color, const std::string& sprite = "", float cornerRadius = 0,
+                     bool raycastTarget = false);
+// A nine-sliced image: the art at spriteSize keeps corners of border on every side.
+eng::Image* AddSliced(eng::GameObject* go, const std::string& sprite, eng::Vector2 spriteSize, float border,
+                      eng::Color color = eng::Color::White());
+
+struct TextStyle {
+  float size = 40;
+  eng::Color color = Colors::CardText;
+  bool bold = true;
+  float outline = 0;
+  eng::Color outlineColor{0, 0, 0, 0.35f};
+};
+// A text child filling a rect; alignment follows the anchor's horizontal side (centre by default).
+eng::Text* MakeText(eng::GameObject* parent, const std::string& name, const std::string& text, float size,
+                    eng::Color color, Anchor anchor = Anchor::Stretch, eng::Vector2 rectSize = {0, 0},
+                    eng::Vector2 pos = {0, 0});
+eng::Text* AddText(eng::GameObject* go, const std::string& text, const TextStyle& style);
+
+struct ButtonStyle {
+  eng::Color color = Colors::Primary;
+  std::string label;           // "Text" child when not empty (white, bold, soft outline)
+  std::string icon;            // "Icon" child sprite when not empty
+  std::string sprite;          // the button's own art; empty: a rounded rectangle
+  float cornerRadius = 40;
+  float labelSize = 52;
+  eng::Vector2 iconSize{96, 96};
+  eng::Vector2 iconPos{0, 0};  // from the button's centre
+  eng::Vector2 labelPos{0, 0};
+};
+// A button child: image (the ray-cast target), Button, optional "Icon" and "Text" children.
+eng::Button* MakeButton(eng::GameObject* parent, const std::string& name, eng::Vector2 size, eng::Vector2 pos,
+                        const ButtonStyle& style, Anchor anchor = Anchor::Center);
+
+// A vertical scroll view: "name" (mask, ray-cast background) / "Viewport" / "Content" (top-anchored,
+// contentHeight tall).
+eng::ScrollView* MakeScrollView(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,
+                                eng::Vector2 pos, float contentHeight);
+
+}  // namespace ui

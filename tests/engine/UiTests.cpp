@@ -1,0 +1,333 @@
+// The interface layer: tweens, layout through the reference-resolution scaler, the ray cast and the
+// event system (clicks, blocking, press feedback, drags), texts rendered only when they change.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../TestSupport.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/render/Texture.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UIService.h"
+#include "scenes/UiBuild.h"
+
+using eng::Ease;
+using eng::Vector2;
+
+namespace {
+
+class UiTest : public testsupport::EngineTest {
+ protected:
+  // A 540 x 960 target: half the reference canvas, so one reference unit is half a pixel.
+  eng::GameObject* Canvas() {
+    if (!canvas_) canvas_ = ui::MakeCanvas(engine(), "Canvas");
+    return canvas_;
+  }
+  eng::UIService& Ui() { return engine().GetService<eng::UIService>(); }
+  void Click(Vector2 p) {
+    engine().input().QueuePointerDown(p);
+    engine().input().QueuePointerUp(p);
+    Step(1);
+  }
+  eng::GameObject* canvas_ = nullptr;
+};
+
+TEST_F(UiTest, EasingsHitTheirEndsAndKnownMidpoints) {
+  struct Case {
+    Ease ease;
+    float at;
+    float expected;
+  };
+  const Case cases[] = {
+      {Ease::Linear, 0.25f, 0.25f},  {Ease::OutQuad, 0.5f, 0.75f},
+      {Ease::OutBack, 0.5f, 1.0876975f}, {Ease::InBack, 0.5f, -0.0876975f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(eng::EaseName(c.ease));
+    EXPECT_NEAR(eng::Evaluate(c.ease, 0), 0, 1e-6);
+    EXPECT_NEAR(eng::Evaluate(c.ease, 1), 1, 1e-6);
+    EXPECT_NEAR(eng::Evaluate(c.ease, c.at), c.expected, 1e-5);
+  }
+}
+
+TEST_F(UiTest, TweensRunOnScaledTimeCompleteOnceAndDieWithTheirTarget) {
+  eng::GameObject* go = ui::MakeRect(Canvas(), "Box", ui::Anchor::Center, {100, 100});
+  auto* group = go->AddComponent<eng::CanvasGroup>();
+  group->alpha = 0;
+  int completed = 0;
+  eng::Tweens::Fade(group, 1, 0.5f).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
+  eng::Time::SetTimeScale(0.5f);
+  Step(30);  // 0.25 s of game time
+  EXPECT_NEAR(group->alpha, 0.5f, 0.02f);
+  eng::Time::SetTimeScale(1);
+  Step(20);
+  EXPECT_FLOAT_EQ(group->alpha, 1);
+  EXPECT_EQ(completed, 1);
+  Step(5);
+  EXPECT_EQ(completed, 1);
+
+  // Killed by target: no end value, no completion.
+  auto* rt = go->GetComponent<eng::RectTransform>();
+  eng::Tweens::Scale(rt, {2, 2, 2}, 1).OnComplete([&] { ++completed; });
+  Step(6);
+  EXPECT_EQ(eng::Tweens::Kill(rt), 1);
+  float x = rt->localScale().x;
+  Step(120);
+  EXPECT_FLOAT_EQ(rt->localScale().x, x);
+  EXPECT_EQ(completed, 1);
+
+  // Destroying the object ends its tweens the same way.
+  eng::Tweens::Fade(group, 0, 1).OnComplete([&] { ++completed; });
+  eng::Destroy(go);
+  Step(90);
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(eng::Tweens::Service().activeCount(), 0u);
+}
+
+TEST_F(UiTest, LayoutFollowsAnchorsPivotAndTheReferenceScaler) {
+  struct Case {
+    int w, h;
+    float scale;
+  };
+  // Portrait at half and full reference size, and a landscape desktop window (match halfway).
+  const Case cases[] = {{540, 960, 0.5f}, {1080, 1920, 1.0f}, {1280, 720, std::sqrt((1280 / 1080.0f) * (720 / 1920.0f))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    MakeEngine();
+    canvas_ = nullptr;
+    engine().SetScreenSize(c.w, c.h);
+    eng::GameObject* bar = ui::MakeRect(Canvas(), "Bar", ui::Anchor::StretchTop, {0, 160});
+    eng::GameObject* pause = ui::MakeRect(bar, "Pause", ui::Anchor::Left, {132, 132}, {24, 0});
+    Ui().Layout();
+    EXPECT_NEAR(Canvas()->GetComponent<eng::Canvas>()->scaleFactor(), c.scale, 1e-4);
+    eng::Rect b = bar->GetComponent<eng::RectTransform>()->screenRect();
+    EXPECT_NEAR(b.width, c.w, 0.01);
+    EXPECT_NEAR(b.height, 160 * c.scale, 0.01);
+    EXPECT_NEAR(b.y + b.height, c.h, 0.01);
+    eng::Rect p = pause->GetComponent<eng::RectTransform>()->screenRect();
+    EXPECT_NEAR(p.x, 24 * c.scale, 0.01);
+    EXPECT_NEAR(p.center().y, b.center().y, 0.01);
+    EXPECT_NEAR(p.width, 132 * c.scale, 0.01);
+  }
+}
+
+TEST_F(UiTest, ScaleShrinksTheSubtreeAboutThePivot) {
+  eng::GameObject* card = ui::MakeRect(Canvas(), "Card", ui::Anchor::Center, {800, 600});
+  eng::GameObject* child = ui::MakeRect(card, "Child", ui::Anchor::TopRight, {100, 100});
+  card->GetComponent<eng::RectTransform>()->SetLocalScale({0.5f, 0.5f, 1});
+  Ui().Layout();
+  eng::Rect c = card->GetComponent<eng::RectTransform>()->screenRect();
+  EXPECT_NEAR(c.center().x, 270, 0.01);
+  EXPECT_NEAR(c.width, 200, 0.01);  // 800 units x 0.5 px/unit x 0.5
+  eng::Rect k = child->GetComponent<eng::RectTransform>()->screenRect();
+  EXPECT_NEAR(k.x + k.width, c.x + c.width, 0.01);
+  EXPECT_NEAR(k.width, 25, 0.01);
+  // Offsets are the same rectangle seen from its edges.
+  auto* rt = child->GetComponent<eng::RectTransform>();
+  rt->SetOffsetMin({-300, -200});
+  EXPECT_FLOAT_EQ(rt->offsetMin().x, -300);
+  EXPECT_FLOAT_EQ(rt->offsetMax().x, 0);
+  EXPECT_FLOAT_EQ(rt->sizeDelta.y, 200);
+}
+
+TEST_F(UiTest, TheTopmostButtonUnderThePointerGetsTheClick) {
+  int back = 0, front = 0;
+  eng::Button* b1 = ui::MakeButton(Canvas(), "Back", {400, 400}, {0, 0}, {});
+  eng::Button* b2 = ui::MakeButton(Canvas(), "Front", {200, 200}, {0, 0}, {});
+  b1->onClick.AddListener([&] { ++back; });
+  b2->onClick.AddListener([&] { ++front; });
+  Step(1);
+  Click({270, 480});  // centre: both; the later sibling is on top
+  EXPECT_EQ(front, 1);
+  EXPECT_EQ(back, 0);
+  Click({270 + 80, 480});  // inside Back only (Front is 100 px wide at this size)
+  EXPECT_EQ(back, 1);
+  EXPECT_EQ(front, 1);
+  // Touches go the same way.
+  engine().input().QueueTouchDown(0, {270, 480});
+  Step(1);
+  engine().input().QueueTouchUp(0, {270, 480});
+  Step(1);
+  EXPECT_EQ(front, 2);
+  // A press that leaves the button before its release is no click.
+  engine().input().QueuePointerDown({270, 480});
+  Step(1);
+  engine().input().QueuePointerUp({20, 20});
+  Step(1);
+  EXPECT_EQ(front, 2);
+  // Not interactable, by its own switch or a canvas group above: no click, and the greyed look.
+  b2->interactable = false;
+  Click({270, 480});
+  EXPECT_EQ(front, 2);
+  EXPECT_EQ(back, 1);  // the disabled button still covers the one behind it
+  EXPECT_LT(b2->GetComponent<eng::Image>()->tint.r, 1);
+  b2->interactable = true;
+  Canvas()->AddComponent<eng::CanvasGroup>()->interactable = false;
+  Click({270, 480});
+  EXPECT_EQ(front, 2);
+}
+
+TEST_F(UiTest, GraphicsThatDoNotTakeRayCastsLetTapsThrough) {
+  int clicks = 0;
+  eng::Button* b = ui::MakeButton(Canvas(), "Button", {300, 300}, {0, 0}, {});
+  b->onClick.AddListener([&] { ++clicks; });
+  // A decoration on top with ray casts off, and a panel on top whose group does not block.
+  eng::GameObject* deco = ui::MakeRect(Canvas(), "Deco", ui::Anchor::Stretch, {0, 0});
+  eng::Image* decoImage = ui::AddImage(deco, eng::Color::White(), "", 0, /*raycastTarget=*/false);
+  eng::GameObject* panel = ui::MakePanel(Canvas(), "Panel");
+  ui::AddImage(panel, eng::Color::White(), "", 0, true);
+  panel->GetComponent<eng::CanvasGroup>()->blocksRaycasts = false;
+  Step(1);
+  Click({270, 480});
+  EXPECT_EQ(clicks, 1);
+  // The same graphics blocking: the tap stops at them.
+  decoImage->raycastTarget = true;
+  Click({270, 480});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Ui().Raycast({270, 480}), decoImage);
+  decoImage->raycastTarget = false;
+  panel->GetComponent<eng::CanvasGroup>()->blocksRaycasts = true;
+  Click({270, 480});
+  EXPECT_EQ(clicks, 1);
+  // An inactive object takes no ray casts at all.
+  panel->SetActive(false);
+  Click({270, 480});
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(Ui().RaycastAll({270, 480}).size(), 1u);
+}
+
+TEST_F(UiTest, PressScalesTheButtonDownAndBack) {
+  eng::Button* b = ui::MakeButton(Canvas(), "Button", {300, 300}, {0, 0}, {});
+  auto* rt = b->GetComponent<eng::RectTransform>();
+  Step(1);
+  engine().input().QueuePointerDown({270, 480});
+  Step(10);
+  EXPECT_NEAR(rt->localScale().x, b->pressedScale, 1e-4);
+  engine().input().QueuePointerUp({270, 480});
+  Step(30);
+  EXPECT_NEAR(rt->localScale().x, 1, 1e-4);
+}
+
+TEST_F(UiTest, WiringAgainReplacesTheHandler) {
+  eng::Button* b = ui::MakeButton(Canvas(), "Button", {300, 300}, {0, 0}, {});
+  int a = 0;
+  for (int i = 0; i < 3; ++i) {
+    b->onClick.RemoveAllListeners();
+    b->onClick.AddListener([&] { ++a; });
+  }
+  b->Press();
+  EXPECT_EQ(a, 1);
+}
+
+TEST_F(UiTest, ScrollViewDragsClampsAndCoasts) {
+  eng::ScrollView* view = ui::MakeScrollView(Canvas(), "Scroll", ui::Anchor::Center, {800, 1000}, {0, 0}, 3000);
+  int clicks = 0;
+  eng::GameObject* content = view->content->gameObject();
+  eng::Button* item = ui::MakeButton(content, "Item", {600, 200}, {0, -150}, {}, ui::Anchor::Top);
+  item->onClick.AddListener([&] { ++clicks; });
+  Step(1);
+  EXPECT_FLOAT_EQ(view->maxOffset(), 2000);
+  EXPECT_FLOAT_EQ(view->verticalNormalizedPosition(), 1);
+  // Drag up 100 px (200 reference units) over 10 frames, starting on the item: a drag, not a click.
+  Vector2 p{270, 480 + 250 * 0.5f - 75 * 0.5f};
+  engine().input().QueuePointerDown(p);
+  Step(1);
+  for (int i = 1; i <= 10; ++i) {
+    engine().input().QueuePointerMove({p.x, p.y + 10.0f * i});
+    engine().input().QueuePointerMove({p.x, p.y + 10.0f * i});
+    Step(1);
+  }
+  EXPECT_TRUE(view->dragging());
+  EXPECT_NEAR(view->contentOffset(), 200, 1);
+  engine().input().QueuePointerUp({p.x, p.y + 100});
+  Step(1);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_GT(view->velocity(), 0);
+  float atRelease = view->contentOffset();
+  Step(60);
+  EXPECT_GT(view->contentOffset(), atRelease + 50);  // coasted on
+  Step(600);
+  EXPECT_EQ(view->velocity(), 0);
+  EXPECT_LE(view->contentOffset(), 2000);
+  // Set by position, clamped; items outside the viewport take no taps.
+  view->SetVerticalNormalizedPosition(0);
+  EXPECT_FLOAT_EQ(view->contentOffset(), 2000);
+  view->SetContentOffset(-50);
+  EXPECT_FLOAT_EQ(view->contentOffset(), 0);
+  view->SetContentOffset(600);
+  Step(1);
+  EXPECT_EQ(eng::UIService::Get().ButtonAt(item->GetComponent<eng::RectTransform>()->screenRect().center()), nullptr);
+}
+
+TEST_F(UiTest, VisibilityFollowsActiveStateAndOpacity) {
+  eng::GameObject* panel = ui::MakePanel(Canvas(), "Panel");
+  eng::GameObject* label = ui::MakeRect(panel, "Label", ui::Anchor::Center, {100, 50});
+  auto* group = panel->GetComponent<eng::CanvasGroup>();
+  group->alpha = 0.5f;
+  Step(1);
+  EXPECT_TRUE(Ui().IsVisible(label));
+  EXPECT_FLOAT_EQ(Ui().EffectiveAlpha(label), 0.5f);
+  group->alpha = 0;
+  EXPECT_FALSE(Ui().IsVisible(label));
+  group->alpha = 1;
+  panel->SetActive(false);
+  EXPECT_FALSE(Ui().IsVisible(label));
+}
+
+class UiTextTest : public UiTest {
+ protected:
+  void SetUp() override {
+    if (!Ui().fontsAvailable()) GTEST_SKIP() << "no fonts installed";
+  }
+};
+
+TEST_F(UiTextTest, RenderedOnlyWhenWhatItShowsChanges) {
+  eng::Text* t = ui::MakeText(Canvas(), "Timer", "01:00", 72, eng::Color::White(), ui::Anchor::Center, {400, 100});
+  t->RenderFor(0.5f, 200);
+  t->RenderFor(0.5f, 200);
+  EXPECT_EQ(t->renderCount(), 1);
+  t->text = "00:59";
+  t->RenderFor(0.5f, 200);
+  EXPECT_EQ(t->renderCount(), 2);
+  t->color = eng::Color::Black();
+  t->RenderFor(0.5f, 200);
+  EXPECT_EQ(t->renderCount(), 3);
+  // At twice the pixel size the text is rasterised again, about twice as tall (crisp, not stretched).
+  float h = t->renderedSize().y;
+  t->RenderFor(1.0f, 400);
+  EXPECT_EQ(t->renderCount(), 4);
+  EXPECT_NEAR(t->renderedSize().y / h, 2, 0.15);
+}
+
+TEST_F(UiTextTest, DigitsShareOneAdvanceAndLongTextWraps) {
+  eng::Text* t = ui::MakeText(Canvas(), "T", "", 60, eng::Color::White(), ui::Anchor::Center, {1000, 100});
+  t->wrap = false;
+  t->text = "11:11";
+  float narrow = t->RenderFor(1, 1000)->width();
+  t->text = "00:00";
+  float wide = t->RenderFor(1, 1000)->width();
+  EXPECT_EQ(narrow, wide);
+  t->wrap = true;
+  t->text = "Out of time! Watch an advert or spend coins to get more seconds";
+  auto tex = t->RenderFor(1, 400);
+  ASSERT_NE(tex, nullptr);
+  EXPECT_LE(tex->width(), 400);
+  EXPECT_GT(tex->height(), 3 * 60);
+  // A glyph Quicksand lacks comes from the fallback face instead of a blank box.
+  t->text = "→";
+  t->wrap = false;
+  ASSERT_NE(t->RenderFor(1, 1000), nullptr);
+  int inked = 0;
+  for (uint32_t p : t->RenderFor(1, 1000)->pixels()) inked += (p >> 24) > 128;
+  EXPECT_GT(inked, 20);
+}
+
+}  // namespace
