@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "Scripts/BoardManager.h"
+#include "Scripts/PathGeometry.h"
 #include "Scripts/LevelData.h"
 #include "Scripts/SnakeTypeSO.h"
 #include "Scripts/SoundManager.h"
@@ -17,8 +17,8 @@
 #include "engine/render/DebugDraw.h"
 
 namespace {
-// Below this a vector or a leg counts as zero length.
-constexpr float kEpsilon = 0.00001f;
+// Below this a vector counts as zero length.
+constexpr float kEpsilon = path_geometry::kEpsilon;
 // How far ahead along the path a segment looks to find its facing.
 constexpr float kLookAhead = 0.1f;
 // A return that would cover no more than this is not started.
@@ -68,49 +68,12 @@ BoardManager* SnakeManager::GetBoardManager() const { return boardManager.get();
 
 // ---------------------------------------------------------------- path geometry
 
-float SnakeManager::GetTotalPathLength() const {
-  if (movePath.size() < 2) return 0;
-  float total = 0;
-  for (size_t i = 1; i < movePath.size(); ++i) total += eng::Vector3::Distance(movePath[i - 1], movePath[i]);
-  return total;
-}
+float SnakeManager::GetTotalPathLength() const { return path_geometry::TotalLength(movePath); }
 
-eng::Vector3 SnakeManager::GetPositionOnPath(float t) const {
-  if (movePath.empty()) return {0, 0, 0};
-  if (movePath.size() == 1) return movePath[0];
-  const float target = eng::Mathf::Clamp01(t) * GetTotalPathLength();
-  float acc = 0;
-  for (size_t i = 1; i < movePath.size(); ++i) {
-    const eng::Vector3 a = movePath[i - 1], b = movePath[i];
-    const float len = eng::Vector3::Distance(a, b);
-    if (target <= acc + len) {
-      // A zero-length leg has no inside; its start point stands for it.
-      const float u = len > 0 ? eng::Mathf::Clamp01((target - acc) / len) : 0.0f;
-      return a + (b - a) * u;
-    }
-    acc += len;
-  }
-  return movePath.back();
-}
+eng::Vector3 SnakeManager::GetPositionOnPath(float t) const { return path_geometry::PointAtFraction(movePath, t); }
 
 float SnakeManager::GetClosestDistanceOnPath(eng::Vector3 position) const {
-  if (movePath.size() < 2) return 0;
-  float best = std::numeric_limits<float>::max();
-  float result = 0, acc = 0;
-  for (size_t i = 1; i < movePath.size(); ++i) {
-    const eng::Vector3 a = movePath[i - 1], b = movePath[i];
-    const float len = eng::Vector3::Distance(a, b);
-    const eng::Vector3 dir = len > kEpsilon ? (b - a) / len : eng::Vector3{0, 0, 0};
-    const float s = eng::Mathf::Clamp(eng::Vector3::Dot(position - a, dir), 0.0f, len);
-    const eng::Vector3 q = a + dir * s;
-    const float d = eng::Vector3::Distance(position, q);
-    if (d < best) {  // strictly nearer: a tie keeps the earlier leg
-      best = d;
-      result = acc + s;
-    }
-    acc += len;
-  }
-  return result;
+  return path_geometry::ClosestDistance(movePath, position);
 }
 
 // ---------------------------------------------------------------- movement
@@ -183,39 +146,15 @@ void SnakeManager::MoveAlongPath() {
   const float speed = moveForward ? moveSpeed : moveSpeed * boostSpeed;
   const float step = speed * eng::Time::deltaTime();
 
-  if (moveForward) {
-    currentDistance += step;
-    if (currentDistance >= total) {
-      currentDistance = total;
-      isMoving = false;
-      eng::Log::Info("Snake reached end of path!");
-    }
-  } else {
-    currentDistance -= step;
-    if (currentDistance <= targetDistance) {
-      currentDistance = targetDistance;
-      isMoving = false;
-      eng::Log::Info("Snake reached start position!");
-    }
+  if (path_geometry::AdvanceHead(currentDistance, step, moveForward, total, targetDistance)) {
+    isMoving = false;
+    eng::Log::Info(moveForward ? "Snake reached end of path!" : "Snake reached start position!");
   }
 
-  if (!segmentDistances.empty() && segmentDistances.size() == segments.size()) {
-    segmentDistances[0] = currentDistance;
-    for (size_t i = 1; i < segmentDistances.size(); ++i) {
-      // Every follower moves by the head's step, but never closer than i spacings behind it going
-      // forward, nor farther than i spacings behind it going back.
-      const float desired = currentDistance - segmentSpacing * static_cast<float>(i);
-      float d = segmentDistances[i];
-      if (moveForward) {
-        d += step;
-        if (d > desired) d = desired;
-      } else {
-        d -= step;
-        if (d < desired) d = desired;
-      }
-      segmentDistances[i] = eng::Mathf::Clamp(d, 0.0f, total);
-    }
-  }
+  // Every follower moves by the head's step, but never closer than i spacings behind it going forward,
+  // nor farther than i spacings behind it going back.
+  if (!segmentDistances.empty() && segmentDistances.size() == segments.size())
+    path_geometry::FollowHead(segmentDistances, currentDistance, segmentSpacing, step, moveForward, total);
   UpdateAllSegments();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Registers the game's scenes ("Loading" and "Game") with the engine's scene manager.
+// Registers the game's scenes ("Loading" and "Game", and the waypoint follower's "DemoPath") with the
+// engine's scene manager.
 namespace eng {
 class Engine;
 }

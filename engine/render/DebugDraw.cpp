@@ -25,4 +25,10 @@ void Circle(Vector2 center, float radius, Color color, float duration) {
   e.GetService<RenderService>().AddDebugCircle(center, radius, color, e.time().time + std::max(0.0f, duration));
 }
 
+void Disc(Vector2 center, float radius, Color color, float duration) {
+  if (!g_enabled || !Engine::HasCurrent()) return;
+  Engine& e = Engine::Current();
+  e.GetService<RenderService>().AddDebugDisc(center, radius, color, e.time().time + std::max(0.0f, duration));
+}
+
 }  // namespace eng::DebugDraw

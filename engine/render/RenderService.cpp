@@ -156,6 +156,10 @@ void RenderService::AddDebugCircle(Vector2 center, float radius, Color color, do
   debug_.push_back(DebugShape{true, center, Vector2{radius, 0}, color, expiresAt});
 }
 
+void RenderService::AddDebugDisc(Vector2 center, float radius, Color color, double expiresAt) {
+  debug_.push_back(DebugShape{true, center, Vector2{radius, 0}, color, expiresAt, true});
+}
+
 // ---------------------------------------------------------------- textures
 
 SDL_Texture* RenderService::TextureFor(const std::shared_ptr<Texture>& tex) {
@@ -516,6 +520,17 @@ void RenderService::DrawDebug(const View& view, Batcher& batch) {
     }
     float r = std::fabs(s.b.x);
     int steps = std::clamp(static_cast<int>(r * view.ppu), 12, 96);
+    if (s.filled) {
+      // A fan of triangles around the centre.
+      int base = static_cast<int>(batch.vertices.size());
+      batch.vertices.push_back(SDL_Vertex{view.Px(s.a), c, SDL_FPoint{0, 0}});
+      for (int i = 0; i < steps; ++i) {
+        float a = 2.0f * Mathf::PI * static_cast<float>(i) / static_cast<float>(steps);
+        batch.vertices.push_back(SDL_Vertex{view.Px(s.a.x + r * std::cos(a), s.a.y + r * std::sin(a)), c, SDL_FPoint{0, 0}});
+        batch.indices.insert(batch.indices.end(), {base, base + 1 + i, base + 1 + (i + 1) % steps});
+      }
+      continue;
+    }
     for (int i = 0; i < steps; ++i) {
       float a = 2.0f * Mathf::PI * static_cast<float>(i) / static_cast<float>(steps);
       SDL_FPoint p = view.Px(s.a.x + r * std::cos(a), s.a.y + r * std::sin(a));

@@ -78,6 +78,7 @@ class RenderService final : public EngineService {
   void AddDrawable(Component& c, DrawableKind kind, uint64_t serial);
   void AddDebugLine(Vector2 from, Vector2 to, Color color, double expiresAt);
   void AddDebugCircle(Vector2 center, float radius, Color color, double expiresAt);
+  void AddDebugDisc(Vector2 center, float radius, Color color, double expiresAt);
   size_t debugShapeCount() const { return debug_.size(); }
   size_t drawableCount() const { return drawables_.size(); }  // listed, destroyed ones not yet dropped
 
@@ -95,6 +96,7 @@ class RenderService final : public EngineService {
     Vector2 a, b;  // line ends, or centre and (radius, 0)
     Color color;
     double expiresAt;
+    bool filled = false;  // a circle drawn solid
   };
   struct CachedTexture {
     std::weak_ptr<Texture> owner;

@@ -1,0 +1,32 @@
+#pragma once
+// The DemoPath scene: a snake chain in the game's own segment art that follows a path of draggable
+// waypoints (the waypoint follower, DemoPath, driven by DemoPathController), with the path and its
+// waypoints in the debug overlay. Layout numbers of the scene live here.
+#include "engine/core/Math.h"
+
+namespace eng {
+class Engine;
+}
+
+namespace serpentine {
+
+namespace demo_path_layout {
+inline constexpr unsigned kBackgroundColor = 0x1E2438;
+inline constexpr float kCameraZ = -10.0f;
+// Half the visible height in world units: 12 units top to bottom, about 6.75 across on a 9:16 phone.
+inline constexpr float kCameraSize = 6.0f;
+// The waypoints at start, tail end first: a zigzag up the screen, clear of the button bar at the bottom.
+inline constexpr eng::Vector2 kWaypoints[] = {{-2.2f, -3.6f}, {2.2f, -2.2f}, {-1.6f, -0.4f},
+                                              {2.2f, 1.2f},   {-2.2f, 2.6f}, {1.6f, 4.4f}};
+inline constexpr float kWaypointSize = 0.8f;  // the grab handle's world size
+inline constexpr int kWaypointSortingOrder = -10;
+inline constexpr int kBodyCount = 10;
+// The chain wears this colour type of the game (Orange).
+inline constexpr int kColorId = 1;
+inline constexpr float kSegmentSize = 1.0f;  // every segment sprite, as on the board
+}  // namespace demo_path_layout
+
+// Builds the scene's objects into the running engine (called by the scene manager's "DemoPath" builder).
+void BuildDemoPathScene(eng::Engine& engine);
+
+}  // namespace serpentine
