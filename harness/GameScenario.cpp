@@ -16,6 +16,7 @@
 #include "Scripts/LevelData.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
+#include "Scripts/SnakeMovementLib/DemoPath.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider2D.h"
@@ -79,6 +80,31 @@ json DumpSnake(const BoardManager& board, const SnakeManager& s) {
           {"segments", segs}};
 }
 
+// The waypoint follower of the DemoPath scene: its movement, the path as it is now and every chain object.
+json DumpDemoPath(const DemoPath& p) {
+  json waypoints = json::array();
+  for (const auto& w : p.waypoints) waypoints.push_back(w ? Vec(w->transform()->position()) : json(nullptr));
+  json objects = json::array();
+  auto add = [&objects](const eng::GameObject* o) {
+    if (!o) return;
+    eng::Vector3 pos = o->transform()->position();
+    objects.push_back({{"name", o->name()},
+                       {"position", json::array({pos.x, pos.y})},
+                       {"rotation", o->transform()->rotation()}});
+  };
+  add(p.headObject.get());
+  for (const auto& b : p.bodyObjects) add(b.get());
+  add(p.tailObject.get());
+  return {{"moving", p.isMoving},
+          {"forward", p.moveForward},
+          {"headDistance", p.currentDistance},
+          {"pathLength", p.GetTotalPathLength()},
+          {"startPosition", Vec(p.startPosition)},
+          {"segmentDistances", p.segmentDistances},
+          {"waypoints", waypoints},
+          {"objects", objects}};
+}
+
 json Dump(eng::Engine& engine) {
   json d = json::object();
   d["scene"] = engine.scenes().activeSceneName();
@@ -116,6 +142,7 @@ json Dump(eng::Engine& engine) {
     }
     d["camera"] = c;
   }
+  if (const DemoPath* demo = engine.FindObjectOfType<DemoPath>()) d["demoPath"] = DumpDemoPath(*demo);
   d["screens"] = json::array();  // the visible screens' texts, once there are screens
   return d;
 }
@@ -162,8 +189,14 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     if (n < 1) throw std::invalid_argument("level numbers start at 1");
     *pendingLevel = n;
   }, "level N   (test mode: the game builds level N and saves no progress)");
-  runner.SetSceneStarter([&engine, sceneName, pendingLevel] {
-    if (!engine.scenes().LoadSceneImmediate(sceneName)) return;
+  auto scene = std::make_shared<std::string>(sceneName);
+  runner.AddSetup("scene", [&engine, scene](const std::vector<std::string>& a) {
+    if (a.size() != 1) throw std::invalid_argument("usage: scene NAME");
+    if (!engine.scenes().HasScene(a[0])) throw std::invalid_argument("unknown scene '" + a[0] + "'");
+    *scene = a[0];
+  }, "scene NAME   (the scene to start in, Game unless told)");
+  runner.SetSceneStarter([&engine, scene, pendingLevel] {
+    if (!engine.scenes().LoadSceneImmediate(*scene)) return;
     if (*pendingLevel > 0)
       if (GameManager* gm = engine.FindObjectOfType<GameManager>()) {
         gm->isTestLevel = true;

@@ -247,12 +247,22 @@ void ScenarioRunner::Tap(float sx, float sy) {
 int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& out, std::ostream& err) {
   auto& in = engine_.input();
   eng::Vector2 pointer{};
+  // Moves the held pointer in a straight line to `to`, one even step per frame.
+  auto drag = [&](eng::Vector2 to, int frames) {
+    if (frames < 1) throw std::invalid_argument("a drag takes at least one frame");
+    const eng::Vector2 from = pointer;
+    for (int i = 1; i <= frames; ++i) {
+      pointer = eng::Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames));
+      in.QueuePointerMove(pointer);
+      Step(1);
+    }
+  };
   for (const ScenarioLine& line : lines) {
     const auto& w = line.words;
     const std::string& op = w[0];
     auto where = "line " + std::to_string(line.number) + " (" + line.text + ")";
     try {
-      if (op == "set-store" || op == "level" || op == "setting-before") {
+      if (op == "set-store" || op == "level" || op == "setting-before" || op == "scene") {
         std::string key = op == "set-store" ? "store" : op;
         if (started_) throw std::invalid_argument(op + " must come before the first step that runs the game");
         auto it = setups_.find(key);
@@ -344,15 +354,14 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         Step(1);
       } else if (op == "drag") {
         if (w.size() != 3 && w.size() != 4) throw std::invalid_argument("usage: drag SCREEN_X SCREEN_Y [FRAMES]");
-        eng::Vector2 to{ScenarioFloat(w[1]), ScenarioFloat(w[2])};
-        int frames = w.size() == 4 ? ScenarioInt(w[3]) : 10;
-        if (frames < 1) throw std::invalid_argument("drag takes at least one frame");
-        eng::Vector2 from = pointer;
-        for (int i = 1; i <= frames; ++i) {
-          pointer = eng::Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames));
-          in.QueuePointerMove(pointer);
-          Step(1);
-        }
+        drag({ScenarioFloat(w[1]), ScenarioFloat(w[2])}, w.size() == 4 ? ScenarioInt(w[3]) : 10);
+      } else if (op == "drag-world") {
+        if (w.size() != 3 && w.size() != 4) throw std::invalid_argument("usage: drag-world WORLD_X WORLD_Y [FRAMES]");
+        if (!started_) Step(0);
+        float sx = 0, sy = 0;
+        if (!worldToScreen_ || !worldToScreen_(ScenarioFloat(w[1]), ScenarioFloat(w[2]), &sx, &sy))
+          throw std::invalid_argument("no camera to aim a world drag with");
+        drag({sx, sy}, w.size() == 4 ? ScenarioInt(w[3]) : 10);
       } else if (op == "release") {
         Need(w, 1, 0, "release");
         in.QueuePointerUp(pointer);

@@ -26,6 +26,10 @@ eng::SpriteRenderer* AddSegmentSprite(eng::Engine& engine, eng::GameObject* segm
                                       const std::shared_ptr<eng::Sprite>& sprite, int order) {
   eng::GameObject* art = engine.CreateGameObject(name, segment->transform());
   art->transform()->SetLocalRotation(180.0f);
+  if (sprite && sprite->worldSize().x > 0) {
+    const float scale = kSegmentSize / sprite->worldSize().x;
+    art->transform()->SetLocalScale({scale, scale, 1});
+  }
   auto* renderer = art->AddComponent<eng::SpriteRenderer>();
   renderer->sprite = sprite;
   renderer->sortingOrder = order;

@@ -23,7 +23,9 @@ inline constexpr int kWaypointSortingOrder = -10;
 inline constexpr int kBodyCount = 10;
 // The chain wears this colour type of the game (Orange).
 inline constexpr int kColorId = 1;
-inline constexpr float kSegmentSize = 1.0f;  // every segment sprite, as on the board
+// Every segment sprite: a little larger than on the board, so the beads touch at the follower's wider
+// spacing.
+inline constexpr float kSegmentSize = 1.2f;
 }  // namespace demo_path_layout
 
 // Builds the scene's objects into the running engine (called by the scene manager's "DemoPath" builder).

@@ -36,7 +36,32 @@ TEST_P(ScenarioFlow, Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ScenarioFlow,
-                         ::testing::Values("escape_and_clear", "bump_slides_back", "tap_rules"));
+                         ::testing::Values("escape_and_clear", "bump_slides_back", "tap_rules", "demo_path_drag"));
+
+// A script may name the scene it starts in, before anything runs; an unknown name is a malformed line.
+TEST_F(GameEngineTest, SceneStepPicksTheSceneBeforeTheStart) {
+  struct Case {
+    const char* script;
+    int code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"scene DemoPath\nexpect exists DemoPath/Snake/Head\nexpect missing BoardManager\n", 0, ""},
+      {"scene Nowhere\n", 2, "line 1 (scene Nowhere): malformed: unknown scene 'Nowhere'"},
+      {"step 1\nscene DemoPath\n", 2, "must come before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    SetUp();
+    std::vector<serpentine::ScenarioLine> lines;
+    ASSERT_TRUE(serpentine::ParseScenario(c.script, &lines, nullptr));
+    serpentine::ScenarioRunner runner(engine());
+    serpentine::InstallGameScenario(runner, engine());
+    std::ostringstream out, err;
+    EXPECT_EQ(runner.Run(lines, out, err), c.code) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
 
 }  // namespace
 
