@@ -1,9 +1,14 @@
 // Physics cost on a full board: 6,000 segment boxes of 0.48 x 0.48 on a 0.5 grid (300 snakes of 20
 // segments under one board object), of which 200 (ten snakes) move every frame; plus 1,000 point
-// queries and 1,000 ray casts against the same board.
+// queries and 1,000 ray casts against the same board. The same moving board also runs in a plain
+// Box2D b2World (sensor boxes without skin; standing pieces on static bodies, moving ones on dynamic
+// bodies placed with SetTransform) so the two can be compared side by side; BM_SameWorkload checks
+// that both see the same contact begins over the same frames.
 #include <benchmark/benchmark.h>
+#include <box2d/box2d.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +82,86 @@ void BM_PhysicsFrame(benchmark::State& state) {
   state.counters["touching_pairs_avg"] = static_cast<double>(contacts) / static_cast<double>(frame);
 }
 BENCHMARK(BM_PhysicsFrame)->Arg(10)->Arg(0)->ArgName("moving_snakes")->Unit(benchmark::kMicrosecond);
+
+// The board above in a b2World.
+struct Box2DBoard : b2ContactListener {
+  b2World world{b2Vec2(0, 0)};
+  std::vector<b2Body*> movers;
+  std::vector<b2Vec2> moverHome;
+  long begins = 0;
+
+  explicit Box2DBoard(int movingSnakes) {
+    world.SetContactListener(this);
+    int snakes = kColumns * kRows / kSegments;
+    std::vector<bool> moving(static_cast<size_t>(snakes), false);
+    for (int m = 0; m < movingSnakes; ++m) moving[static_cast<size_t>(m * 30 % snakes)] = true;
+    for (int s = 0; s < snakes; ++s) {
+      int row = s / (kColumns / kSegments);
+      int col0 = (s % (kColumns / kSegments)) * kSegments;
+      for (int i = 0; i < kSegments; ++i) {
+        b2BodyDef def;
+        def.type = moving[static_cast<size_t>(s)] ? b2_dynamicBody : b2_staticBody;
+        def.gravityScale = 0;
+        def.allowSleep = false;  // a sleeping body placed by SetTransform would stop updating its contacts
+        def.position.Set((col0 + i) * kSpacing, row * kSpacing);
+        b2Body* body = world.CreateBody(&def);
+        b2PolygonShape box;
+        box.SetAsBox(0.24f, 0.24f);
+        box.m_radius = 0;  // no skin, like ours: boxes 0.02 apart do not touch
+        b2FixtureDef fd;
+        fd.shape = &box;
+        fd.isSensor = true;
+        body->CreateFixture(&fd);
+        if (moving[static_cast<size_t>(s)]) {
+          movers.push_back(body);
+          moverHome.push_back(def.position);
+        }
+      }
+    }
+    world.Step(1.0f / 60.0f, 8, 3);  // first pass outside the timing
+  }
+  void BeginContact(b2Contact*) override { ++begins; }
+  // The same sway as Board::MoveFrame.
+  void Frame(long frame) {
+    float dy = 0.3f * std::sin(static_cast<float>(frame) * 0.2f);
+    float dx = 0.05f * static_cast<float>(frame % 7);
+    for (size_t i = 0; i < movers.size(); ++i)
+      movers[i]->SetTransform(b2Vec2(moverHome[i].x + dx, moverHome[i].y + dy), 0);
+    world.Step(1.0f / 60.0f, 8, 3);
+  }
+};
+
+void BM_Box2DWorldFrame(benchmark::State& state) {
+  Box2DBoard board(static_cast<int>(state.range(0)));
+  long frame = 0;
+  for (auto _ : state) board.Frame(++frame);
+  state.counters["bodies"] = static_cast<double>(board.world.GetBodyCount());
+  state.counters["moving"] = static_cast<double>(board.movers.size());
+}
+BENCHMARK(BM_Box2DWorldFrame)->Arg(10)->Arg(0)->ArgName("moving_snakes")->Unit(benchmark::kMicrosecond);
+
+// Both boards over the same 600 frames: the contact begins must agree, or the comparison is void.
+void BM_SameWorkload(benchmark::State& state) {
+  long ours = 0, theirs = 0;
+  for (auto _ : state) {
+    Board board(10);
+    Box2DBoard b2(10);
+    long before = board.physics().contactBegins(), b2Before = b2.begins;
+    for (long frame = 1; frame <= 600; ++frame) {
+      board.MoveFrame(frame);
+      board.physics().OnPhysics();
+      b2.Frame(frame);
+    }
+    ours = board.physics().contactBegins() - before;
+    theirs = b2.begins - b2Before;
+  }
+  state.counters["begins_ours"] = static_cast<double>(ours);
+  state.counters["begins_b2world"] = static_cast<double>(theirs);
+  if (ours != theirs || ours == 0)
+    std::fprintf(stderr, "contact begins: ours %ld, b2World %ld\n", ours, theirs);
+  if (ours != theirs || ours == 0) state.SkipWithError("the two workloads saw different contact begins");
+}
+BENCHMARK(BM_SameWorkload)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_1000PointQueries(benchmark::State& state) {
   Board board(0);

@@ -121,6 +121,9 @@ SnakeTemplates CreateSnakeTemplates(eng::Engine& engine) {
   body->bodyType = eng::RigidbodyType2D::Kinematic;
   body->gravityScale = 0;
   body->useFullKinematicContacts = true;
+  // Standing snakes never need contacts with each other (a level may stack them on the same cells):
+  // only a snake that moves looks for what it runs into.
+  body->sleepMode = eng::RigidbodySleepMode2D::StartAsleep;
   auto* snake = t.snake->AddComponent<SnakeManager>();
   eng::GameObject* renderer = engine.CreateGameObject("Renderer", t.snake->transform());
   eng::GameObject* tracer = engine.CreateGameObject("Tracer", t.snake->transform());

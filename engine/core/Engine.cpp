@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "../input/Input.h"
 #include "../storage/KeyValueStore.h"
@@ -253,6 +254,13 @@ void Engine::Step(float realDelta) {
   time_.deltaTime = capped * time_.timeScale;
   time_.unscaledTime += capped;
   time_.time += time_.deltaTime;
+  if (!wakeTimes_.empty()) {
+    // Wake-up times that have come: this frame is drawn for them.
+    size_t before = wakeTimes_.size();
+    wakeTimes_.erase(std::remove_if(wakeTimes_.begin(), wakeTimes_.end(), [&](double t) { return t <= time_.time; }),
+                     wakeTimes_.end());
+    if (wakeTimes_.size() != before) redrawRequested_ = true;
+  }
 
   // Services are walked by index throughout: a hook may create another service on first use.
   // 1. Input first: every later step of this frame sees the same presses and positions.
@@ -269,13 +277,73 @@ void Engine::Step(float realDelta) {
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnPhysics();
   // 7. Work handed over from other threads (ads answers) joins here, on the main thread.
   DrainMainThreadQueue();
-  // 8. Rendering sees the frame's final state.
-  for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnRender();
+  // 8. Rendering sees the frame's final state (in a window, only when something may look different).
+  lastFrameBusy_ = BusyNow();
+  if (lastFrameBusy_ || !drawOnlyWhenBusy_) {
+    ++framesDrawn_;
+    for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnRender();
+  }
   // 9. Destruction last, so nothing this frame touches a freed object; scene switches after that.
   FlushDestroyQueue();
   scenes_->ProcessPending();
   FlushDestroyQueue();
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnEndFrame();
+  if (!transformChanges_.drainedByPhysics) transformChanges_.Drain();
+  changesAtFrameStart_ = transformChanges_.changes;
+  redrawRequested_ = false;
+}
+
+// ---------------------------------------------------------------- frame pacing
+
+bool Engine::BusyNow() {
+  bool busy = redrawRequested_ || transformChanges_.changes != changesAtFrameStart_;
+  // Every source is asked, so each sees one call per frame.
+  for (size_t i = 0; i < busySources_.size(); ++i)
+    if (busySources_[i].second()) busy = true;
+  return busy;
+}
+
+int Engine::AddBusySource(std::function<bool()> busy) {
+  int id = nextBusySourceId_++;
+  busySources_.emplace_back(id, std::move(busy));
+  return id;
+}
+
+void Engine::RemoveBusySource(int id) {
+  busySources_.erase(std::remove_if(busySources_.begin(), busySources_.end(),
+                                    [id](const auto& s) { return s.first == id; }),
+                     busySources_.end());
+}
+
+void Engine::WakeAt(double gameTime) {
+  if (!(gameTime > time_.time)) {  // due already (or not a number): the next frame handles it
+    redrawRequested_ = true;
+    return;
+  }
+  wakeTimes_.push_back(gameTime);
+}
+
+bool Engine::needsNextFrame() const {
+  if (!pendingStart_.empty() || !destroyQueue_.empty() || !componentDestroyQueue_.empty()) return true;
+  for (const RoutineEntry& r : routines_)
+    if (r.handle && r.handle.promise().wait != Routine::promise_type::Wait::Seconds) return true;
+  return false;
+}
+
+double Engine::NextWakeTime() const {
+  double next = std::numeric_limits<double>::infinity();
+  for (const RoutineEntry& r : routines_)
+    if (r.handle && r.handle.promise().wait == Routine::promise_type::Wait::Seconds)
+      next = std::min(next, r.handle.promise().wakeTime);
+  for (const DelayedDestroy& d : delayedDestroy_) next = std::min(next, d.when);
+  for (double t : wakeTimes_) next = std::min(next, t);
+  return next;
+}
+
+void Engine::AdvanceIdle(double seconds) {
+  if (!(seconds > 0)) return;
+  time_.unscaledTime += seconds;
+  time_.time += seconds * static_cast<double>(time_.timeScale);
 }
 
 void Engine::StepFrames(int n, float fixedDelta) {

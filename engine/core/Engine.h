@@ -99,6 +99,37 @@ class Engine {
   // Runs until the condition holds or maxFrames pass; true if it held.
   bool StepUntil(const std::function<bool()>& condition, int maxFrames, float fixedDelta = 1.0f / 60.0f);
   void PostToMainThread(std::function<void()> fn);
+
+  // --- frame pacing. A window draws a frame only when the screen may look different, and between such
+  // frames sleeps until input arrives or the next wake-up time (so a standing board costs next to
+  // nothing). A frame is busy (drawn) when, during it:
+  //  - a transform changed (snakes running, something tweened, the camera following), found through
+  //    transformChanges();
+  //  - RequestRedraw() was called: anything on screen that is not a transform (a text, a colour, a
+  //    sprite swap, a window resize);
+  //  - a busy source registered with AddBusySource says so: something animating (a tween runner with
+  //    live tweens, particles alive, a camera zoom), asked once per frame after physics.
+  // A frame is needed (run, drawn only when busy) while a routine waits for the next frame or a
+  // condition. Otherwise the loop sleeps until NextWakeTime(): the earliest routine WaitForSeconds, a
+  // delayed Destroy or a WakeAt time. Anything counting time should read Time::time() or wait with
+  // WaitForSeconds, and a shown countdown asks WakeAt(the time its text changes next): idle spans are
+  // added to the clocks in one go (AdvanceIdle), without Updates in between.
+  void RequestRedraw() { redrawRequested_ = true; }
+  int AddBusySource(std::function<bool()> busy);  // the id for RemoveBusySource
+  void RemoveBusySource(int id);
+  void WakeAt(double gameTime);
+  // The earliest game time (Time::time()) at which a frame has work; +infinity when none.
+  double NextWakeTime() const;
+  // Whether the last Step was busy, and whether a routine needs the next frame to run.
+  bool lastFrameBusy() const { return lastFrameBusy_; }
+  bool needsNextFrame() const;
+  // With this on, Step runs the render services only in busy frames (the window sets it; headless
+  // runs and tests draw every frame).
+  void SetDrawOnlyWhenBusy(bool on) { drawOnlyWhenBusy_ = on; }
+  long framesDrawn() const { return framesDrawn_; }
+  // Moves the clocks on by seconds of real time without running a frame (the sleep between frames).
+  void AdvanceIdle(double seconds);
+  TransformChanges& transformChanges() { return transformChanges_; }
   void RequestQuit() { quitRequested_ = true; }
   bool quitRequested() const { return quitRequested_; }
 
@@ -166,8 +197,19 @@ class Engine {
   std::unique_ptr<GameObject> CloneHierarchy(const GameObject& src, RefRemap& remap,
                                              std::vector<std::pair<const Component*, Component*>>& pairs);
 
+  bool BusyNow();
+
   EngineConfig config_;
   TimeState time_;
+  TransformChanges transformChanges_;  // before the objects: outlives every transform
+  long changesAtFrameStart_ = 0;
+  bool redrawRequested_ = true;  // the first frame is always drawn
+  bool lastFrameBusy_ = true;
+  bool drawOnlyWhenBusy_ = false;
+  long framesDrawn_ = 0;
+  std::vector<std::pair<int, std::function<bool()>>> busySources_;
+  int nextBusySourceId_ = 1;
+  std::vector<double> wakeTimes_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<KeyValueStore> store_;

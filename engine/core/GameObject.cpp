@@ -16,6 +16,8 @@ GameObject::~GameObject() {
   // Children go first so that nothing below outlives its parent's components.
   transform_->children_.clear();
   for (auto& c : components_) c->MarkDead();
+  // Last added first, the transform last: a component's destructor may still read its transform.
+  while (components_.size() > 1) components_.pop_back();
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {

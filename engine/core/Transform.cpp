@@ -36,10 +36,32 @@ Affine2D Affine2D::Inverse() const {
   return r;
 }
 
+void TransformChanges::Drain() {
+  for (Transform* t : items)
+    if (t) t->changeIndex_ = -1;
+  items.clear();
+}
+
+Transform::Transform() {
+  wantsUpdate_ = false;
+  if (Engine::HasCurrent()) changes_ = &Engine::Current().transformChanges();
+}
+
 Transform::Transform(const Transform& o)
     : Behaviour<Transform>(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_),
       localScale_(o.localScale_) {
   wantsUpdate_ = false;
+  if (Engine::HasCurrent()) changes_ = &Engine::Current().transformChanges();
+}
+
+Transform::~Transform() {
+  if (changeIndex_ >= 0) changes_->items[static_cast<size_t>(changeIndex_)] = nullptr;
+}
+
+void Transform::List() {
+  changeIndex_ = static_cast<int>(changes_->items.size());
+  changes_->items.push_back(this);
+  ++changes_->changes;
 }
 
 Affine2D Transform::LocalMatrix() const {
@@ -66,13 +88,13 @@ Vector3 Transform::position() const {
 }
 
 void Transform::SetPosition(Vector3 world) {
-  localPosition_ = parent_ ? parent_->LocalToWorld().Inverse().Apply(world) : world;
+  SetLocalPosition(parent_ ? parent_->LocalToWorld().Inverse().Apply(world) : world);
 }
 
 float Transform::rotation() const { return parent_ ? parent_->rotation() + localRotation_ : localRotation_; }
 
 void Transform::SetRotation(float worldDegrees) {
-  localRotation_ = parent_ ? worldDegrees - parent_->rotation() : worldDegrees;
+  SetLocalRotation(parent_ ? worldDegrees - parent_->rotation() : worldDegrees);
 }
 
 Vector2 Transform::lossyScale() const {
@@ -130,6 +152,7 @@ void Transform::SetSiblingIndex(int index) {
   auto item = std::move(sib[static_cast<size_t>(cur)]);
   sib.erase(sib.begin() + cur);
   sib.insert(sib.begin() + index, std::move(item));
+  Touch();  // the drawing order changed
 }
 
 void Transform::SetAsLastSibling() {
@@ -167,6 +190,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);
   }
+  Touch();
+  if (changes_) ++changes_->reparents;
   go->RefreshActive();
 }
 

@@ -20,17 +20,44 @@ struct Affine2D {
   Affine2D Inverse() const;
 };
 
+class Transform;
+
+// The transforms that changed (position, rotation, scale, parent or sibling order) since the list was
+// last drained, each listed once, in the order of its first change. The physics layer drains it every
+// step and re-syncs only the colliders at or below a listed transform; with no physics the engine drains
+// it at the end of each frame. Entries of transforms destroyed since their listing are null.
+struct TransformChanges {
+  std::vector<Transform*> items;
+  long changes = 0;    // listings since the engine was made (the frame loop's "something moved" signal)
+  long reparents = 0;  // SetParent calls that moved an object, ever
+  bool drainedByPhysics = false;
+  void Drain();        // clears the list and lets every listed transform be listed again
+};
+
 class Transform final : public Behaviour<Transform> {
  public:
-  Transform() { wantsUpdate_ = false; }
+  Transform();
   Transform(const Transform& o);
+  ~Transform() override;
 
   Vector3 localPosition() const { return localPosition_; }
-  void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+  void SetLocalPosition(Vector3 p) {
+    if (p == localPosition_) return;  // the same value again is no change
+    localPosition_ = p;
+    Touch();
+  }
   float localRotation() const { return localRotation_; }
-  void SetLocalRotation(float degrees) { localRotation_ = degrees; }
+  void SetLocalRotation(float degrees) {
+    if (degrees == localRotation_) return;  // the same value again is no change
+    localRotation_ = degrees;
+    Touch();
+  }
   Vector3 localScale() const { return localScale_; }
-  void SetLocalScale(Vector3 s) { localScale_ = s; }
+  void SetLocalScale(Vector3 s) {
+    if (s == localScale_) return;  // the same value again is no change
+    localScale_ = s;
+    Touch();
+  }
 
   Vector3 position() const;
   void SetPosition(Vector3 worldPosition);
@@ -63,6 +90,17 @@ class Transform final : public Behaviour<Transform> {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class PhysicsService;
+  friend struct TransformChanges;
+  // Lists this transform in its engine's change list unless it is listed already.
+  void Touch() {
+    if (changeIndex_ < 0 && changes_) List();
+  }
+  void List();
+
+  TransformChanges* changes_ = nullptr;  // the engine's list, when made while an engine was current
+  int changeIndex_ = -1;                 // place in changes_->items while listed
+  int physicsSlot_ = -1;                 // the physics layer's first collider registered on this object
   Vector3 localPosition_{};
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};

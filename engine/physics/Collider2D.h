@@ -10,16 +10,48 @@
 //  - both solid, and at least one of them belongs to a Rigidbody2D that is Dynamic, or Kinematic with
 //    useFullKinematicContacts: OnCollisionEnter2D(collision) on both.
 // A collider belongs to the nearest enabled Rigidbody2D on its own object or a parent; with none (or
-// with a Static one) it is static. Contacts are found in the physics step of the frame (after updates,
+// with a Static one) it is static. A body made with sleepMode StartAsleep starts at rest: its colliders
+// look for nothing when they appear, only once they move, so two such bodies placed over each other
+// (snakes stacked on the same cells) never pair; a collider that moves into one still does. Contacts are found in the physics step of the frame (after updates,
 // routines and tweens) and delivered after the whole detection pass; the hooks go to the enabled
 // components of each object, and stop as soon as either collider is disabled or either object is
 // deactivated or destroyed.
+#include <atomic>
+#include <cstdint>
 #include <vector>
 
 #include "../core/Component.h"
 #include "../core/Math.h"
 
 namespace eng {
+
+namespace physics {
+// Bumped by every assignment to a collider's shape setting; the physics step compares the shapes of its
+// colliders with what it last synced only when this moved, so a frame where no shape was edited looks
+// at none of them.
+inline std::atomic<uint64_t> shapeEdits{0};
+}  // namespace physics
+
+// A collider's shape setting (size, offset, radius, direction, trigger flag): reads like the plain value,
+// and an assignment tells the physics layer a shape may have changed.
+template <class T>
+class ShapeSetting {
+ public:
+  explicit constexpr ShapeSetting(T value) : value_(value) {}
+  ShapeSetting(const ShapeSetting&) = default;
+  ShapeSetting& operator=(const T& value) {
+    value_ = value;
+    physics::shapeEdits.fetch_add(1, std::memory_order_relaxed);
+    return *this;
+  }
+  ShapeSetting& operator=(const ShapeSetting& o) { return *this = o.value_; }
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+  const T* operator->() const { return &value_; }
+
+ private:
+  T value_;
+};
 
 class Rigidbody2D;
 class PhysicsService;
@@ -33,8 +65,8 @@ class Collider2D : public Component {
   Collider2D(const Collider2D& o) : Component(o), isTrigger(o.isTrigger), offset(o.offset) {}
   Collider2D& operator=(const Collider2D&) = delete;
 
-  bool isTrigger = false;
-  Vector2 offset{};  // shape centre in the object's local space (scaled and rotated with it)
+  ShapeSetting<bool> isTrigger{false};
+  ShapeSetting<Vector2> offset{Vector2{}};  // shape centre in the object's local space (scaled and rotated with it)
   // The shape, by the concrete type. Only the three colliders below take part in physics.
   ColliderKind kind() const;
   // The nearest enabled Rigidbody2D on this object or a parent; nullptr when there is none.
@@ -57,12 +89,12 @@ class Collider2D : public Component {
 
 class BoxCollider2D : public Behaviour<BoxCollider2D, Collider2D> {
  public:
-  Vector2 size{1, 1};
+  ShapeSetting<Vector2> size{Vector2{1, 1}};
 };
 
 class CircleCollider2D : public Behaviour<CircleCollider2D, Collider2D> {
  public:
-  float radius = 0.5f;  // scaled by the larger of the object's lossy x and y scale
+  ShapeSetting<float> radius{0.5f};  // scaled by the larger of the object's lossy x and y scale
 };
 
 enum class CapsuleDirection2D { Vertical, Horizontal };
@@ -71,11 +103,13 @@ enum class CapsuleDirection2D { Vertical, Horizontal };
 // the shorter side. When the long side is not the one `direction` names, the capsule is a circle.
 class CapsuleCollider2D : public Behaviour<CapsuleCollider2D, Collider2D> {
  public:
-  Vector2 size{0.5f, 1};
-  CapsuleDirection2D direction = CapsuleDirection2D::Vertical;
+  ShapeSetting<Vector2> size{Vector2{0.5f, 1}};
+  ShapeSetting<CapsuleDirection2D> direction{CapsuleDirection2D::Vertical};
 };
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+// StartAwake: colliders look for contacts as soon as they appear. StartAsleep: only once they move.
+enum class RigidbodySleepMode2D { StartAwake, StartAsleep };
 
 class Rigidbody2D : public Behaviour<Rigidbody2D> {
  public:
@@ -83,6 +117,7 @@ class Rigidbody2D : public Behaviour<Rigidbody2D> {
   RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;
   float gravityScale = 1;  // kept for completeness; bodies are moved by code, nothing falls
   bool useFullKinematicContacts = false;
+  RigidbodySleepMode2D sleepMode = RigidbodySleepMode2D::StartAwake;
 
   // Tell the physics layer that which colliders belong to which body may have changed.
   void OnEnable() override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "../core/GameObject.h"
 #include "../core/Log.h"
@@ -71,7 +72,6 @@ void EraseValue(std::vector<int>& v, int x) {
 
 // A teleport should not stretch the proxy's fat bounds along the whole jump.
 constexpr float kMaxPredictedMove = 1.0f;
-constexpr int kPrefetchAhead = 8;
 // Rays longer than this are cut to the colliders' reach.
 constexpr float kFarRay = 1e4f;
 
@@ -99,10 +99,20 @@ void PhysicsService::Register(Collider2D& c) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   e = Entry{};
   e.collider = &c;
-  e.transform = c.transform();
+  Transform* t = c.transform();
+  e.transform = t;
   e.gameObject = c.gameObject();
   e.kind = kind;
   e.seq = nextSeq_++;
+  e.fresh = true;
+  if (broad_.size() < slots_.size()) broad_.resize(slots_.size());
+  e.nextOnObject = t->physicsSlot_;
+  t->physicsSlot_ = slot;
+  if (!changes_ && t->changes_) {
+    changes_ = t->changes_;
+    changes_->drainedByPhysics = true;
+    seenReparents_ = changes_->reparents;
+  }
   c.world_ = this;
   c.slot_ = slot;
   c.proxyId = slot;
@@ -117,8 +127,19 @@ void PhysicsService::Unregister(Collider2D& c) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   DropContacts(slot);
   Unplace(slot);
-  ReleaseNode(e.node);
+  // Out of the object's chain (the transform outlives its colliders: an object frees them first).
+  Transform* t = const_cast<Transform*>(e.transform);
+  if (t->physicsSlot_ == slot) {
+    t->physicsSlot_ = e.nextOnObject;
+  } else {
+    for (int k = t->physicsSlot_; k >= 0; k = slots_[static_cast<size_t>(k)].nextOnObject)
+      if (slots_[static_cast<size_t>(k)].nextOnObject == slot) {
+        slots_[static_cast<size_t>(k)].nextOnObject = e.nextOnObject;
+        break;
+      }
+  }
   e = Entry{};  // a stale entry in moved_ reads as a free slot
+  broad_[static_cast<size_t>(slot)].valid = false;
   free_.push_back(slot);
   c.world_ = nullptr;
   c.slot_ = -1;
@@ -137,13 +158,13 @@ void PhysicsService::OnComponentDestroyed(Component& c) {
 // ---------------------------------------------------------------- sync
 
 void PhysicsService::ReadParams(const Collider2D& c, ColliderKind kind, float out[5]) {
-  out[0] = c.offset.x;
-  out[1] = c.offset.y;
+  out[0] = c.offset->x;
+  out[1] = c.offset->y;
   switch (kind) {
     case ColliderKind::Box: {
       const auto& b = static_cast<const BoxCollider2D&>(c);
-      out[2] = b.size.x;
-      out[3] = b.size.y;
+      out[2] = b.size->x;
+      out[3] = b.size->y;
       out[4] = 0;
       break;
     }
@@ -153,18 +174,12 @@ void PhysicsService::ReadParams(const Collider2D& c, ColliderKind kind, float ou
       break;
     case ColliderKind::Capsule: {
       const auto& cap = static_cast<const CapsuleCollider2D&>(c);
-      out[2] = cap.size.x;
-      out[3] = cap.size.y;
+      out[2] = cap.size->x;
+      out[3] = cap.size->y;
       out[4] = cap.direction == CapsuleDirection2D::Vertical ? 0.0f : 1.0f;
       break;
     }
   }
-}
-
-PhysicsService::Pose PhysicsService::PoseValues(const Transform& t) {
-  Vector3 p = t.localPosition();
-  Vector3 s = t.localScale();
-  return Pose{{p.x, p.y, t.localRotation(), s.x, s.y}};
 }
 
 namespace {
@@ -172,114 +187,66 @@ namespace {
 bool SameBits(const float* a, const float* b, size_t n) { return std::memcmp(a, b, n * sizeof(float)) == 0; }
 }  // namespace
 
-int PhysicsService::AcquireNode(const Transform* t) {
-  if (!t) return -1;
-  if (auto it = nodeOf_.find(t); it != nodeOf_.end()) {
-    ++nodes_[static_cast<size_t>(it->second)].refs;
-    return it->second;
-  }
-  int parent = AcquireNode(t->parent());
-  int index = AcquireSlot(nodes_, freeNodes_);
-  Node& n = nodes_[static_cast<size_t>(index)];
-  n = Node{};
-  n.transform = t;
-  n.pose = PoseValues(*t);
-  n.parent = parent;
-  n.refs = 1;
-  n.stamp = stamp_;  // its pose was just taken: unchanged for the rest of this pass
-  nodeOf_.emplace(t, index);
-  return index;
-}
-
-void PhysicsService::ReleaseNode(int node) {
-  // Never reads the transform: it may be gone already (this is how a destroyed parent's node leaves).
-  while (node >= 0) {
-    Node& n = nodes_[static_cast<size_t>(node)];
-    if (--n.refs > 0) return;
-    int parent = n.parent;
-    nodeOf_.erase(n.transform);
-    n = Node{};
-    freeNodes_.push_back(node);
-    node = parent;
-  }
-}
-
-bool PhysicsService::NodeChanged(int index) {
-  // Only called through a link just checked against the live hierarchy (the child's parent pointer is
-  // this node's transform), so the transform is alive.
-  Node& n = nodes_[static_cast<size_t>(index)];
-  if (n.stamp == stamp_) return n.changed;
-  const Transform* t = n.transform;
-  Pose now = PoseValues(*t);
-  bool changed;
-  const Transform* parent = t->parent();
-  int parentNode = n.parent;
-  const Transform* linked = parentNode >= 0 ? nodes_[static_cast<size_t>(parentNode)].transform : nullptr;
-  if (parent != linked) {
-    // Moved under another parent: relink first, so the old parent is never read again.
-    int fresh = AcquireNode(parent);
-    nodes_[static_cast<size_t>(index)].parent = fresh;
-    ReleaseNode(parentNode);
-    ++bodyGeneration_;  // colliders below may belong to another body now
-    changed = true;
-  } else if (!SameBits(now.v, n.pose.v, 5)) {
-    changed = true;
-  } else {
-    changed = parentNode >= 0 && NodeChanged(parentNode);
-  }
-  Node& m = nodes_[static_cast<size_t>(index)];  // AcquireNode may have grown nodes_
-  m.pose = now;
-  m.stamp = stamp_;
-  m.changed = changed;
-  return changed;
-}
-
-bool PhysicsService::Changed(Entry& e) {
+bool PhysicsService::SettingsChanged(const Entry& e) const {
   float params[5];
   ReadParams(*e.collider, e.kind, params);
-  if (!SameBits(params, e.params, 5) || e.collider->isTrigger != e.isTrigger) return true;
-  const Transform* t = e.transform;
-  Pose now = PoseValues(*t);
-  if (!SameBits(now.v, e.pose.v, 5)) return true;
-  const Transform* linked = e.node >= 0 ? nodes_[static_cast<size_t>(e.node)].transform : nullptr;
-  if (t->parent() != linked) return true;  // Resync relinks
-  return e.node >= 0 && NodeChanged(e.node);
+  return !SameBits(params, e.params, 5) || e.collider->isTrigger != e.isTrigger;
 }
 
-void PhysicsService::Resync(int slot) {
+bool PhysicsService::Resync(int slot) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   Collider2D& c = *e.collider;
-
-  const Transform* parent = e.transform->parent();
-  const Transform* linked = e.node >= 0 ? nodes_[static_cast<size_t>(e.node)].transform : nullptr;
-  if (!e.linked || parent != linked) {
-    int fresh = AcquireNode(parent);
-    ReleaseNode(e.node);
-    e.node = fresh;
-    e.linked = true;
-    e.bodyGeneration = 0;  // another parent may carry another body
-  }
-  e.pose = PoseValues(*e.transform);
+  e.syncPass = syncPass_;
   ReadParams(c, e.kind, e.params);
+  bool triggerChanged = e.isTrigger != c.isTrigger;
   e.isTrigger = c.isTrigger;
 
   bool hadShape = e.valid && (e.inGrid || e.proxy != b2_nullNode);
-  b2Vec2 oldCenter = e.shape.center;
-  e.shape = physics::MakeShape(c, e.kind, physics::PoseOf(*e.transform));
-  if (!e.shape.Finite()) {
+  physics::WorldShape shape = physics::MakeShape(c, e.kind, physics::PoseOf(*e.transform));
+  if (!shape.Finite()) {
     if (e.valid)
       Log::Warning("Collider on {0} has a non-finite position, rotation or size; physics ignores it until that is fixed",
                    c.name());
+    bool was = e.valid;
     e.valid = false;
+    e.shape = shape;
+    SetBroad(slot);
     DropContacts(slot);
     Unplace(slot);
-    return;
+    return was;
   }
+  // Set to the same place again (or moved and back within the frame): nothing for detection to do.
+  if (hadShape && shape == e.shape && !triggerChanged) return false;
+  b2Vec2 move = hadShape ? shape.center - e.shape.center : b2Vec2(0, 0);
   e.valid = true;
+  e.shape = shape;
   e.aabb = e.shape.Bounds();
-  b2Vec2 move = hadShape ? e.shape.center - oldCenter : b2Vec2(0, 0);
+  SetBroad(slot);
   if (move.LengthSquared() > kMaxPredictedMove * kMaxPredictedMove) move.SetZero();
   Place(slot, move);
+  return true;
+}
+
+void PhysicsService::SetBroad(int slot) {
+  const Entry& e = slots_[static_cast<size_t>(slot)];
+  Broad& b = broad_[static_cast<size_t>(slot)];
+  b.box = e.aabb;
+  b.valid = e.valid;
+}
+
+void PhysicsService::SyncBelow(Transform* root) {
+  walk_.clear();
+  walk_.push_back(root);
+  while (!walk_.empty()) {
+    Transform* t = walk_.back();
+    walk_.pop_back();
+    for (int k = t->physicsSlot_; k >= 0;) {
+      int next = slots_[static_cast<size_t>(k)].nextOnObject;
+      if (slots_[static_cast<size_t>(k)].syncPass != syncPass_ && Resync(k)) MarkDirty(k);
+      k = next;
+    }
+    for (const auto& child : t->children_) walk_.push_back(child->transform());
+  }
 }
 
 // ---------------------------------------------------------------- broad phase
@@ -294,6 +261,61 @@ uint64_t CellKey(int x, int y) {
 int CellX(uint64_t key) { return static_cast<int>(static_cast<uint32_t>(key >> 32)); }
 int CellY(uint64_t key) { return static_cast<int>(static_cast<uint32_t>(key)); }
 }  // namespace
+
+namespace physics {
+
+namespace {
+size_t HashKey(uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xff51afd7ed558ccdULL;
+  k ^= k >> 33;
+  return static_cast<size_t>(k);
+}
+}  // namespace
+
+const std::vector<int>* CellMap::Find(uint64_t key) const {
+  if (table_.empty()) return nullptr;
+  size_t mask = table_.size() - 1;
+  for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+    int c = table_[i];
+    if (c < 0) return nullptr;
+    if (cells_[static_cast<size_t>(c)].key == key) return &cells_[static_cast<size_t>(c)].slots;
+  }
+}
+
+std::vector<int>& CellMap::Get(uint64_t key) {
+  if ((cells_.size() + 1) * 2 > table_.size()) Rebuild(std::max<size_t>(64, table_.size() * 2));
+  size_t mask = table_.size() - 1;
+  size_t i = HashKey(key) & mask;
+  for (;; i = (i + 1) & mask) {
+    int c = table_[i];
+    if (c < 0) break;
+    if (cells_[static_cast<size_t>(c)].key == key) return cells_[static_cast<size_t>(c)].slots;
+  }
+  table_[i] = static_cast<int>(cells_.size());
+  cells_.push_back(Cell{key, {}});
+  return cells_.back().slots;
+}
+
+void CellMap::DropEmpty() {
+  cells_.erase(std::remove_if(cells_.begin(), cells_.end(), [](const Cell& c) { return c.slots.empty(); }),
+               cells_.end());
+  size_t capacity = 64;
+  while (capacity < cells_.size() * 2 + 2) capacity *= 2;
+  Rebuild(capacity);
+}
+
+void CellMap::Rebuild(size_t capacity) {
+  table_.assign(capacity, -1);
+  size_t mask = capacity - 1;
+  for (size_t c = 0; c < cells_.size(); ++c) {
+    size_t i = HashKey(cells_[c].key) & mask;
+    while (table_[i] >= 0) i = (i + 1) & mask;
+    table_[i] = static_cast<int>(c);
+  }
+}
+
+}  // namespace physics
 
 bool PhysicsService::CellRange(const b2AABB& box, int& x0, int& y0, int& x1, int& y1) {
   float lim = kGridLimit * kCellSize;
@@ -316,7 +338,7 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
     if (e.inGrid && x0 == e.cx0 && y0 == e.cy0 && x1 == e.cx1 && y1 == e.cy1) return;
     Unplace(slot);
     for (int x = x0; x <= x1; ++x)
-      for (int y = y0; y <= y1; ++y) cells_[CellKey(x, y)].push_back(slot);
+      for (int y = y0; y <= y1; ++y) cells_.Get(CellKey(x, y)).push_back(slot);
     e.inGrid = true;
     e.cx0 = x0, e.cy0 = y0, e.cx1 = x1, e.cy1 = y1;
     return;
@@ -334,7 +356,7 @@ void PhysicsService::Unplace(int slot) {
   if (e.inGrid) {
     for (int x = e.cx0; x <= e.cx1; ++x)
       for (int y = e.cy0; y <= e.cy1; ++y)
-        if (auto it = cells_.find(CellKey(x, y)); it != cells_.end()) EraseValue(it->second, slot);
+        if (std::vector<int>* list = cells_.Find(CellKey(x, y))) EraseValue(*list, slot);
     e.inGrid = false;
   }
   if (e.proxy != b2_nullNode) {
@@ -345,7 +367,7 @@ void PhysicsService::Unplace(int slot) {
 
 uint32_t PhysicsService::NextVisit() const {
   if (++visitStamp_ == 0) {  // wrapped: clear the marks so no old one looks current
-    for (const Entry& e : slots_) e.visit = 0;
+    for (const Broad& b : broad_) b.visit = 0;
     visitStamp_ = 1;
   }
   return visitStamp_;
@@ -356,7 +378,7 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
   uint32_t visit = NextVisit();
   auto take = [&](const std::vector<int>& list) {
     for (int slot : list) {
-      const Entry& e = slots_[static_cast<size_t>(slot)];
+      const Broad& e = broad_[static_cast<size_t>(slot)];
       if (e.visit == visit) continue;
       e.visit = visit;
       fn(slot);
@@ -366,15 +388,16 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
   if (!cells_.empty()) {
     if (!CellRange(box, x0, y0, x1, y1)) {
       // Bounds too large for cell coordinates: whatever is in the grid may touch them.
-      for (const auto& [key, list] : cells_) take(list);
+      for (const auto& cell : cells_.cells()) take(cell.slots);
     } else if (static_cast<double>(x1 - x0 + 1) * static_cast<double>(y1 - y0 + 1) >
                static_cast<double>(cells_.size())) {
-      for (const auto& [key, list] : cells_)
-        if (CellX(key) >= x0 && CellX(key) <= x1 && CellY(key) >= y0 && CellY(key) <= y1) take(list);
+      for (const auto& cell : cells_.cells())
+        if (CellX(cell.key) >= x0 && CellX(cell.key) <= x1 && CellY(cell.key) >= y0 && CellY(cell.key) <= y1)
+          take(cell.slots);
     } else {
       for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y)
-          if (auto it = cells_.find(CellKey(x, y)); it != cells_.end()) take(it->second);
+          if (const std::vector<int>* list = cells_.Find(CellKey(x, y))) take(*list);
     }
   }
   QueryFn query{[&](int32 proxy) {
@@ -388,10 +411,10 @@ template <class F>
 void PhysicsService::ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const {
   uint32_t visit = NextVisit();
   auto cell = [&](int x, int y) {
-    auto it = cells_.find(CellKey(x, y));
-    if (it == cells_.end()) return;
-    for (int slot : it->second) {
-      const Entry& e = slots_[static_cast<size_t>(slot)];
+    const std::vector<int>* list = cells_.Find(CellKey(x, y));
+    if (!list) return;
+    for (int slot : *list) {
+      const Broad& e = broad_[static_cast<size_t>(slot)];
       if (e.visit == visit) continue;
       e.visit = visit;
       fn(slot);
@@ -451,25 +474,34 @@ void PhysicsService::MarkDirty(int slot) {
 }
 
 void PhysicsService::SyncTransforms() {
-  ++stamp_;
-  int n = static_cast<int>(slots_.size());
-  for (int i = 0; i < n; ++i) {
-    // The scan is bound by memory latency: fetch the collider and transform a few entries ahead.
-    if (i + kPrefetchAhead < n) {
-      const Entry& ahead = slots_[static_cast<size_t>(i + kPrefetchAhead)];
-      __builtin_prefetch(ahead.collider);
-      __builtin_prefetch(reinterpret_cast<const char*>(ahead.collider) + 64);
-      __builtin_prefetch(ahead.transform);
-      __builtin_prefetch(reinterpret_cast<const char*>(ahead.transform) + 64);
+  if (++syncPass_ == 0) {  // wrapped: clear the marks so no old one looks current
+    for (Entry& e : slots_) e.syncPass = 0;
+    syncPass_ = 1;
+  }
+  // A shape setting was assigned somewhere: compare the settings of every collider (this happens in the
+  // frames a board is built, not in a frame where nothing is edited).
+  uint64_t edits = physics::shapeEdits.load(std::memory_order_relaxed);
+  if (edits != seenShapeEdits_) {
+    seenShapeEdits_ = edits;
+    for (size_t i = 0; i < slots_.size(); ++i) {
+      Entry& e = slots_[i];
+      if (e.collider && SettingsChanged(e) && Resync(static_cast<int>(i))) MarkDirty(static_cast<int>(i));
     }
-    Entry& e = slots_[static_cast<size_t>(i)];
-    if (!e.collider || !Changed(e)) continue;
-    Resync(i);
-    MarkDirty(i);
+  }
+  if (changes_) {
+    // An object moved under another parent: colliders below it may belong to another body now.
+    if (changes_->reparents != seenReparents_) {
+      seenReparents_ = changes_->reparents;
+      ++bodyGeneration_;
+    }
+    // Index loop: nothing in here changes a transform, but the list is the engine's.
+    for (size_t i = 0; i < changes_->items.size(); ++i)
+      if (Transform* t = changes_->items[i]) SyncBelow(t);
+    changes_->Drain();
   }
   // Cells left empty by movers stay for reuse, until they clearly outnumber the colliders.
   if (cells_.size() > 4 * static_cast<size_t>(liveCount_) + 1024)
-    for (auto it = cells_.begin(); it != cells_.end();) it = it->second.empty() ? cells_.erase(it) : std::next(it);
+    cells_.DropEmpty();
 }
 
 // ---------------------------------------------------------------- contacts
@@ -495,6 +527,7 @@ void PhysicsService::AddContact(int a, int b) {
   slots_[static_cast<size_t>(a)].contacts.push_back(b);
   slots_[static_cast<size_t>(b)].contacts.push_back(a);
   ++contactCount_;
+  ++contactBegins_;
 }
 
 void PhysicsService::RemoveContact(int a, int b) {
@@ -512,30 +545,52 @@ void PhysicsService::DropContacts(int slot) {
 
 void PhysicsService::DetectContacts() {
   // No user code runs in here, so slots_ cannot grow and references into it stay valid.
+  if (mark_.size() < slots_.size()) mark_.resize(slots_.size(), 0);
   for (size_t m = 0; m < moved_.size(); ++m) {
     int i = moved_[m];
     Entry& a = slots_[static_cast<size_t>(i)];
     if (!a.collider || !a.dirty) continue;
     a.dirty = false;
+    bool fresh = std::exchange(a.fresh, false);
+    // A body at rest where it appeared looks for nothing: whatever moves into it finds it.
+    if (fresh) {
+      Rigidbody2D* body = BodyOf(a);
+      if (body && body->sleepMode == RigidbodySleepMode2D::StartAsleep) continue;
+    }
     found_.clear();
     if (a.valid) {
       // Every collider is listed wherever its bounds reach, so our own bounds find all we can overlap.
       ForEachNear(a.aabb, [&](int j) {
         if (j == i) return;
+        const Broad& near = broad_[static_cast<size_t>(j)];
+        if (!near.valid || !b2TestOverlap(a.aabb, near.box)) return;
         Entry& b = slots_[static_cast<size_t>(j)];
-        if (!b.valid || !b2TestOverlap(a.aabb, b.aabb)) return;
         bool trigger = false;
         if (Reportable(a, b, trigger) && physics::Overlap(a.shape, a.aabb, b.shape, b.aabb))
           found_.emplace_back(j, trigger);
       });
     }
-    for (size_t k = a.contacts.size(); k-- > 0;) {
-      int j = a.contacts[k];
-      bool still = std::any_of(found_.begin(), found_.end(), [j](const auto& f) { return f.first == j; });
-      if (!still) RemoveContact(i, j);
+    // Marks: found this pass (stamp), and of those, already touching (stamp + 1). Linear in the
+    // number of partners however deep a stack of overlapping colliders is.
+    if (markStamp_ >= 0xfffffff0u) {
+      std::fill(mark_.begin(), mark_.end(), 0);
+      markStamp_ = 0;
     }
+    const uint32_t foundMark = markStamp_ += 2, keptMark = foundMark + 1;
+    for (const auto& f : found_) mark_[static_cast<size_t>(f.first)] = foundMark;
+    size_t kept = 0;
+    for (int j : a.contacts) {
+      if (mark_[static_cast<size_t>(j)] == foundMark) {
+        mark_[static_cast<size_t>(j)] = keptMark;
+        a.contacts[kept++] = j;
+      } else {
+        EraseValue(slots_[static_cast<size_t>(j)].contacts, i);
+        --contactCount_;
+      }
+    }
+    a.contacts.resize(kept);
     for (auto [j, trigger] : found_) {
-      if (Contains(a.contacts, j)) continue;
+      if (mark_[static_cast<size_t>(j)] != foundMark) continue;
       AddContact(i, j);
       const Entry& b = slots_[static_cast<size_t>(j)];
       float lx = std::max(a.aabb.lowerBound.x, b.aabb.lowerBound.x);

@@ -6,28 +6,55 @@
 // ones sit in a Box2D dynamic tree. The grid is there because on a full board (6,000 boxes on a 0.5
 // grid) a tree query walks about fifty nodes scattered in memory and costs about a microsecond, while
 // a cell lookup touches one short list. Each physics step:
-//  1. sync: compare each collider's transform, its parents and its settings with what was last synced,
-//     and move only the proxies that changed (a transform has no dirty flag, so the comparison is the
-//     cheap way; parents shared by many colliders are compared once);
-//  2. detect: for each changed collider, look up the colliders its bounds touch and run the exact shape
-//     test; pairs that start to overlap are recorded as touching and queued, pairs that stopped are
-//     dropped. Pairs where neither side changed keep their state without a test;
+//  1. sync: only colliders at or below a transform that changed since the last step (the engine lists
+//     changed transforms as their setters run) are re-shaped, plus, in a step after a shape setting was
+//     assigned, every collider whose settings differ from what was last synced. A frame where nothing
+//     moved touches no collider at all;
+//  2. detect: for each collider whose shape changed, look up the colliders its bounds touch and run the
+//     exact shape test; pairs that start to overlap are recorded as touching and queued, pairs that
+//     stopped are dropped. Pairs where neither side changed keep their state without a test; a
+//     collider of a body that starts asleep looks for nothing until it moves;
 //  3. deliver: call the contact hooks for the queued pairs, checking before every call that both
 //     colliders are still registered and neither object is being destroyed.
 #include <box2d/b2_dynamic_tree.h>
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "../core/EngineService.h"
 #include "../core/Object.h"
+#include "../core/Transform.h"
 #include "Collider2D.h"
 #include "WorldShape.h"
 
 namespace eng {
 
-class Transform;
+namespace physics {
+// Grid cells by key, each with the slots of the colliders listed in it: open addressing over a flat
+// table, so a lookup is a hash and a probe or two rather than a node walk. Cells are never taken out
+// one by one (a mover comes back to them); DropEmpty rebuilds without the empty ones.
+class CellMap {
+ public:
+  struct Cell {
+    uint64_t key;
+    std::vector<int> slots;
+  };
+  const std::vector<int>* Find(uint64_t key) const;
+  std::vector<int>* Find(uint64_t key) { return const_cast<std::vector<int>*>(std::as_const(*this).Find(key)); }
+  std::vector<int>& Get(uint64_t key);  // creates the cell; earlier references may move
+  size_t size() const { return cells_.size(); }
+  bool empty() const { return cells_.empty(); }
+  const std::vector<Cell>& cells() const { return cells_; }
+  void DropEmpty();
+
+ private:
+  void Rebuild(size_t capacity);
+  std::vector<int> table_;  // cell index, -1 empty; size a power of two
+  std::vector<Cell> cells_;
+};
+}  // namespace physics
 
 class PhysicsService final : public EngineService {
  public:
@@ -57,49 +84,41 @@ class PhysicsService final : public EngineService {
   int colliderCount() const { return liveCount_; }
   // Pairs currently touching (only pairs that report contacts are tracked).
   size_t contactCount() const { return contactCount_; }
+  // Pairs that started touching, ever (for benchmarks comparing workloads).
+  long contactBegins() const { return contactBegins_; }
   bool IsTouching(const Collider2D& a, const Collider2D& b) const;
 
  private:
   static constexpr float kCellSize = 1.0f;
   static constexpr int kMaxCellSpan = 3;
-  // A transform's own pose values (local position x, y, rotation, scale x, y) as last synced.
-  struct Pose {
-    float v[5];
-  };
-  // An ancestor transform of registered colliders, shared by all of them, so each parent is compared
-  // once per sync however many colliders hang below it.
-  struct Node {
-    const Transform* transform = nullptr;
-    Pose pose{};
-    int parent = -1;  // node of transform's parent; -1 for a root
-    int refs = 0;     // entries and nodes linking here
-    uint32_t stamp = 0;  // sync pass that last compared it
-    bool changed = false;
-  };
-  struct alignas(64) Entry {
-    // First cache line: what the sync scan reads for every collider every frame.
+  struct Entry {
     Collider2D* collider = nullptr;  // null: a free slot
     const Transform* transform = nullptr;
-    Pose pose{};
-    float params[5] = {};  // offset and size/radius/direction as last synced
-    int node = -1;         // node of the parent transform; -1 for a root object
+    GameObject* gameObject = nullptr;
+    int nextOnObject = -1;  // the next collider registered on the same object
+    float params[5] = {};   // offset and size/radius/direction as last synced
     bool isTrigger = false;
-    bool dirty = false;   // changed since the last detection pass; listed in moved_
+    bool dirty = false;   // shape changed since the last detection pass; listed in moved_
+    bool fresh = false;   // registered since the last detection pass
     bool valid = true;    // the shape is finite; an invalid one is kept out of every test
-    bool linked = false;  // node has been set up
-    // What detection and queries read.
+    uint32_t syncPass = 0;  // last sync pass that re-shaped it
     b2AABB aabb{};
     physics::WorldShape shape;
-    GameObject* gameObject = nullptr;
     uint64_t seq = 0;  // registration order; the later one is on top
     int proxy = b2_nullNode;  // in the tree, or
     bool inGrid = false;      // in the grid cells [cx0, cx1] x [cy0, cy1]
     int cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
-    mutable uint32_t visit = 0;  // last query that saw it, so a collider in several cells counts once
     ColliderKind kind = ColliderKind::Box;
     uint32_t bodyGeneration = 0;  // 0: not looked up yet
     Ref<Rigidbody2D> body;
     std::vector<int> contacts;  // slots of the colliders this one touches
+  };
+  // What the broad phase reads for each candidate, packed apart from the rest of the entry so a query
+  // walks a short array instead of pulling in whole entries.
+  struct Broad {
+    b2AABB box{};
+    mutable uint32_t visit = 0;  // last query that saw it, so a collider in several cells counts once
+    bool valid = false;          // registered with a finite shape
   };
   struct RayHit {
     const Entry* entry;
@@ -113,12 +132,10 @@ class PhysicsService final : public EngineService {
   };
 
   static void ReadParams(const Collider2D& c, ColliderKind kind, float out[5]);
-  static Pose PoseValues(const Transform& t);
-  bool Changed(Entry& e);
-  bool NodeChanged(int node);
-  int AcquireNode(const Transform* t);
-  void ReleaseNode(int node);
-  void Resync(int slot);
+  bool SettingsChanged(const Entry& e) const;
+  // Re-shapes the collider from its transform and settings; true when its shape or validity changed.
+  bool Resync(int slot);
+  void SyncBelow(Transform* root);
   static bool CellRange(const b2AABB& box, int& x0, int& y0, int& x1, int& y1);
   void Place(int slot, b2Vec2 move);
   void Unplace(int slot);
@@ -141,20 +158,26 @@ class PhysicsService final : public EngineService {
   b2DynamicTree tree_;
   std::vector<Entry> slots_;
   std::vector<int> free_;
-  std::vector<Node> nodes_;
-  std::vector<int> freeNodes_;
-  std::unordered_map<const Transform*, int> nodeOf_;
-  std::unordered_map<uint64_t, std::vector<int>> cells_;
+  TransformChanges* changes_ = nullptr;  // the engine's changed-transform list, bound at the first Register
+  long seenReparents_ = 0;
+  uint64_t seenShapeEdits_ = 0;
+  uint32_t syncPass_ = 0;
+  std::vector<Transform*> walk_;  // SyncBelow scratch
+  physics::CellMap cells_;
+  std::vector<Broad> broad_;  // by slot
+  void SetBroad(int slot);
   mutable uint32_t visitStamp_ = 0;
   mutable std::vector<RayHit> rayScratch_;
   std::vector<int> moved_;
   std::vector<Pending> pending_;
   std::vector<std::pair<int, bool>> found_;  // detection scratch: partner slot, trigger
+  std::vector<uint32_t> mark_;               // detection scratch: per slot, the pass that found it
+  uint32_t markStamp_ = 0;
   uint64_t nextSeq_ = 1;
   uint32_t bodyGeneration_ = 1;
-  uint32_t stamp_ = 0;
   int liveCount_ = 0;
   size_t contactCount_ = 0;
+  long contactBegins_ = 0;
 };
 
 }  // namespace eng

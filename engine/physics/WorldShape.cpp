@@ -128,15 +128,15 @@ WorldPose PoseOf(const Transform& t) {
 WorldShape MakeShape(const Collider2D& c, ColliderKind kind, const WorldPose& pose) {
   WorldShape s;
   s.kind = kind;
-  Vector3 centre = pose.matrix.Apply(Vector3(c.offset));
+  Vector3 centre = pose.matrix.Apply(Vector3(c.offset.get()));
   s.center = b2Vec2(centre.x, centre.y);
   float sx = std::fabs(pose.scale.x), sy = std::fabs(pose.scale.y);
   switch (kind) {
     case ColliderKind::Box: {
       const auto& box = static_cast<const BoxCollider2D&>(c);
       s.rot = RotFromDegrees(pose.rotation);
-      s.hx = std::fabs(box.size.x) * sx * 0.5f;
-      s.hy = std::fabs(box.size.y) * sy * 0.5f;
+      s.hx = std::fabs(box.size->x) * sx * 0.5f;
+      s.hy = std::fabs(box.size->y) * sy * 0.5f;
       break;
     }
     case ColliderKind::Circle: {
@@ -146,7 +146,7 @@ WorldShape MakeShape(const Collider2D& c, ColliderKind kind, const WorldPose& po
     }
     case ColliderKind::Capsule: {
       const auto& cap = static_cast<const CapsuleCollider2D&>(c);
-      float w = std::fabs(cap.size.x) * sx, h = std::fabs(cap.size.y) * sy;
+      float w = std::fabs(cap.size->x) * sx, h = std::fabs(cap.size->y) * sy;
       bool vertical = cap.direction == CapsuleDirection2D::Vertical;
       // The straight part runs along the local y axis of rot; a horizontal capsule turns it a quarter.
       s.rot = RotFromDegrees(vertical ? pose.rotation : pose.rotation + 90.0f);

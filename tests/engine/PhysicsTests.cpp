@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -581,4 +582,86 @@ TEST_F(PhysicsTest, NonFinitePositionIsReportedOnceAndIgnored) {
   bad->transform()->SetPosition(Vector3(0, 0));
   Step();
   EXPECT_EQ(Count("Bad.trigger(Other)"), 2);
+}
+
+TEST_F(PhysicsTest, BodiesStartingAsleepStackedOnOneCellNeverPairUntilOneMoves) {
+  // Forty kinematic snakes with full contacts, all on the same spot: standing, none of them pairs.
+  std::vector<BoxCollider2D*> stack;
+  for (int i = 0; i < 40; ++i) {
+    GameObject* snake = engine().CreateGameObject("Snake" + std::to_string(i));
+    auto* body = snake->AddComponent<Rigidbody2D>();
+    body->bodyType = RigidbodyType2D::Kinematic;
+    body->useFullKinematicContacts = true;
+    body->sleepMode = RigidbodySleepMode2D::StartAsleep;
+    stack.push_back(Box("Seg" + std::to_string(i), {0, 0}, false, snake->transform()));
+    // Placed after the collider registered, as a board build does: still where it appeared.
+    stack.back()->transform()->SetPosition(Vector3(0.01f, 0));
+  }
+  Step(2);
+  EXPECT_EQ(physics().contactCount(), 0u);
+  EXPECT_TRUE(events.empty());
+
+  // A collider without a body appearing on the stack pairs with every one of them.
+  BoxCollider2D* probe = Box("Probe", {0, 0}, true);
+  Step();
+  EXPECT_EQ(physics().contactCount(), 40u);
+  EXPECT_EQ(Count("Probe.trigger(Seg7)"), 1);
+  probe->SetEnabled(false);
+
+  // One snake moves a little: it pairs with the other 39, once each, and they with nothing else.
+  events.clear();
+  stack[5]->transform()->parent()->SetPosition(Vector3(0.05f, 0));
+  Step();
+  EXPECT_EQ(physics().contactCount(), 39u);
+  EXPECT_EQ(Count("Seg5.collision(Seg6)"), 1);
+  EXPECT_EQ(Count("Seg6.collision(Seg5)"), 1);
+  EXPECT_EQ(events.size(), 78u);
+  EXPECT_TRUE(physics().IsTouching(*stack[5], *stack[0]));
+  EXPECT_FALSE(physics().IsTouching(*stack[1], *stack[0]));
+  // It moves away: every pair ends, and moving back reports them again.
+  stack[5]->transform()->parent()->SetPosition(Vector3(3, 0));
+  Step();
+  EXPECT_EQ(physics().contactCount(), 0u);
+  stack[5]->transform()->parent()->SetPosition(Vector3(0, 0));
+  Step();
+  EXPECT_EQ(Count("Seg5.collision(Seg6)"), 2);
+  // Moved and destroyed in the same frame: nothing of it stays behind.
+  stack[5]->transform()->SetPosition(Vector3(0.2f, 0));
+  engine().Destroy(stack[5]->transform()->parent()->gameObject());
+  Step();
+  EXPECT_EQ(physics().contactCount(), 0u);
+  EXPECT_EQ(physics().colliderCount(), 39 + 1 - 1);  // the disabled probe is not registered
+}
+
+TEST_F(PhysicsTest, OnlyWhatChangedIsSyncedAndEveryWayOfChangingIsSeen) {
+  // Each row changes a transform one way between two steps and expects the query to follow.
+  GameObject* parent = engine().CreateGameObject("Parent");
+  BoxCollider2D* child = Box("Child", {0, 0}, true, parent->transform());
+  BoxCollider2D* other = Box("Other", {5, 5});
+  Step();
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Vector2 now;  // where the child's shape is afterwards
+  };
+  const Case cases[] = {
+      {"local position", [&] { child->transform()->SetLocalPosition({1, 0, 0}); }, {1, 0}},
+      {"parent position", [&] { parent->transform()->SetPosition({0, 2, 0}); }, {1, 2}},
+      {"parent rotation", [&] { parent->transform()->SetRotation(90); }, {0, 3}},
+      {"parent scale", [&] { parent->transform()->SetLocalScale({2, 2, 1}); }, {0, 4}},
+      {"new parent", [&] { child->transform()->SetParent(nullptr, false); }, {1, 0}},
+      {"offset", [&] { child->offset = {0, 1}; }, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    Step();
+    EXPECT_EQ(Physics2D::OverlapPoint(c.now), child) << c.what;
+  }
+  // Setting the same value again is no change: the other collider's pair state is untouched.
+  other->transform()->SetPosition(Vector3(1, 1));
+  Step();
+  EXPECT_TRUE(physics().IsTouching(*child, *other));
+  child->transform()->SetPosition(child->transform()->position());
+  Step();
+  EXPECT_EQ(Count("Child.trigger(Other)"), 1);
 }
