@@ -411,7 +411,7 @@ def panel_dark_svg():
 
 def strip_svg():
     # The banner strip along the bottom edge: a flat dark band with a soft lighter line along its top.
-    w, h = 64, 160
+    w, h = 96, 160
     b = rrect(0, 0, w, h, 0, "#151A2C")
     b += rrect(0, 0, w, 3, 0, "#3A4264")
     b += rrect(0, 3, w, 3, 0, "#262C46")
@@ -420,7 +420,7 @@ def strip_svg():
 
 def topbar_svg():
     # The HUD's top bar: a translucent dark band 160 high that fades out over 32 px below.
-    w, h = 64, 192
+    w, h = 96, 192
     b = defs(vgrad("fade", 160, 192, [(0, "#0E1222", 0.45), (100, "#0E1222", 0)]))
     b += rrect(0, 0, w, 160, 0, "#0E1222", ' fill-opacity="0.45"')
     b += rrect(0, 160, w, 32, 0, "url(#fade)")
@@ -518,21 +518,23 @@ def badge_svg(colour, with_plus):
     return svg(64, 64, b)
 
 
-HAND_D = ("M 52,62 L 52,22 C 52,12 70,12 70,22 L 70,56 C 72,49 86,49 86,58 C 88,52 101,53 101,62"
-          " C 103,57 114,59 114,68 L 114,90 C 114,106 103,116 86,116 L 70,116 C 59,116 52,112 45,103"
-          " L 28,82 C 22,74 32,64 40,71 Z")
+HAND_D = ("M 48,64 L 48,20 C 48,9 66,9 66,20 L 66,58 C 66,51 82,50 82,59 C 82,53 97,53 97,62"
+          " C 97,57 111,58 111,67 L 111,88 C 111,106 100,117 82,117 L 68,117 C 58,117 51,113 45,106"
+          " L 26,84 C 20,76 30,66 38,72 L 48,82 Z")
 
 
 def hand_svg():
-    # The tutorial's pointing hand, fingertip at (61, 13): a white glove with an ink outline.
+    # The tutorial's pointing hand, fingertip at (57, 12): a white glove with an ink outline, the three
+    # curled fingers and the thumb marked by soft creases.
     b = f'  <path d="{HAND_D}" fill="{SHADOW}" fill-opacity="0.28" transform="translate(5 7)"/>\n'
-    b += defs(vgrad("glove", 12, 116, [(0, "#FFFFFF"), (100, "#E6E9F0")]))
+    b += defs(vgrad("glove", 12, 116, [(0, "#FFFFFF"), (100, "#E3E7EF")]))
     b += (f'  <path d="{HAND_D}" fill="url(#glove)" stroke="{INK}" stroke-width="5"'
           f' stroke-linejoin="round"/>\n')
-    crease = Pen(INK, 0.55)
-    b += crease.stroke("M 70,56 L 70,72", 4) + crease.stroke("M 86,58 L 86,74", 4)
-    b += crease.stroke("M 101,62 L 101,76", 4)
-    b += '  <ellipse cx="58" cy="26" rx="3" ry="6" fill="#FFFFFF"/>\n'
+    crease = Pen(INK, 0.5)
+    for x, y in ((66, 58), (82, 59), (97, 62)):
+        b += crease.stroke(f"M {x},{y} C {x},{y + 8} {x + 1},{y + 12} {x + 4},{y + 16}", 4)
+    b += crease.stroke("M 48,82 C 54,88 62,90 70,88", 4)
+    b += '  <ellipse cx="55" cy="24" rx="3" ry="7" fill="#FFFFFF"/>\n'
     return svg(128, 128, b)
 
 
@@ -698,7 +700,7 @@ def build():
             ("strip", strip_svg(), "the banner strip along the bottom edge", "xy"),
             ("topbar", topbar_svg(), "the HUD top bar (160 high, fades out below)", "xy"),
             ("bar_track", bar_svg(False), "loading bar, the empty track", "x"),
-            ("bar_fill", bar_svg(True), "loading bar, the filled part (same rect as the track, cut to the progress)", "x")):
+            ("bar_fill", bar_svg(True), "loading bar, the filled part: the track's rect, its width cut to the progress (at least 68)", "x")):
         text, borders, face = piece
         add(name, text, use, borders, stretch, face)
     for col, base in BUTTONS.items():
@@ -718,7 +720,7 @@ def build():
     add("clock", clock_svg(), "timer clock on light backgrounds")
     add("badge", badge_svg(BUTTONS["coral"], False), "count badge (the hint count goes on it)")
     add("badge_plus", badge_svg(BUTTONS["green"], True), "add badge (empty hint purse)")
-    add("hand", hand_svg(), "tutorial pointing hand, fingertip at (61, 13)")
+    add("hand", hand_svg(), "tutorial pointing hand, fingertip at (57, 12)")
     add("node_passed", node_passed_svg(), "road node, level passed")
     add("node_current", node_current_svg(), "road node, current level (large, glowing)")
     add("node_locked", node_locked_svg(), "road node, level not reached yet")
@@ -751,8 +753,11 @@ pixels on the 1080 x 1920 reference canvas; rasterise at any size.
 - Nine-slice borders are in pixels of the native size, in the order left, top, right, bottom (also in
   `nine_slice.json`). At another size scale them by the same factor. "xy" pieces stretch both ways; "x"
   pieces nine-slice in width only (their top and bottom borders are 0: a change of height scales the
-  whole picture, so keep them near their native height). The face inset is where the visible face lies
-  inside the picture (the rest is shadow and lip): put a card's content inside it.
+  whole picture, so keep them near their native height) and need per-side borders. An "xy" piece also
+  takes one border for every side: the largest of its four. The face inset is where the visible face
+  lies inside the picture (the rest is shadow and lip): put a card's content inside it.
+- Rasterise a sliced piece at its native size or a uniform scale of it: the rasteriser keeps a drawing's
+  aspect, so a box of another shape leaves transparent margins that the slicing would then stretch.
 - Pill and round buttons: the face is 132 high with a lip and shadow below it, so a label or icon belongs
   8 px above the picture's centre (5 % of its height). On a round button the icon is half the picture
   (80 on a 160 button); on a pill the label is white with a soft dark outline (dark amber on gold).

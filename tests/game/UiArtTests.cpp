@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -107,8 +108,14 @@ TEST_F(UiArt, NineSlicePiecesHaveAUniformMiddleBetweenTheirBorders) {
     EXPECT_EQ(declaredW, w);
     EXPECT_EQ(declaredH, h);
     ASSERT_LT(l + r, w) << "left and right borders leave no middle";
-    if (stretch == "xy") ASSERT_LT(t + b, h) << "top and bottom borders leave no middle";
-    else ASSERT_EQ(stretch, "x");
+    if (stretch == "xy") {
+      ASSERT_LT(t + b, h) << "top and bottom borders leave no middle";
+      // One border for every side (the largest) must fit too, as the README promises.
+      int one = std::max({l, t, r, b});
+      EXPECT_LT(2 * one, std::min(w, h)) << "the largest border does not fit on both sides";
+    } else {
+      ASSERT_EQ(stretch, "x");
+    }
 
     auto tex = eng::Texture::LoadSVG("UI/" + name, w, h);
     ASSERT_TRUE(tex);
