@@ -104,7 +104,12 @@ void BoardManager::LoadLevelData() {
     return;
   }
   levelData.reset();
-  const int levelIndex = gm->currentLevel;
+  int levelIndex = gm->currentLevel;
+  if (levelIndex < 1) {
+    // Levels start at 1: a level number of 0 or below (a hand-edited save) builds the first level.
+    eng::Log::Warning("Level {0} does not exist; building level 1", levelIndex);
+    levelIndex = 1;
+  }
   if (levelIndex > kLastAuthoredLevel) {
     eng::Log::Info("Generating Infinite Level: {0}", levelIndex);
     levelData = GenerateLevelData(levelIndex);
@@ -117,9 +122,11 @@ void BoardManager::LoadLevelData() {
     levelData = GenerateLevelData(levelIndex);
     return;
   }
+  // The reader's message is prefixed with the file and the level, so a broken file is found at once.
+  const std::string where = "JsonLevels/" + fileName + ".json (level " + std::to_string(levelIndex) + "): ";
   auto record = std::make_unique<LevelData>();
   if (std::optional<std::string> error = ReadLevelData(*text, *record)) {
-    eng::Log::Error("Failed to parse level data: " + *error);
+    eng::Log::Error("Failed to parse level data: " + where + *error);
     return;
   }
   std::string why;
@@ -127,7 +134,7 @@ void BoardManager::LoadLevelData() {
     // A record without a size is kept (the board then reports it as invalid data); one with sizes or
     // arrows the board cannot build is dropped, so nothing of it is allocated.
     if (!record->size) levelData = std::move(record);
-    eng::Log::Error("Failed to parse level data: " + why);
+    eng::Log::Error("Failed to parse level data: " + where + why);
     return;
   }
   levelData = std::move(record);

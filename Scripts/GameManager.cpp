@@ -104,6 +104,11 @@ void GameManager::LoadData() {
     eng::Log::Info("Test mode enabled: Using test level {0}", currentLevel);
   } else {
     currentLevel = eng::Prefs::GetInt(kCurrentLevelKey, 1);
+    if (currentLevel < 1) {
+      // Levels start at 1; a stored 0 or below (a hand-edited or damaged value) starts at the first.
+      eng::Log::Warning("Stored level {0} is not a level; starting at level 1", currentLevel);
+      currentLevel = 1;
+    }
   }
   coin = eng::Prefs::GetInt(kCoinKey, 0);
   hint = eng::Prefs::GetInt(kHintKey, 0);

@@ -79,18 +79,21 @@ long long ArrowSpan(const Arrow& arrow) {
 }
 
 bool ValidateArrow(const Arrow& arrow, const GridSize& size, std::string* why) {
+  // Off-grid nodes are placed by the cell formula like any other; only how far out is bounded, which
+  // also bounds every stretch.
   for (size_t i = 0; i < arrow.nodes.size(); ++i) {
     const GridPosition& n = arrow.nodes[i];
-    if (n.x < 0 || n.x >= size.x || n.y < 0 || n.y >= size.y) {
-      if (why) *why = fmt::format("node {} at ({}, {}) is outside the {}x{} grid", i, n.x, n.y, size.x, size.y);
+    const long long x = n.x, y = n.y;
+    if (x < -kMaxOffGrid || x >= static_cast<long long>(size.x) + kMaxOffGrid || y < -kMaxOffGrid ||
+        y >= static_cast<long long>(size.y) + kMaxOffGrid) {
+      if (why)
+        *why = fmt::format("node {} at ({}, {}) is more than {} cells outside the {}x{} grid", i, n.x, n.y,
+                           kMaxOffGrid, size.x, size.y);
       return false;
     }
   }
-  // Every node inside bounds each stretch, but not how many there are.
-  long long cells = static_cast<long long>(size.x) * size.y;
-  long long span = ArrowSpan(arrow);
-  if (span > cells) {
-    if (why) *why = fmt::format("arrow spans {} cells, more than the grid's {}", span, cells);
+  if (static_cast<long long>(arrow.nodes.size()) > kMaxTotalNodes) {
+    if (why) *why = fmt::format("arrow has {} nodes, more than the {} a level may have", arrow.nodes.size(), kMaxTotalNodes);
     return false;
   }
   return true;
@@ -110,14 +113,18 @@ bool ValidateLevel(const LevelData& level, std::string* why) {
     if (why) *why = fmt::format("{} arrows, more than the {} a level may have", level.arrows.size(), kMaxArrows);
     return false;
   }
-  long long cells = static_cast<long long>(size.x) * size.y;
-  long long total = 0;
+  long long span = 0, nodes = 0;
   for (const Arrow& arrow : level.arrows) {
     if (!ValidateArrow(arrow, size)) continue;
-    total += ArrowSpan(arrow);
+    span += ArrowSpan(arrow);
+    nodes += static_cast<long long>(arrow.nodes.size());
   }
-  if (total > cells) {
-    if (why) *why = fmt::format("arrows span {} cells together, more than the grid's {}", total, cells);
+  if (span > kMaxTotalSpan) {
+    if (why) *why = fmt::format("arrows span {} cells together, more than the {} a level may have", span, kMaxTotalSpan);
+    return false;
+  }
+  if (nodes > kMaxTotalNodes) {
+    if (why) *why = fmt::format("arrows have {} nodes together, more than the {} a level may have", nodes, kMaxTotalNodes);
     return false;
   }
   return true;

@@ -68,24 +68,30 @@ struct LevelData {
 std::optional<std::string> ReadLevelData(std::string_view text, LevelData& out);
 
 // --- What a board may build -------------------------------------------------------------------------
-// The file format accepts anything, but a board turns every cell into an object and every stretch of
-// an arrow into segment objects, so absurd content must be refused rather than allocated:
+// The file format accepts anything and nothing checks that arrows lie inside the grid or keep clear of
+// each other: a node outside the grid is placed by the same cell formula, and overlapping arrows are
+// built as written. But a board turns every cell into an object and every stretch of an arrow into
+// segment objects, so the work itself is bounded, and content past the bounds is refused with a clear
+// message rather than allocated:
 //  - a grid larger than kMaxGridSize in either direction (a 100000 x 100000 size would mean ten billion
 //    node objects), or a negative size; a size of 0 builds an empty grid and is allowed. kMaxGridSize is
 //    the largest grid the game is tuned for: the camera still frames it on a phone and the snake
 //    template's move-out leg carries a tail out of it from any head node;
 //  - more than kMaxArrows arrows;
-//  - an arrow with a node outside the grid: its body would lie beyond the border it escapes across,
-//    and a node a million cells away would mean millions of segments;
-//  - arrows whose stretches together span more cells than the grid has (counting a diagonal step as
-//    one cell), which no set of non-overlapping snakes can do and which bounds the segment count.
+//  - a node further than kMaxOffGrid cells outside the grid (a node a million cells away would mean
+//    millions of segments); such an arrow is skipped;
+//  - arrows whose stretches together span more than kMaxTotalSpan cells (counting a diagonal step as
+//    one cell), or that have more than kMaxTotalNodes nodes together: the level's whole segment count.
 // Arrows with fewer than 2 nodes pass here: the board skips them with its own warning.
 inline constexpr int kMaxGridSize = 30;
 inline constexpr int kMaxArrows = kMaxGridSize * kMaxGridSize;
+inline constexpr int kMaxOffGrid = kMaxGridSize;
+inline constexpr long long kMaxTotalSpan = 4LL * kMaxGridSize * kMaxGridSize;
+inline constexpr long long kMaxTotalNodes = 4LL * kMaxGridSize * kMaxGridSize;
 
 // Whether a level can be built at all; why gets the reason when it cannot ("'size' is missing",
 // "grid size 0x-3 is out of range 0..30", ...). Arrows that fail ValidateArrow do not count toward the
-// length budget, since the board skips them.
+// budgets, since the board skips them.
 bool ValidateLevel(const LevelData& level, std::string* why = nullptr);
 
 // Whether one arrow can be spawned on a grid of the given size; why gets the reason when it cannot.

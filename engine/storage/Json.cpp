@@ -57,6 +57,8 @@ void ReadValue(const Json& j, int& out) {
     double d = j.get<double>();
     if (!std::isfinite(d) || d < std::numeric_limits<int>::min() || d > std::numeric_limits<int>::max())
       throw JsonError("number out of range");
+    // 2.0 is the whole number 2; 2.5 is not a whole number and must not quietly become 2.
+    if (d != std::trunc(d)) throw JsonError("expected a whole number, found " + j.dump());
     out = static_cast<int>(d);
     return;
   }

@@ -8,11 +8,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "../core/Engine.h"
 #include "../core/Log.h"
+#include "FileIO.h"
 
 namespace eng {
 namespace fs = std::filesystem;
@@ -25,31 +25,66 @@ bool ValidKey(std::string_view key) {
   return true;
 }
 
-bool WriteAllAndSync(const std::string& path, const std::string& data) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = data.data();
-  size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
+std::string ErrorText(int err) { return std::strerror(err); }
 
 void SyncDir(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = fileio::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
-    ::fsync(fd);
+    fileio::Fsync(fd);
     ::close(fd);
   }
+}
+
+// Reads the whole file; false with errno set when it cannot be opened or read.
+bool ReadAll(const std::string& path, std::string* out) {
+  int fd = fileio::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    if (n == 0) break;
+    out->append(buf, static_cast<size_t>(n));
+    if (out->size() > (64u << 20)) {  // far beyond any real store; read no further
+      ::close(fd);
+      errno = EFBIG;
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+// The problem with a store's text, or empty when it reads cleanly into *values.
+std::string ParseStore(const std::string& text, std::map<std::string, int, std::less<>>* values) {
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    if (lineNo == 1) {
+      if (line != KeyValueStore::kHeader) return "its first line is not the store header";
+      continue;
+    }
+    if (line.empty()) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || !ValidKey(std::string_view(line).substr(0, eq)))
+      return "line " + std::to_string(lineNo) + " is not key=value";
+    int value = 0;
+    const char* b = line.data() + eq + 1;
+    const char* e = line.data() + line.size();
+    auto [ptr, err] = std::from_chars(b, e, value);
+    if (err != std::errc() || ptr != e || b == e) return "line " + std::to_string(lineNo) + " has no whole number";
+    (*values)[line.substr(0, eq)] = value;
+  }
+  if (lineNo == 0) return "it is empty";
+  return {};
 }
 }  // namespace
 
@@ -59,57 +94,59 @@ KeyValueStore::KeyValueStore(std::string dataDir) : dir_(std::move(dataDir)) {
   Load();
 }
 
+std::string KeyValueStore::tempPath() const { return path_.empty() ? std::string() : path_ + kTempSuffix; }
+
 void KeyValueStore::Load() {
+  // A temporary file left by a save that was cut short (power loss, a kill) never became the store:
+  // the store file is still the last complete save. Clear it so it cannot pile up or be mistaken.
   std::error_code ec;
-  if (!fs::exists(path_, ec)) return;
-  std::ifstream in(path_, std::ios::binary);
-  std::string problem;
-  std::map<std::string, int, std::less<>> loaded;
-  if (!in) {
-    problem = "it cannot be read";
-  } else {
-    std::string line;
-    int lineNo = 0;
-    while (problem.empty() && std::getline(in, line)) {
-      ++lineNo;
-      if (lineNo == 1) {
-        if (line != kHeader) problem = "its first line is not the store header";
-        continue;
-      }
-      if (line.empty()) continue;
-      size_t eq = line.find('=');
-      int value = 0;
-      if (eq == std::string::npos || !ValidKey(std::string_view(line).substr(0, eq))) {
-        problem = "line " + std::to_string(lineNo) + " is not key=value";
-        break;
-      }
-      const char* b = line.data() + eq + 1;
-      const char* e = line.data() + line.size();
-      auto [ptr, err] = std::from_chars(b, e, value);
-      if (err != std::errc() || ptr != e || b == e) {
-        problem = "line " + std::to_string(lineNo) + " has no whole number";
-        break;
-      }
-      loaded[line.substr(0, eq)] = value;
-    }
-    if (problem.empty() && lineNo == 0) problem = "it is empty";
+  std::string tmp = tempPath();
+  if (fs::symlink_status(tmp, ec).type() != fs::file_type::not_found) {
+    if (::unlink(tmp.c_str()) == 0)
+      Log::Info("Removed the unfinished save {0} left by an earlier run", tmp);
+    else
+      Log::Warning("Could not remove the unfinished save {0}: {1}", tmp, ErrorText(errno));
   }
+  if (fs::symlink_status(path_, ec).type() == fs::file_type::not_found) return;
+
+  std::string text;
+  if (!ReadAll(path_, &text)) {
+    // Not readable is not damaged: the data may be fine (permissions, a passing I/O error). Leave the
+    // file where it is and do not save over it this run.
+    int err = errno;
+    saveBlocked_ = true;
+    Log::Warning("Saved data at {0} cannot be read ({1}); starting from defaults and leaving the file as it "
+                 "is.", path_, ErrorText(err));
+    return;
+  }
+  std::map<std::string, int, std::less<>> loaded;
+  std::string problem = ParseStore(text, &loaded);
   if (problem.empty()) {
     values_ = std::move(loaded);
     return;
   }
-  // Keep the damaged file for the player (or us) to inspect; start from defaults.
+  // Keep the damaged file for the player (or us) to inspect; start from defaults. Each damaged start
+  // gets its own name, so earlier set-aside copies are never overwritten.
   auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch()).count();
-  setAside_ = path_ + ".damaged-" + std::to_string(stamp);
-  fs::rename(path_, setAside_, ec);
-  if (ec) {
+  std::string base = path_ + ".damaged-" + std::to_string(stamp);
+  int err = 0;
+  for (int n = 1; n <= 1000; ++n) {
+    std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+    if (fileio::RenameNoReplace(path_.c_str(), candidate.c_str()) == 0) {
+      setAside_ = candidate;
+      break;
+    }
+    err = errno;
+    if (err != EEXIST) break;
+  }
+  if (setAside_.empty()) {
     Log::Warning("Saved data at {0} is damaged ({1}) and could not be moved aside: {2}. Starting from defaults; "
-                 "the file will not be overwritten until it can be.", path_, problem, ec.message());
-    setAside_.clear();
+                 "the file will not be overwritten until it can be.", path_, problem, ErrorText(err));
     saveBlocked_ = true;
     return;
   }
+  SyncDir(dir_);
   Log::Warning("Saved data at {0} is damaged ({1}); kept it as {2} and started from defaults.", path_, problem,
                setAside_);
 }
@@ -143,21 +180,62 @@ void KeyValueStore::DeleteAll() { values_.clear(); }
 bool KeyValueStore::Save() {
   if (path_.empty()) return true;
   if (saveBlocked_) {
-    Log::Error("Not saving over the damaged file at {0}", path_);
+    ReportSaveFailure("Not saving over the saved data at " + path_ + ", which could not be loaded");
     return false;
   }
+  std::string why;
+  if (!WriteFile(&why)) {
+    ReportSaveFailure(why);
+    return false;
+  }
+  if (failing_) {
+    failing_ = false;
+    Log::Info("Saved data written to {0} again", path_);
+  }
+  return true;
+}
+
+void KeyValueStore::ReportSaveFailure(const std::string& why) {
+  // One line per run of failures: a full disk must not turn every later save into another error line.
+  if (failing_) return;
+  failing_ = true;
+  Log::Error("{0}; the data saved before is kept", why);
+}
+
+bool KeyValueStore::WriteFile(std::string* why) {
   std::error_code ec;
   fs::create_directories(dir_, ec);
   std::ostringstream out;
   out << kHeader << '\n';
   for (auto& [k, v] : values_) out << k << '=' << v << '\n';
-  std::string tmp = path_ + ".tmp";
-  if (!WriteAllAndSync(tmp, out.str())) {
-    Log::Error("Could not write saved data to {0}: {1}", tmp, std::strerror(errno));
+  const std::string data = out.str();
+  const std::string tmp = tempPath();
+  // O_EXCL | O_NOFOLLOW: never write through a link (or into a file) someone left under the temporary
+  // name. Such a leftover is removed (unlink removes a link, not what it points to) and the open tried
+  // once more.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = fileio::Open(tmp.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = fileio::Open(tmp.c_str(), flags, 0644);
+  if (fd < 0) {
+    *why = "Could not write saved data to " + tmp + ": " + ErrorText(errno);
     return false;
   }
-  if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-    Log::Error("Could not replace saved data at {0}: {1}", path_, std::strerror(errno));
+  bool ok = fileio::WriteAll(fd, data.data(), data.size());
+  if (ok && fileio::Fsync(fd) != 0) ok = false;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    *why = "Could not write saved data to " + tmp + ": " + ErrorText(err);
+    return false;
+  }
+  if (fileio::Rename(tmp.c_str(), path_.c_str()) != 0) {
+    err = errno;
+    ::unlink(tmp.c_str());
+    *why = "Could not replace saved data at " + path_ + ": " + ErrorText(err);
     return false;
   }
   SyncDir(dir_);

@@ -1,7 +1,9 @@
 #pragma once
 // Persistent integers by key, in one small text file under the data directory. Saves are atomic
-// (temporary file, flush, rename, flush the directory). A damaged file is moved aside, reported, and the
-// store starts empty; it is never overwritten in place.
+// (a fresh temporary file opened without following links, flush, rename, flush the directory), so a save
+// cut short leaves the previous file whole. A damaged file is moved aside under a name of its own,
+// reported, and the store starts empty; a file that cannot be read at all is left in place and not
+// saved over. A failing save is reported once per run of failures and never loses the data on disk.
 #include <map>
 #include <string>
 #include <string_view>
@@ -18,8 +20,12 @@ class KeyValueStore {
   void SetInt(std::string_view key, int value);
   void DeleteKey(std::string_view key);
   void DeleteAll();
-  // Writes the file; false (with an error line) when it cannot.
+  // Writes the file; false when it cannot (one error line until a save works again).
   bool Save();
+  // Whether the last save failed.
+  bool saveFailing() const { return failing_; }
+  // The temporary file a save writes before it replaces the store.
+  std::string tempPath() const;
 
   const std::string& filePath() const { return path_; }
   // Where a damaged file was moved to at load; empty when the load was clean.
@@ -28,13 +34,17 @@ class KeyValueStore {
 
   static constexpr const char* kFileName = "store.txt";
   static constexpr const char* kHeader = "serpentine-store 1";
+  static constexpr const char* kTempSuffix = ".tmp";
 
  private:
   void Load();
+  bool WriteFile(std::string* why);
+  void ReportSaveFailure(const std::string& why);
   std::string dir_;
   std::string path_;
   std::string setAside_;
   bool saveBlocked_ = false;
+  bool failing_ = false;
   std::map<std::string, int, std::less<>> values_;
 };
 

@@ -190,6 +190,7 @@ TEST_F(EventsTest, SceneLoadKeepsOnlyKeptAliveObjects) {
   EXPECT_EQ(engine().Find("Local"), nullptr);
   EXPECT_NE(engine().Find("Other"), nullptr);
   EXPECT_FALSE(engine().scenes().LoadScene("Missing"));
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Scene 'Missing' is not registered"));
 }
 
 TEST_F(EventsTest, AsyncLoadReportsProgressAndWaitsForActivation) {

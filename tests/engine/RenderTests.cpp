@@ -425,6 +425,9 @@ TEST_F(RenderTest, SpritesLoadFromResourceSvgFilesAndRejectBadInput) {
   EXPECT_EQ(Sprite::Create(tex, {2, 2, 4, 4}, {0.5f, 0.5f}, 1), nullptr);  // runs off the texture
   EXPECT_EQ(Sprite::Create(tex, {0, 0, 4, 4}, {0.5f, 0.5f}, 0), nullptr);
   EXPECT_TRUE(Sprite::Create(tex, {1, 1, 3, 3}, {0.5f, 0.5f}, 1));
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Sprite.Create: texture is null"));
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Sprite.Create: rectangle (2, 2, 4, 4) is outside the 4x4 texture"));
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Sprite.Create: pixelsPerUnit must be positive, got 0"));
 }
 
 // ---------------------------------------------------------------- lines

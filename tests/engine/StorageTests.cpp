@@ -34,6 +34,7 @@ TEST_F(EngineTest, StoreRoundTripsThroughTheFile) {
   // Keys that would break the file format are refused.
   again.SetInt("bad=key", 1);
   EXPECT_FALSE(again.HasKey("bad=key"));
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Store key 'bad=key' is not allowed"));
 }
 
 TEST_F(EngineTest, DamagedStoreIsKeptAsideAndStartsFromDefaults) {

@@ -359,17 +359,100 @@ TEST_F(BoardTest, ARecordWithoutASizeIsKeptButNothingIsBuiltFromIt) {
                        "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
   StartGameScene();
   StartLevel(3);
-  EXPECT_TRUE(log_.Has(Level::Error, "Failed to parse level data: 'size' is missing"));
+  EXPECT_TRUE(log_.Has(Level::Error, "Failed to parse level data: JsonLevels/lv3.json (level 3): 'size' is missing"));
   const LevelData* level = board()->GetLevelData();
   ASSERT_NE(level, nullptr);
   EXPECT_EQ(level->name, "No size");
   EXPECT_EQ(level->timeLimit, 90);
   EXPECT_FALSE(level->size.has_value());
   EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid!"));
+  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot draw grid area."));
+  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot initialize camera."));
   EXPECT_TRUE(log_.Has(Level::Warning, "No arrows found in level data!"));
   EXPECT_TRUE(board()->GetSnakes().empty());
   EXPECT_EQ(board()->GetTotalSnakeCount(), 0);
   Step(3);
+}
+
+// Off-grid nodes are placed by the cell formula and overlapping arrows are built as written; nothing
+// checks either.
+TEST_F(BoardTest, OffGridNodesArePlacedByTheFormulaAndOverlappingArrowsBuilt) {
+  WriteLevelFile(3, R"({"size": {"x": 5, "y": 6}, "arrows": [
+      {"nodes": [{"x": 2, "y": 4}, {"x": 2, "y": 7}], "color": 1},
+      {"nodes": [{"x": -2, "y": 0}, {"x": 1, "y": 0}], "color": 2},
+      {"nodes": [{"x": 2, "y": 4}, {"x": 2, "y": 5}], "color": 3}]})");
+  StartGameScene();
+  StartLevel(3);
+  ASSERT_EQ(board()->GetSnakes().size(), 3u);
+  EXPECT_EQ(board()->GetTotalSnakeCount(), 3);
+  const float spacing = board()->nodeSpacing;
+  const Vector3 offset = board()->gridOffset;
+  auto cell = [&](int x, int y) {
+    return Vector3{offset.x + (x - 2.0f) * spacing, offset.y + (y - 2.5f) * spacing, offset.z};
+  };
+  // The move path runs tail first through every node's world position, off-grid ones included.
+  const auto& up = board()->GetSnakes()[0]->GetMovePath();
+  ASSERT_GE(up.size(), 2u);
+  ExpectNear3(up[0], cell(2, 4));
+  ExpectNear3(up[1], cell(2, 7));
+  const auto& right = board()->GetSnakes()[1]->GetMovePath();
+  ASSERT_GE(right.size(), 2u);
+  ExpectNear3(right[0], cell(-2, 0));
+  ExpectNear3(right[1], cell(1, 0));
+  EXPECT_FALSE(log_.HasContaining(Level::Warning, "cannot be spawned"));
+  Step(5);
+}
+
+TEST_F(BoardTest, LevelFilesBeyondTheBoundsAreRefusedWithTheirFileAndLevel) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  };
+  std::string longSnake = R"({"size": {"x": 30, "y": 30}, "arrows": [{"color": 1, "nodes": [)";
+  for (int i = 0; i <= 41; ++i) longSnake += std::string(i ? "," : "") + (i % 2 ? R"({"x": 59, "y": 0})" : R"({"x": -30, "y": 0})");
+  longSnake += "]}]}";
+  const Case cases[] = {
+      // A size of 2.5 is not a whole number; it used to become 2 without a word.
+      {"fractional size", R"({"size": {"x": 2.5, "y": 3}})", "'size': 'x': expected a whole number, found 2.5"},
+      {"too much snake", longSnake, "arrows span 3649 cells together, more than the 3600 a level may have"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteLevelFile(7, c.text);
+    log_.Clear();
+    StartGameScene();
+    StartLevel(7);
+    EXPECT_TRUE(log_.Has(Level::Error, std::string("Failed to parse level data: JsonLevels/lv7.json (level 7): ") + c.message));
+    EXPECT_TRUE(board()->GetSnakes().empty());
+    log_.MarkSeen(Level::Error, "Level data is invalid!");
+  }
+  // A whole-number float is still that number.
+  WriteLevelFile(7, R"({"size": {"x": 4.0, "y": 3}})");
+  log_.Clear();
+  StartGameScene();
+  StartLevel(7);
+  EXPECT_TRUE(log_.HasContaining(Level::Info, "Grid size: 4x3"));
+}
+
+TEST_F(BoardTest, AStoredLevelOfZeroOrBelowStartsAtLevelOne) {
+  for (int stored : {0, -5}) {
+    SCOPED_TRACE(stored);
+    SeedStore("CurrentLevel", stored);
+    log_.Clear();
+    StartGameScene();
+    EXPECT_EQ(gameManager()->currentLevel, 1);
+    EXPECT_TRUE(log_.HasContaining(Level::Warning, "starting at level 1"));
+    PressKey(eng::KeyCode::R);
+    EXPECT_TRUE(log_.HasContaining(Level::Info, "Loaded level 1:"));
+    EXPECT_FALSE(log_.HasContaining(Level::Error, "lv" + std::to_string(stored)));
+  }
+  // A level number below 1 reaching the board by another way builds level 1 too.
+  board()->ClearBoard();
+  log_.Clear();
+  StartLevel(0);
+  EXPECT_TRUE(log_.Has(Level::Warning, "Level 0 does not exist; building level 1"));
+  EXPECT_TRUE(log_.HasContaining(Level::Info, "Loaded level 1:"));
 }
 
 TEST_F(BoardTest, ReaderMessageFollowsTheParseErrorPrefix) {
@@ -379,7 +462,10 @@ TEST_F(BoardTest, ReaderMessageFollowsTheParseErrorPrefix) {
   LevelData probe;
   std::optional<std::string> message = ReadLevelData(R"({"size": {"x": "wide", "y": 3}})", probe);
   ASSERT_TRUE(message.has_value());
-  EXPECT_TRUE(log_.Has(Level::Error, "Failed to parse level data: " + *message));
+  EXPECT_TRUE(log_.Has(Level::Error, "Failed to parse level data: JsonLevels/lv3.json (level 3): " + *message));
+  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid!"));
+  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot draw grid area."));
+  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot initialize camera."));
 }
 
 }  // namespace

@@ -30,6 +30,18 @@ Arrow MakeArrow(std::initializer_list<GridPosition> nodes, int color = 1) {
   a.color = color;
   return a;
 }
+Arrow MakeArrow(std::vector<GridPosition> nodes) {
+  Arrow a;
+  a.nodes = std::move(nodes);
+  a.color = 1;
+  return a;
+}
+// An arrow of `stretches` stretches of 89 cells each, from one side of the allowed range to the other.
+Arrow ZigZag(int stretches) {
+  std::vector<GridPosition> nodes;
+  for (int i = 0; i <= stretches; ++i) nodes.push_back({i % 2 == 0 ? -kMaxOffGrid : 29 + kMaxOffGrid, 0});
+  return MakeArrow(std::move(nodes));
+}
 
 }  // namespace
 
@@ -159,15 +171,20 @@ TEST(LevelData, ValidateLevelBoundsWhatABoardBuilds) {
       {"empty grid", GridSize{0, 0}, {}, true, ""},
       {"largest grid", GridSize{kMaxGridSize, kMaxGridSize}, {MakeArrow({{0, 0}, {kMaxGridSize - 1, 0}})}, true, ""},
       {"1x1", GridSize{1, 1}, {MakeArrow({{0, 0}})}, true, ""},
-      // An arrow the board cannot spawn is skipped by it; the level itself can still be built.
+      // A node outside the grid is placed like any other, so the level builds.
       {"arrow outside", GridSize{5, 6}, {MakeArrow({{0, 0}, {0, 9}}), MakeArrow({{1, 0}, {1, 1}})}, true, ""},
-      // 2 x 2 has 4 cells; two arrows spanning 3 each cannot both lie on it without overlapping.
-      {"too much snake",
+      // Nothing checks overlap: two arrows over the same cells of a 2 x 2 grid are built as written.
+      {"overlapping arrows",
        GridSize{2, 2},
        {MakeArrow({{0, 0}, {1, 0}, {1, 1}, {0, 1}}), MakeArrow({{0, 0}, {0, 1}, {1, 1}, {1, 0}})},
-       false,
-       "span 6 cells together"},
-      // Exactly as many cells as the grid has is fine.
+       true,
+       ""},
+      {"900 snakes stacked on two cells", GridSize{30, 30},
+       std::vector<Arrow>(900, MakeArrow({{0, 0}, {1, 0}})), true, ""},
+      // The level's segments are bounded as a whole: 41 stretches of 89 cells are 3649 cells.
+      {"too much snake", GridSize{30, 30}, {ZigZag(41)}, false, "span 3649 cells together, more than the 3600"},
+      {"too many nodes", GridSize{30, 30}, std::vector<Arrow>(2, MakeArrow(std::vector<GridPosition>(1801))), false,
+       "3602 nodes together"},
       {"snake fills grid", GridSize{2, 2}, {MakeArrow({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}})}, true, ""},
   };
   for (const Case& c : cases) {
@@ -183,7 +200,7 @@ TEST(LevelData, ValidateLevelBoundsWhatABoardBuilds) {
   }
 }
 
-TEST(LevelData, ValidateArrowRefusesNodesOffTheGridAndOverlongPaths) {
+TEST(LevelData, ValidateArrowPlacesOffGridNodesWithinABound) {
   const GridSize grid{5, 6};
   struct Case {
     const char* name;
@@ -198,13 +215,16 @@ TEST(LevelData, ValidateArrowRefusesNodesOffTheGridAndOverlongPaths) {
       // Fewer than two nodes is the board's own skip rule.
       {"no nodes", Arrow{}, true, ""},
       {"one node", MakeArrow({{3, 3}}), true, ""},
-      {"x = width", MakeArrow({{4, 0}, {5, 0}}), false, "node 1 at (5, 0) is outside the 5x6 grid"},
-      {"y = height", MakeArrow({{0, 6}, {0, 5}}), false, "node 0 at (0, 6)"},
-      {"negative", MakeArrow({{0, 0}, {-1, 0}}), false, "outside"},
+      // A node outside the grid is placed by the cell formula, as far as the off-grid bound.
+      {"x = width", MakeArrow({{4, 0}, {5, 0}}), true, ""},
+      {"negative", MakeArrow({{0, 0}, {-1, 0}}), true, ""},
+      {"as far out as allowed", MakeArrow({{-kMaxOffGrid, 0}, {4 + kMaxOffGrid, 5 + kMaxOffGrid}}), true, ""},
+      {"one cell further", MakeArrow({{0, 0}, {0, 6 + kMaxOffGrid}}), false,
+       "node 1 at (0, 36) is more than 30 cells outside the 5x6 grid"},
+      {"below", MakeArrow({{0, -kMaxOffGrid - 1}, {0, 0}}), false, "node 0 at (0, -31)"},
       {"a million cells away", MakeArrow({{0, 0}, {1000000, 0}}), false, "outside"},
-      // Every node inside, but 7 stretches of 5 cells: more snake than the 30 cells the grid has.
-      {"back and forth", MakeArrow({{0, 0}, {4, 5}, {0, 0}, {4, 5}, {0, 0}, {4, 5}, {0, 0}, {4, 5}}), false,
-       "spans 35 cells"},
+      // Overlapping itself is allowed too; only the whole level's span is bounded.
+      {"back and forth", MakeArrow({{0, 0}, {4, 5}, {0, 0}, {4, 5}, {0, 0}, {4, 5}, {0, 0}, {4, 5}}), true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,129 @@
+#include "FileIO.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+
+namespace eng::fileio {
+namespace {
+struct Plan {
+  bool active = false;
+  int countdown = 0;  // calls left before the failing one
+  int err = 0;
+  bool forever = false;
+  bool tripped = false;
+};
+struct State {
+  std::mutex mutex;
+  std::array<Plan, 4> plans;
+  long injected = 0;
+  long calls = 0;
+};
+State& S() {
+  static State s;
+  return s;
+}
+
+// True (with errno set) when this call of op is to fail.
+bool ShouldFail(Op op) {
+  State& s = S();
+  std::lock_guard lock(s.mutex);
+  ++s.calls;
+  Plan& p = s.plans[static_cast<size_t>(op)];
+  if (!p.active) return false;
+  if (!p.tripped) {
+    if (--p.countdown > 0) return false;
+    p.tripped = true;
+  } else if (!p.forever) {
+    return false;
+  }
+  ++s.injected;
+  errno = p.err;
+  return true;
+}
+}  // namespace
+
+void InjectFault(Op op, int nth, int err, bool forever) {
+  std::lock_guard lock(S().mutex);
+  Plan& p = S().plans[static_cast<size_t>(op)];
+  p = Plan{};
+  p.active = true;
+  p.countdown = nth < 1 ? 1 : nth;
+  p.err = err;
+  p.forever = forever;
+}
+
+void ClearFaults() {
+  std::lock_guard lock(S().mutex);
+  for (Plan& p : S().plans) p = Plan{};
+}
+
+long faultsInjected() {
+  std::lock_guard lock(S().mutex);
+  return S().injected;
+}
+
+long callsMade() {
+  std::lock_guard lock(S().mutex);
+  return S().calls;
+}
+
+void ResetCounts() {
+  std::lock_guard lock(S().mutex);
+  S().injected = 0;
+  S().calls = 0;
+}
+
+int Open(const char* path, int flags, mode_t mode) {
+  if (ShouldFail(Op::Open)) return -1;
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  if (ShouldFail(Op::Write)) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int Fsync(int fd) {
+  if (ShouldFail(Op::Fsync)) return -1;
+  return ::fsync(fd);
+}
+
+int Rename(const char* from, const char* to) {
+  if (ShouldFail(Op::Rename)) return -1;
+  return ::rename(from, to);
+}
+
+int RenameNoReplace(const char* from, const char* to) {
+  if (ShouldFail(Op::Rename)) return -1;
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the flag: a hard link never replaces either.
+  if (::link(from, to) != 0) return -1;
+  return ::unlink(from);
+}
+
+}  // namespace eng::fileio

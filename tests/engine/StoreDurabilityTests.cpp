@@ -1,0 +1,184 @@
+// The store under hostile conditions: planted links, leftovers of interrupted saves, repeated damage,
+// unreadable files and every kind of failing disk call.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "../TestSupport.h"
+#include "engine/storage/FileIO.h"
+#include "engine/storage/KeyValueStore.h"
+
+using namespace eng;
+using testsupport::EngineTest;
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void WriteFile(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+class StoreTest : public EngineTest {
+ protected:
+  ~StoreTest() override { fileio::ClearFaults(); }
+  fs::path store() const { return dir_.path() / "store.txt"; }
+  fs::path temp() const { return dir_.path() / "store.txt.tmp"; }
+  // A store on disk holding Coin = coin.
+  void SaveCoin(int coin) {
+    KeyValueStore s(dir_.str());
+    s.SetInt("Coin", coin);
+    ASSERT_TRUE(s.Save());
+  }
+  int ErrorLines() const {
+    int n = 0;
+    for (const auto& l : log_.lines()) n += l.level == Log::Level::Error;
+    return n;
+  }
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(StoreTest, SaveNeverWritesThroughAPlantedLinkOrFile) {
+  TempDir elsewhere;
+  const fs::path victim = elsewhere.path() / "system-file";
+  WriteFile(victim, "precious\n");
+  SaveCoin(1);
+  // Someone plants a link under the temporary name between two runs (or during one).
+  fs::create_symlink(victim, temp());
+  KeyValueStore s(dir_.str());
+  fs::create_symlink(victim, temp());  // and once more after the load cleared the first
+  s.SetInt("Coin", 2);
+  ASSERT_TRUE(s.Save());
+  EXPECT_EQ(ReadFile(victim), "precious\n");
+  EXPECT_FALSE(fs::is_symlink(store()));
+  EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 2);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
+  log_.MarkSeen(Log::Level::Info, "unfinished save");
+}
+
+TEST_F(StoreTest, LeftoverTemporaryFileIsRemovedAtLoadAndTheStoreKept) {
+  SaveCoin(40);
+  WriteFile(temp(), "serpentine-store 1\nCoin=9");  // a save cut off halfway
+  KeyValueStore s(dir_.str());
+  EXPECT_EQ(s.GetInt("Coin"), 40);
+  EXPECT_FALSE(fs::exists(temp()));
+  EXPECT_TRUE(log_.HasContaining(Log::Level::Info, "Removed the unfinished save"));
+}
+
+TEST_F(StoreTest, EveryDamagedStartKeepsItsOwnCopy) {
+  // Ten damaged starts within the same second used to keep only the last copy.
+  std::set<std::string> kept;
+  for (int i = 0; i < 10; ++i) {
+    WriteFile(store(), "damage " + std::to_string(i));
+    KeyValueStore s(dir_.str());
+    ASSERT_FALSE(s.setAsidePath().empty());
+    kept.insert(s.setAsidePath());
+  }
+  EXPECT_EQ(kept.size(), 10u);
+  std::set<std::string> contents;
+  for (const std::string& p : kept) contents.insert(ReadFile(p));
+  EXPECT_EQ(contents.size(), 10u) << "no copy overwrote another";
+  log_.MarkSeen(Log::Level::Warning, "damaged");
+}
+
+TEST_F(StoreTest, UnreadableStoreIsLeftInPlaceAndNotSavedOver) {
+  SaveCoin(77);
+  const std::string before = ReadFile(store());
+  // Permissions (or a passing I/O error) make the file unreadable; it is not damaged.
+  fileio::InjectFault(fileio::Op::Open, 1, EACCES);
+  KeyValueStore s(dir_.str());
+  EXPECT_TRUE(s.values().empty());
+  EXPECT_TRUE(s.setAsidePath().empty());
+  EXPECT_TRUE(log_.HasContaining(Log::Level::Warning, "cannot be read (Permission denied)"));
+  s.SetInt("Coin", 1);
+  EXPECT_FALSE(s.Save());
+  EXPECT_FALSE(s.Save());
+  EXPECT_EQ(ErrorLines(), 1) << "reported once";
+  log_.MarkSeen(Log::Level::Error, "Not saving over");
+  EXPECT_EQ(ReadFile(store()), before);
+  for (const auto& e : fs::directory_iterator(dir_.path())) EXPECT_EQ(e.path().filename(), "store.txt");
+}
+
+TEST_F(StoreTest, DamagedStoreThatCannotBeMovedAsideIsNeitherLostNorOverwritten) {
+  WriteFile(store(), "not a store");
+  fileio::InjectFault(fileio::Op::Rename, 1, EACCES);
+  KeyValueStore s(dir_.str());
+  EXPECT_TRUE(s.setAsidePath().empty());
+  EXPECT_TRUE(log_.HasContaining(Log::Level::Warning, "could not be moved aside: Permission denied"));
+  s.SetInt("Coin", 3);
+  EXPECT_FALSE(s.Save());
+  EXPECT_TRUE(log_.HasContaining(Log::Level::Error, "Not saving over"));
+  EXPECT_EQ(ReadFile(store()), "not a store");
+}
+
+// Each failing call, once or from then on: the data on disk stays the last good save, the failure is one
+// error line however often the game saves, nothing temporary is left, and saving recovers.
+TEST_F(StoreTest, FailingDiskCallsKeepTheOldDataAndAreReportedOnce) {
+  struct Case {
+    const char* name;
+    fileio::Op op;
+    int nth;
+    int err;
+    bool forever;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"open once", fileio::Op::Open, 1, EIO, false, "Input/output error"},
+      {"read-only folder", fileio::Op::Open, 1, EROFS, true, "Read-only file system"},
+      {"full disk", fileio::Op::Write, 1, ENOSPC, true, "No space left on device"},
+      {"write once", fileio::Op::Write, 1, EIO, false, "Input/output error"},
+      {"fsync once", fileio::Op::Fsync, 1, EIO, false, "Input/output error"},
+      {"fsync for ever", fileio::Op::Fsync, 1, EIO, true, "Input/output error"},
+      {"rename once", fileio::Op::Rename, 1, EXDEV, false, "Invalid cross-device link"},
+      {"rename for ever", fileio::Op::Rename, 1, EACCES, true, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    SaveCoin(10);
+    log_.Clear();
+    KeyValueStore s(dir_.str());
+    s.SetInt("Coin", 11);
+    fileio::InjectFault(c.op, c.nth, c.err, c.forever);
+    EXPECT_FALSE(s.Save());
+    if (c.forever) {
+      EXPECT_FALSE(s.Save());
+    }
+    EXPECT_TRUE(s.saveFailing());
+    EXPECT_EQ(ErrorLines(), 1);
+    EXPECT_TRUE(log_.HasContaining(Log::Level::Error, c.message));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp())));
+    fileio::ClearFaults();
+    EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 10) << "the old data is whole";
+    ASSERT_TRUE(s.Save());
+    EXPECT_FALSE(s.saveFailing());
+    EXPECT_TRUE(log_.HasContaining(Log::Level::Info, "written to"));
+    EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 11);
+  }
+}
+
+TEST_F(StoreTest, NthCallFaultsCountFromThePlan) {
+  SaveCoin(1);
+  KeyValueStore s(dir_.str());
+  // A save makes one open (the temporary file) and one more for the folder's flush; the second save's
+  // temporary open is the third open from here.
+  fileio::ResetCounts();
+  fileio::InjectFault(fileio::Op::Open, 3, EIO);
+  s.SetInt("Coin", 2);
+  EXPECT_TRUE(s.Save());
+  EXPECT_EQ(fileio::faultsInjected(), 0);
+  s.SetInt("Coin", 3);
+  EXPECT_FALSE(s.Save());
+  EXPECT_EQ(fileio::faultsInjected(), 1);
+  EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 2);
+  log_.MarkSeen(Log::Level::Error, "Could not write");
+}
