@@ -12,8 +12,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/HeadlessTarget.h"
+#include "engine/platform/Signals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/storage/KeyValueStore.h"
 #include "engine/storage/Resources.h"
 #include "harness/AutoPlayer.h"
 #include "harness/GameScenario.h"
@@ -39,6 +41,16 @@ std::string DefaultResourceRoot(const char* argv0) {
     if (dir == dir.root_path()) break;
   }
   return "Resources";
+}
+
+// A run stopped by SIGTERM or SIGINT saves what it holds and exits with the signal's code.
+int EndOfRun(eng::Engine& engine, int code) {
+  int signal = eng::Engine::quitSignal();
+  if (signal == 0) return code;
+  bool saved = engine.store().Save();
+  eng::Log::Info("Stopped by signal {0} after {1} frames{2}", signal, engine.time().frameCount,
+                 saved ? "; saved data written" : "");
+  return eng::platform::ExitCodeForSignal(signal);
 }
 
 }  // namespace
@@ -83,6 +95,7 @@ int main(int argc, char** argv) {
     std::cerr << "serpentine: --scenario runs headless; add --headless\n";
     return 2;
   }
+  eng::platform::InstallQuitSignalHandlers();
   // A headless run has no one to listen: keep the mixer off the sound card unless told otherwise.
   if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
@@ -134,14 +147,14 @@ int main(int argc, char** argv) {
       std::cerr << "serpentine: unknown scene '" << scene << "'\n";
       return 2;
     }
-    return serpentine::RunScenarioFile(engine, scenario, std::cout, std::cerr, scene);
+    return EndOfRun(engine, serpentine::RunScenarioFile(engine, scenario, std::cout, std::cerr, scene));
   }
   if (!engine.scenes().LoadSceneImmediate(scene)) {
     std::cerr << "serpentine: unknown scene '" << scene << "'\n";
     return 2;
   }
 
-  if (autoplay) return serpentine::RunAutoplay(engine, levels, std::cout);
+  if (autoplay) return EndOfRun(engine, serpentine::RunAutoplay(engine, levels, std::cout));
   if (debugOverlay) eng::DebugDraw::SetEnabled(true);
 
   eng::platform::RunResult result;
@@ -156,7 +169,7 @@ int main(int argc, char** argv) {
   }
   if (result.status != eng::platform::RunStatus::Ok) {
     std::cerr << "serpentine: " << result.message << "\n";
-    return 1;
+    return EndOfRun(engine, 1);
   }
-  return 0;
+  return EndOfRun(engine, 0);
 }

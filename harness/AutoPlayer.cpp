@@ -320,7 +320,7 @@ int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& ou
   std::vector<int> stuck;
   for (const LevelRange& range : *ranges) {
     // Counting in long long: a range ending at the largest int must not wrap round.
-    for (long long n = range.first; n <= range.last; ++n) {
+    for (long long n = range.first; n <= range.last && !engine.quitRequested(); ++n) {
       const AutoPlayLevelResult r = player.PlayLevel(static_cast<int>(n));
       ++played;
       taps += r.taps;

@@ -17,12 +17,37 @@ void Need(const std::vector<std::string>& w, size_t from, size_t count, const ch
   if (w.size() - from != count) throw std::invalid_argument(std::string("usage: ") + usage);
 }
 
-// "*" matches any run of characters, "?" one character.
+// "*" matches any run of characters, "?" one character. One pass with a single backtrack point (the
+// last star seen), so the time is at most pattern length times name length however many stars there are.
 bool Glob(const char* p, const char* s) {
-  if (*p == '\0') return *s == '\0';
-  if (*p == '*') return Glob(p + 1, s) || (*s && Glob(p, s + 1));
-  if (*s && (*p == '?' || *p == *s)) return Glob(p + 1, s + 1);
-  return false;
+  const char* star = nullptr;  // the last star in the pattern
+  const char* resume = nullptr;  // where in the name that star's run ends for now
+  while (*s) {
+    if (*p == '*') {
+      star = p++;
+      resume = s;
+    } else if (*p == '?' || *p == *s) {
+      ++p;
+      ++s;
+    } else if (star) {
+      p = star + 1;  // let the last star take one more character
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == '\0';
+}
+
+// Frames for a wait of `seconds`, refusing what no run can wait: a count past a day of game time would
+// overflow (1e30 s used to wrap into a single frame).
+constexpr double kMaxWaitSeconds = 86400;
+int FramesFor(double seconds, float frameDelta, const char* what) {
+  if (!(seconds >= 0)) throw std::invalid_argument(std::string(what) + " takes 0 seconds or more");
+  if (seconds > kMaxWaitSeconds)
+    throw std::invalid_argument(std::string(what) + " takes at most 86400 seconds (a day of game time)");
+  return static_cast<int>(std::ceil(seconds / frameDelta - 1e-4));
 }
 
 void Collect(eng::GameObject* go, bool includeInactive, std::vector<eng::GameObject*>& out) {
@@ -204,8 +229,9 @@ ScenarioRunner::ScenarioRunner(eng::Engine& engine)
   }, "dump /json/pointer VALUE");
   AddSetup("store", [this](const std::vector<std::string>& a) {
     if (a.size() != 2) throw std::invalid_argument("usage: set-store KEY VALUE");
+    // Saved once, when the game starts: a save per line made long set-up lists take minutes.
     engine_.store().SetInt(a[0], ScenarioInt(a[1]));
-    engine_.store().Save();
+    storeDirty_ = true;
   }, "set-store KEY VALUE");
 }
 
@@ -219,11 +245,21 @@ void ScenarioRunner::AddSetup(const std::string& name, SetupFn fn, std::string u
   setups_[name] = {std::move(fn), std::move(usage)};
 }
 
+void ScenarioRunner::StartScene() {
+  FlushStore();
+  if (started_) return;
+  started_ = true;
+  if (startScene_) startScene_();
+}
+
+void ScenarioRunner::FlushStore() {
+  if (!storeDirty_) return;
+  storeDirty_ = false;
+  engine_.store().Save();
+}
+
 void ScenarioRunner::Step(int frames) {
-  if (!started_) {
-    started_ = true;
-    if (startScene_) startScene_();
-  }
+  StartScene();
   engine_.StepFrames(frames, frameDelta);
 }
 
@@ -258,6 +294,10 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
     }
   };
   for (const ScenarioLine& line : lines) {
+    if (engine_.quitRequested()) {
+      err << "line " << line.number << ": not run: the run was asked to quit\n";
+      return 1;
+    }
     const auto& w = line.words;
     const std::string& op = w[0];
     auto where = "line " + std::to_string(line.number) + " (" + line.text + ")";
@@ -270,18 +310,12 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         it->second.fn(std::vector<std::string>(w.begin() + 1, w.end()));
       } else if (op == "setting") {
         Need(w, 1, 2, "setting Object/Path.Component.field VALUE");
-        if (!started_) {
-          started_ = true;
-          if (startScene_) startScene_();
-        }
+        StartScene();
         std::string why;
         if (!applySetting_ || !applySetting_(w[1], w[2], &why)) throw std::invalid_argument("cannot set " + w[1] + ": " + why);
       } else if (op == "start") {
         Need(w, 1, 0, "start");
-        if (!started_) {
-          started_ = true;
-          if (startScene_) startScene_();
-        }
+        StartScene();
       } else if (op == "step") {
         Need(w, 1, 1, "step N");
         int n = ScenarioInt(w[1]);
@@ -289,16 +323,14 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
         Step(n);
       } else if (op == "wait") {
         Need(w, 1, 1, "wait SECONDS");
-        float s = ScenarioFloat(w[1]);
-        if (s < 0) throw std::invalid_argument("wait takes 0 seconds or more");
-        Step(static_cast<int>(std::ceil(s / frameDelta - 1e-4f)));
+        Step(FramesFor(ScenarioFloat(w[1]), frameDelta, "wait"));
       } else if (op == "wait-until") {
         // wait-until CHECK ARGS... timeout SECONDS
         if (w.size() < 4 || w[w.size() - 2] != "timeout")
           throw std::invalid_argument("usage: wait-until CHECK ARGS... timeout SECONDS");
         float timeout = ScenarioFloat(w.back());
         std::vector<std::string> check(w.begin(), w.end() - 2);
-        int frames = static_cast<int>(std::ceil(timeout / frameDelta));
+        int frames = FramesFor(timeout, frameDelta, "wait-until's timeout");
         CheckResult r = Evaluate(check, 1);
         for (int i = 0; i < frames && !r.ok; ++i) {
           Step(1);
@@ -424,6 +456,7 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
       return 2;
     }
   }
+  FlushStore();
   return 0;
 }
 

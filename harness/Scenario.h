@@ -88,6 +88,9 @@ class ScenarioRunner {
     std::string message;
   };
   void Step(int frames);
+  // Builds the scene once, saving the set-up's store values first.
+  void StartScene();
+  void FlushStore();
   CheckResult Evaluate(const std::vector<std::string>& words, size_t from);
   void Tap(float sx, float sy);
 
@@ -109,6 +112,7 @@ class ScenarioRunner {
   std::function<bool(const std::string&, const std::string&, std::string*)> applySetting_;
   std::function<bool(const std::string&, float*, float*)> locate_;
   bool started_ = false;
+  bool storeDirty_ = false;
   size_t logMark_ = 0;
   std::unique_ptr<eng::Log::Capture> capture_;
 };

@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <csignal>
 #include <limits>
 
 #include "../input/Input.h"
@@ -12,7 +13,12 @@ namespace eng {
 
 namespace {
 Engine* g_current = nullptr;
-}
+volatile std::sig_atomic_t g_quitSignal = 0;
+}  // namespace
+
+void Engine::NoteQuitSignal(int signal) { g_quitSignal = signal; }
+int Engine::quitSignal() { return g_quitSignal; }
+void Engine::ClearQuitSignal() { g_quitSignal = 0; }
 
 Engine& Engine::Current() { return *g_current; }
 bool Engine::HasCurrent() { return g_current != nullptr; }
@@ -347,11 +353,11 @@ void Engine::AdvanceIdle(double seconds) {
 }
 
 void Engine::StepFrames(int n, float fixedDelta) {
-  for (int i = 0; i < n && !quitRequested_; ++i) Step(fixedDelta);
+  for (int i = 0; i < n && !quitRequested(); ++i) Step(fixedDelta);
 }
 
 bool Engine::StepUntil(const std::function<bool()>& condition, int maxFrames, float fixedDelta) {
-  for (int i = 0; i < maxFrames; ++i) {
+  for (int i = 0; i < maxFrames && !quitRequested(); ++i) {
     if (condition()) return true;
     Step(fixedDelta);
   }

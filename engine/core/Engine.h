@@ -131,7 +131,14 @@ class Engine {
   void AdvanceIdle(double seconds);
   TransformChanges& transformChanges() { return transformChanges_; }
   void RequestQuit() { quitRequested_ = true; }
-  bool quitRequested() const { return quitRequested_; }
+  // Asked to quit by the game or by a signal from outside (see NoteQuitSignal).
+  bool quitRequested() const { return quitRequested_ || quitSignal() != 0; }
+  // A quit asked for from outside the process (SIGTERM, SIGINT): only stores the number, so it is safe
+  // inside a signal handler. Every engine's frame loop stops at the end of the frame it is in.
+  static void NoteQuitSignal(int signal);
+  // The signal that asked to quit; 0 when none. ClearQuitSignal is for tests.
+  static int quitSignal();
+  static void ClearQuitSignal();
 
   // --- services, created on first use and kept for the engine's life
   template <class T>

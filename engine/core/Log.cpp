@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 
@@ -64,6 +65,12 @@ bool SetFile(const std::string& path) {
   std::lock_guard lock(S().mutex);
   S().file.reset();
   if (path.empty()) return true;
+  // The file goes into a folder that exists already; the sink would otherwise create every missing
+  // folder on the way, anywhere a mistyped path points.
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty() && !std::filesystem::is_directory(parent, ec)) return false;
+  if (std::filesystem::is_directory(path, ec)) return false;
   try {
     S().file = std::make_shared<spdlog::logger>("serpentine-file",
                                                 std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));

@@ -35,7 +35,8 @@ void Error(std::string_view pattern, const Args&... args) { Write(Level::Error, 
 
 // Console output on or off (tests turn it off to keep their output short).
 void SetConsoleEnabled(bool on);
-// Also append every line to this file; empty path stops it. False when the file cannot be opened.
+// Also append every line to this file; empty path stops it. False when the file cannot be opened or
+// its folder does not exist (no folders are created).
 bool SetFile(const std::string& path);
 
 struct Line {

@@ -1,11 +1,19 @@
 // The executable's own answers to wrong command lines: a clear message and a failing exit code.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <filesystem>
 
 #include "../TestSupport.h"
 
@@ -45,6 +53,7 @@ TEST(CommandLine, WrongValuesAreRefusedWithAClearMessage) {
       {"--headless --autoplay --levels 9-x", 2, "9-x"},
       {"--headless --scene Nowhere", 2, "unknown scene 'Nowhere'"},
       {"--headless --resources no-such-folder", 2, "resource folder not found"},
+      {"--headless --log-file /nonexistent-serpentine-folder/x.log", 2, "cannot write the log file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -52,6 +61,8 @@ TEST(CommandLine, WrongValuesAreRefusedWithAClearMessage) {
     EXPECT_EQ(r.code, c.code) << r.output;
     EXPECT_NE(r.output.find(c.fragment), std::string::npos) << r.output;
   }
+  // A log file in a folder that does not exist is refused, and no folder is made for it.
+  EXPECT_FALSE(std::filesystem::exists("/nonexistent-serpentine-folder"));
 }
 
 TEST(CommandLine, HeadlessRunWritesAScreenshot) {
@@ -67,6 +78,76 @@ TEST(CommandLine, HeadlessRunWritesAScreenshot) {
   EXPECT_EQ(sig[1], 'P');
   EXPECT_EQ(sig[2], 'N');
   EXPECT_EQ(sig[3], 'G');
+}
+
+// SIGTERM and SIGINT end a long headless run at the end of a frame: the store is written and the exit
+// code is 128 + the signal (SDL used to swallow both, so only SIGKILL stopped a run).
+TEST(CommandLine, TermAndIntEndAHeadlessRunCleanly) {
+  struct Case {
+    const char* name;
+    int signal;
+    int code;
+    bool scenario;
+  };
+  const Case cases[] = {
+      {"SIGTERM, plain frames", SIGTERM, 143, false},
+      {"SIGINT, plain frames", SIGINT, 130, false},
+      {"SIGTERM, scenario", SIGTERM, 143, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string log = (dir.path() / "run.log").string();
+    const std::string script = (dir.path() / "long.scenario").string();
+    std::ofstream(script) << "set-store Coin 77\nstep 1\nexpect store Coin 77\nwait 80000\nexpect store Coin 0\n";
+    std::vector<std::string> args = {SERPENTINE_BINARY, "--headless", "--data-dir", dir.str(), "--log-file", log};
+    if (c.scenario) {
+      args.insert(args.end(), {"--scenario", script});
+    } else {
+      args.insert(args.end(), {"--frames", "100000000"});
+    }
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      freopen("/dev/null", "w", stderr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    // Once the game has loaded its data it is inside the frame loop.
+    auto logText = [&] {
+      std::ifstream in(log);
+      return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    for (int i = 0; i < 400 && logText().find("Loaded game data") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(kill(pid, c.signal), 0);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i) {
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the run did not end within 10 s of the signal";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself, not by the run";
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    EXPECT_NE(logText().find("Stopped by signal " + std::to_string(c.signal)), std::string::npos) << logText();
+    std::ifstream store(dir.path() / "store.txt");
+    std::string text((std::istreambuf_iterator<char>(store)), {});
+    EXPECT_EQ(text.rfind("serpentine-store 1\n", 0), 0u) << text;
+    if (c.scenario) {
+      EXPECT_NE(text.find("Coin=77"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "store.txt.tmp"));
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "../TestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/storage/FileIO.h"
+#include "engine/storage/KeyValueStore.h"
 #include "harness/Scenario.h"
 
 using namespace serpentine;
@@ -92,4 +94,56 @@ TEST_F(ScenarioTest, FailuresNameTheLineTheExpectationAndWhatWasFound) {
     EXPECT_EQ(RunScript(c.script), c.code);
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
   }
+}
+
+TEST_F(ScenarioTest, NamePatternsMatchInLinearTime) {
+  // Star-heavy patterns used to backtrack exponentially (24 stars took half a minute on one name).
+  const std::string stars(60, '*');
+  struct Case {
+    std::string pattern;
+    int count;
+  };
+  const Case cases[] = {
+      {"Snake_*", 1},   {"*_12", 1},        {"S?ake_1?", 1},        {"Snake_1", 0},    {"*", 3},
+      {"Snake*2*", 1},  {"*a*a*", 1},       {"??", 0},              {"Root", 1},       {"*Root*", 1},
+      {stars + "b", 0}, {stars + "a" + stars, 2}, {"a" + stars + "a" + stars + "?", 1}, {"S*e*_*1*2", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    MakeEngine();
+    engine().CreateGameObject("Snake_12");
+    engine().CreateGameObject(std::string(200, 'a'));
+    EXPECT_EQ(RunScript("expect count \"" + c.pattern + "\" " + std::to_string(c.count) + "\n"), 0) << err.str();
+  }
+}
+
+TEST_F(ScenarioTest, WaitsBeyondADayAreRefusedNotWrapped) {
+  const char* scripts[] = {"wait 1e30\n", "wait 86401\n", "wait-until store Coin 1 timeout 1e30\n", "wait -1\n"};
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    MakeEngine();
+    EXPECT_EQ(RunScript(script), 2);
+    EXPECT_NE(err.str().find("malformed: wait"), std::string::npos) << err.str();
+    EXPECT_EQ(engine().time().frameCount, 0) << "nothing ran";
+  }
+  MakeEngine();
+  EXPECT_EQ(RunScript("wait 0.5\n"), 0) << err.str();
+  EXPECT_EQ(engine().time().frameCount, 30);
+}
+
+TEST_F(ScenarioTest, SetStoreListsAreSavedOnceWhenTheGameStarts) {
+  testsupport::TempDir data;
+  eng::EngineConfig config;
+  config.dataDir = data.str();
+  MakeEngine(config);
+  std::string script;
+  for (int i = 0; i < 2000; ++i) script += "set-store Key" + std::to_string(i) + " " + std::to_string(i) + "\n";
+  script += "expect store Key1999 1999\n";
+  eng::fileio::ResetCounts();
+  ASSERT_EQ(RunScript(script), 0) << err.str();
+  // One save: the temporary file, the rename and the folder's flush; a save per line made thousands.
+  EXPECT_LE(eng::fileio::callsMade(), 6);
+  eng::KeyValueStore onDisk(data.str());
+  EXPECT_EQ(onDisk.GetInt("Key0", -1), 0);
+  EXPECT_EQ(onDisk.GetInt("Key1999", -1), 1999);
 }
