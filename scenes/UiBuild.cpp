@@ -1,7 +1,12 @@
 #include "UiBuild.h"
 
+#include <optional>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/storage/Json.h"
+#include "engine/storage/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -83,13 +88,59 @@ eng::Image* AddImage(eng::GameObject* go, eng::Color color, const std::string& s
   return img;
 }
 
-eng::Image* AddSliced(eng::GameObject* go, const std::string& sprite, eng::Vector2 spriteSize, float border,
+eng::Image* AddSliced(eng::GameObject* go, const std::string& sprite, eng::Vector2 spriteSize, eng::Borders border,
                       eng::Color color) {
   eng::Image* img = AddImage(go, color, sprite);
   img->type = eng::ImageType::Sliced;
   img->spriteSize = spriteSize;
-  img->border = {border, border, border, border};
+  img->border = border;
   return img;
+}
+
+SlicedArt FindSlicedArt(const std::string& name, bool warnIfMissing) {
+  static std::string loadedRoot;
+  static std::optional<eng::json::Json> table;
+  if (!table || loadedRoot != eng::Resources::Root()) {
+    loadedRoot = eng::Resources::Root();
+    table.reset();
+    std::string why;
+    if (auto text = eng::Resources::LoadText("UI/nine_slice")) table = eng::json::Parse(*text, &why);
+    if (!table) {
+      eng::Log::Warning("Interface art table UI/nine_slice cannot be read{0}", why.empty() ? "" : ": " + why);
+      table = eng::json::Json::object();
+    }
+  }
+  SlicedArt art;
+  auto it = table->find(name);
+  if (it == table->end() || !it->is_object()) {
+    if (warnIfMissing) eng::Log::Warning("Interface art {0} is not in UI/nine_slice", name);
+    return art;
+  }
+  auto edges = [](const eng::json::Json& j, const char* key) {
+    eng::Borders b;
+    auto e = j.find(key);
+    if (e == j.end() || !e->is_object()) return b;
+    b.left = e->value("left", 0.0f);
+    b.top = e->value("top", 0.0f);
+    b.right = e->value("right", 0.0f);
+    b.bottom = e->value("bottom", 0.0f);
+    return b;
+  };
+  const eng::json::Json& j = *it;
+  auto size = j.find("size");
+  if (size != j.end() && size->is_array() && size->size() == 2 && (*size)[0].is_number() && (*size)[1].is_number())
+    art.size = {(*size)[0].get<float>(), (*size)[1].get<float>()};
+  art.border = edges(j, "border");
+  art.face = edges(j, "face");
+  art.sprite = "UI/" + name;
+  art.ok = art.size.x > 0 && art.size.y > 0;
+  return art;
+}
+
+eng::Image* AddSlicedArt(eng::GameObject* go, const std::string& name, eng::Color color) {
+  SlicedArt art = FindSlicedArt(name);
+  if (!art.ok) return AddImage(go, color);
+  return AddSliced(go, art.sprite, art.size, art.border, color);
 }
 
 eng::Text* AddText(eng::GameObject* go, const std::string& text, const TextStyle& style) {
@@ -126,7 +177,16 @@ eng::Text* MakeText(eng::GameObject* parent, const std::string& name, const std:
 eng::Button* MakeButton(eng::GameObject* parent, const std::string& name, eng::Vector2 size, eng::Vector2 pos,
                         const ButtonStyle& style, Anchor anchor) {
   eng::GameObject* go = MakeRect(parent, name, anchor, size, pos);
-  eng::Image* bg = AddImage(go, style.color, style.sprite, style.sprite.empty() ? style.cornerRadius : 0, true);
+  eng::Image* bg = nullptr;
+  const std::string artName = style.sprite.rfind("UI/", 0) == 0 ? style.sprite.substr(3) : "";
+  SlicedArt art = artName.empty() ? SlicedArt{} : FindSlicedArt(artName, false);
+  if (art.ok)
+    bg = AddSliced(go, art.sprite, art.size, art.border);
+  else if (!style.sprite.empty())
+    bg = AddImage(go, Colors::White, style.sprite);
+  else
+    bg = AddImage(go, style.color, "", style.cornerRadius);
+  bg->raycastTarget = true;
   auto* button = go->AddComponent<eng::Button>();
   button->targetGraphic = bg;
   if (!style.icon.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/ui/Graphic.h"
 
 namespace eng {
 class Button;
@@ -58,9 +59,22 @@ eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name);
 // An image on the object: a sprite path under Resources ("UI/card"), or a plain (rounded) rectangle.
 eng::Image* AddImage(eng::GameObject* go, eng::Color color, const std::string& sprite = "", float cornerRadius = 0,
                      bool raycastTarget = false);
-// A nine-sliced image: the art at spriteSize keeps corners of border on every side.
-eng::Image* AddSliced(eng::GameObject* go, const std::string& sprite, eng::Vector2 spriteSize, float border,
+// A nine-sliced image: the art at spriteSize keeps its corners (border) while the middle stretches.
+eng::Image* AddSliced(eng::GameObject* go, const std::string& sprite, eng::Vector2 spriteSize, eng::Borders border,
                       eng::Color color = eng::Color::White());
+
+// A piece of the interface art with its slicing, from Resources/UI/nine_slice.json ("card", "button_green",
+// "bar_fill" ...). ok is false (and a warning logged once) for a name the table lacks.
+struct SlicedArt {
+  bool ok = false;
+  std::string sprite;   // "UI/card"
+  eng::Vector2 size;    // native size, reference units
+  eng::Borders border;  // corners kept
+  eng::Borders face;    // where the visible face lies inside the picture
+};
+SlicedArt FindSlicedArt(const std::string& name, bool warnIfMissing = true);
+// The named art, sliced (a plain rectangle in the colour when the table lacks it).
+eng::Image* AddSlicedArt(eng::GameObject* go, const std::string& name, eng::Color color = eng::Color::White());
 
 struct TextStyle {
   float size = 40;
@@ -76,10 +90,11 @@ eng::Text* MakeText(eng::GameObject* parent, const std::string& name, const std:
 eng::Text* AddText(eng::GameObject* go, const std::string& text, const TextStyle& style);
 
 struct ButtonStyle {
-  eng::Color color = Colors::Primary;
+  eng::Color color = Colors::Primary;  // the rounded rectangle's colour; art is drawn untinted
   std::string label;           // "Text" child when not empty (white, bold, soft outline)
   std::string icon;            // "Icon" child sprite when not empty
-  std::string sprite;          // the button's own art; empty: a rounded rectangle
+  std::string sprite;          // the button's own art ("UI/button_green": sliced when the art table
+                               // lists it); empty: a rounded rectangle
   float cornerRadius = 40;
   float labelSize = 52;
   eng::Vector2 iconSize{96, 96};

@@ -55,7 +55,7 @@ class Image final : public Behaviour<Image, Graphic> {
   // and its corners keep their size while the middle stretches.
   Borders border;
   Vector2 spriteSize{0, 0};  // 0: the rectangle's own size
-  // Filled: the part shown, from the left edge.
+  // Filled: the part shown, from the left edge; with borders the picture is sliced first, then cut.
   float fillAmount = 1;
   // A plain rectangle with rounded corners of this radius (reference units), when no sprite is set.
   float cornerRadius = 0;
@@ -65,6 +65,8 @@ class Image final : public Behaviour<Image, Graphic> {
   long rasterCount() const { return rasterCount_; }
 
  private:
+  void DrawSliced(UIService& ui, SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex, const UiDrawItem& item,
+                  float nominalW, float nominalH, float k, Color c, int targetHeight);
   std::shared_ptr<Texture> raster_;
   std::string rasterKey_;
   long rasterCount_ = 0;

@@ -88,8 +88,9 @@ void UIService::RemoveCanvas(Canvas* c) {
 
 void UIService::EnsureOverlay() {
   if (!Engine::HasCurrent()) return;
-  auto* render = Engine::Current().FindService<RenderService>();
-  if (!render) return;
+  // The render service is made here if need be (it costs nothing without a target), so a target
+  // attached later draws the interface from its first frame.
+  auto* render = &Engine::Current().GetService<RenderService>();
   if (overlayId_ && !renderLifetime_.expired()) return;
   renderLifetime_ = render->lifetime();
   overlayId_ = render->AddOverlay([this](SDL_Renderer* r) { Draw(r); });
