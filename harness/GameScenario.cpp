@@ -1,5 +1,7 @@
 #include "GameScenario.h"
 
+#include "UiScenario.h"
+
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -143,7 +145,7 @@ json Dump(eng::Engine& engine) {
     d["camera"] = c;
   }
   if (const DemoPath* demo = engine.FindObjectOfType<DemoPath>()) d["demoPath"] = DumpDemoPath(*demo);
-  d["screens"] = json::array();  // the visible screens' texts, once there are screens
+  d["screens"] = DumpScreens(engine);
   return d;
 }
 
@@ -233,6 +235,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     return true;
   });
   runner.SetDump([&engine] { return Dump(engine); });
+  InstallUiScenario(runner, engine);
   runner.SetWorldToScreen([](float wx, float wy, float* sx, float* sy) {
     eng::Camera* cam = eng::Camera::main();
     if (!cam) return false;

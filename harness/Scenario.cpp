@@ -263,6 +263,21 @@ void ScenarioRunner::Step(int frames) {
   engine_.StepFrames(frames, frameDelta);
 }
 
+void ScenarioRunner::AddStep(const std::string& name, StepFn fn, std::string usage) {
+  steps_[name] = PluginStep{std::move(fn), std::move(usage)};
+}
+
+bool ScenarioRunner::RunPluginStep(const PluginStep& step, const std::vector<std::string>& words,
+                                   const std::string& where, std::ostream& err) {
+  if (!started_) Step(0);
+  CheckResult r = step.fn(std::vector<std::string>(words.begin() + 1, words.end()));
+  if (r.ok) return true;
+  std::string expected;
+  for (size_t i = 0; i < words.size(); ++i) expected += (i > 0 ? " " : "") + words[i];
+  err << where << ": expected " << expected << ", found " << r.found << "\n";
+  return false;
+}
+
 ScenarioRunner::CheckResult ScenarioRunner::Evaluate(const std::vector<std::string>& words, size_t from) {
   if (from >= words.size()) throw std::invalid_argument("missing check name");
   auto it = checks_.find(words[from]);
@@ -442,6 +457,8 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
           err << where << ": expected a screenshot written to " << w[1] << ", found it could not be written\n";
           return 1;
         }
+      } else if (auto plugin = steps_.find(op); plugin != steps_.end()) {
+        if (!RunPluginStep(plugin->second, w, where, err)) return 1;
       } else {
         throw std::invalid_argument("unknown step '" + op + "'");
       }

@@ -58,6 +58,12 @@ class ScenarioRunner {
   ~ScenarioRunner();
 
   void AddCheck(const std::string& name, CheckFn fn, std::string usage);
+  // A step added by a plug-in ("tap-ui"): takes the words after its name; a result that is not ok fails
+  // the script with "expected <usage words>, found <found>"; throws std::invalid_argument when malformed.
+  using StepFn = std::function<CheckResult(const std::vector<std::string>& args)>;
+  void AddStep(const std::string& name, StepFn fn, std::string usage);
+  // Press and release at a screen point (pixels, y up), one frame each, as a player's quick tap.
+  void TapScreen(float sx, float sy) { Tap(sx, sy); }
   void AddSetup(const std::string& name, SetupFn fn, std::string usage);
   void SetDump(std::function<nlohmann::json()> dump) { dump_ = std::move(dump); }
   void SetScreenshot(std::function<bool(const std::string& path)> fn) { screenshot_ = std::move(fn); }
@@ -105,6 +111,14 @@ class ScenarioRunner {
     std::string usage;
   };
   std::map<std::string, Setup> setups_;
+  struct PluginStep {
+    StepFn fn;
+    std::string usage;
+  };
+  std::map<std::string, PluginStep> steps_;
+  // Runs a plug-in step; false (with the message on err) when it failed.
+  bool RunPluginStep(const PluginStep& step, const std::vector<std::string>& words, const std::string& where,
+                     std::ostream& err);
   std::function<bool(float, float, float*, float*)> worldToScreen_;
   std::function<nlohmann::json()> dump_;
   std::function<bool(const std::string&)> screenshot_;
