@@ -518,6 +518,24 @@ def badge_svg(colour, with_plus):
     return svg(64, 64, b)
 
 
+def hint_bulb_svg():
+    # The hint bulb in colour, glowing, for the buy-hints popup.
+    glass = "M 44,76.4 A 30,30 0 1 1 84,76.4 L 79,89 L 49,89 Z"
+    b = defs(rgrad("halo", 64, 54, 60, [(0, GOLD, 0.45), (55, GOLD, 0.18), (100, GOLD, 0)]),
+             vgrad("glass", 24, 90, [(0, "#FFF0B8"), (45, GOLD), (100, "#F2A91E")]),
+             vgrad("base", 90, 116, [(0, "#B9BECD"), (100, "#7E8499")]))
+    b += circle(64, 54, 60, "url(#halo)")
+    b += f'  <path d="{glass}" fill="{SHADOW}" fill-opacity="0.25" transform="translate(0 5)"/>\n'
+    b += f'  <path d="{glass}" fill="url(#glass)" stroke="#D98E0F" stroke-width="4" stroke-linejoin="round"/>\n'
+    b += Pen("#E08A0C", 0.8).stroke("M 57,89 L 57,74 Q 64,63 71,74 L 71,89", 3.5)
+    for y, x, w in ((89, 47, 34), (100, 51, 26)):
+        b += rrect(x, y, w, 11 if y == 89 else 10, 5, "url(#base)", ' stroke="#6A7086" stroke-width="2.5"')
+    b += circle(64, 114, 4.5, "#6A7086")
+    b += ('  <ellipse cx="50" cy="42" rx="7" ry="11" fill="#FFFFFF" fill-opacity="0.7"'
+          ' transform="rotate(30 50 42)"/>\n')
+    return svg(128, 128, b)
+
+
 HAND_D = ("M 48,64 L 48,20 C 48,9 66,9 66,20 L 66,58 C 66,51 82,50 82,59 C 82,53 97,53 97,62"
           " C 97,57 111,58 111,67 L 111,88 C 111,106 100,117 82,117 L 68,117 C 58,117 51,113 45,106"
           " L 26,84 C 20,76 30,66 38,72 L 48,82 Z")
@@ -718,6 +736,7 @@ def build():
     add("coin", coin_svg(), "coin (counter, rewards, prices)")
     add("star", star_gold_svg(), "gold star (rewards, rate)")
     add("clock", clock_svg(), "timer clock on light backgrounds")
+    add("hint_bulb", hint_bulb_svg(), "glowing hint bulb (buy-hints popup)")
     add("badge", badge_svg(BUTTONS["coral"], False), "count badge (the hint count goes on it)")
     add("badge_plus", badge_svg(BUTTONS["green"], True), "add badge (empty hint purse)")
     add("hand", hand_svg(), "tutorial pointing hand, fingertip at (57, 12)")
@@ -762,7 +781,8 @@ pixels on the 1080 x 1920 reference canvas; rasterise at any size.
   8 px above the picture's centre (5 % of its height). On a round button the icon is half the picture
   (80 on a 160 button); on a pill the label is white with a soft dark outline (dark amber on gold).
 - Icons (`icon_*`) are white glyphs with a faint shadow, 128 x 128 with room at the edges; draw them on
-  buttons. The coloured pieces (hearts, coin, star, clock, badges, hand) stand alone.
+  buttons. The coloured pieces (hearts, coin, star, clock, hint bulb, badges, hand) stand
+  alone.
 - Road pieces and confetti are white: tint them (road dots about #8E94AD, confetti in the snake colours).
 - The dim overlay behind popups is a plain colour, no art.
 
@@ -1060,13 +1080,30 @@ def mock_settings(m):
     m.nine("bar_fill", 190, 1800, 460, 64)
 
 
+def mock_rescue(m):
+    m.backdrop()
+    m.fill(0, 0, 1080, 1920, "#151a2c")
+    m.nine("card", 120, 520, 840, 860)
+    m.put("close", 830, 500, 150)
+    m.text("More hints", 540, 630, 72, INK)
+    m.put("hint_bulb", 430, 690, 220)
+    m.text("Get 3 more hints", 540, 950, 40, INK)
+    m.nine("button_gold", 190, 1010, 700, 160)
+    m.put("coin", 300, 1046, 80)
+    m.text("300", 560, 1082, 52)
+    m.nine("button_blue", 190, 1190, 700, 160)
+    m.put("icon_advert", 300, 1226, 80)
+    m.text("Free", 560, 1262, 52)
+
+
 def contact_sheet(files, slices, path):
     cols, tile_w, tile_h = 7, 316, 250
     names = list(files)
     rows = (len(names) + cols - 1) // cols
     k = 0.5
     mock_w, mock_h = round(1080 * k), round(1920 * k)
-    width = max(cols * tile_w, 4 * mock_w + 50)
+    mocks = (mock_hud, mock_win, mock_home, mock_settings, mock_rescue)
+    width = max(cols * tile_w, len(mocks) * (mock_w + 10) + 10)
     sheet = Sheet(width, rows * tile_h + 190 + mock_h + 20, NIGHT)
     for i, name in enumerate(names):
         text = files[name][0]
@@ -1088,9 +1125,9 @@ def contact_sheet(files, slices, path):
         for yy, size in ((y, 60), (y + 72, 88)):
             m = Mock(sheet, files, slices, 10 + i * step, yy, size / 160)
             m.icon_on(f"round_{colours[i % 4]}", n, 0, 0)
-    # Four screens at half the reference canvas (about a phone's size in points).
+    # The screens at half the reference canvas (about a phone's size in points).
     y += 180
-    for i, mock in enumerate((mock_hud, mock_win, mock_home, mock_settings)):
+    for i, mock in enumerate(mocks):
         mock(Mock(sheet, files, slices, 10 + i * (mock_w + 10), y, k))
     sheet.save(path)
     print(f"wrote {path}")
