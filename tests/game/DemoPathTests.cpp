@@ -349,6 +349,30 @@ TEST_F(DemoPathTest, EmptyBodyEntriesUseNoDistance) {
   EXPECT_NEAR(tail_->transform()->position().x, 1.5f + 5 * kFrame, kTol);
 }
 
+// Waypoints on one spot give a path without length: everything is placed on that spot instead of at a
+// fraction of nothing (which would put the objects nowhere).
+TEST_F(DemoPathTest, APathWithoutLengthKeepsTheChainOnItsPoint) {
+  Make({{1, 2, 0}, {1, 2, 0}}, {true, true});
+  Step(1);
+  demo_->SetRandomPosition();
+  EXPECT_TRUE(log_.Has(Level::Warning, "Snake is too long for the path!"));
+  EXPECT_TRUE(log_.HasContaining(Level::Info, "Snake set to random position: 0.00 with 4 segments"));
+  for (eng::GameObject* o : chain_) EXPECT_EQ(o->transform()->position(), Vector3(1, 2, 0)) << o->name();
+
+  // Waypoints dragged together under a running chain: the run ends in the next frame, on the spot.
+  MakeEngine();
+  Make(kL, {true, true});
+  Lay(2);
+  Step(1);
+  demo_->StartMoving();
+  Step(2);
+  for (const auto& w : demo_->waypoints) w->transform()->SetPosition({3, 3, 0});
+  Step(1);
+  EXPECT_FALSE(demo_->IsMoving());
+  EXPECT_TRUE(log_.Has(Level::Info, "Reached end of path!"));
+  for (eng::GameObject* o : chain_) EXPECT_EQ(o->transform()->position(), Vector3(3, 3, 0)) << o->name();
+}
+
 TEST_F(DemoPathTest, GetRotation2DTurnsArtFacingDown) {
   struct Case {
     Vector3 direction;
