@@ -13,6 +13,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "scenes/UiBuild.h"
 
 namespace serpentine {
 
@@ -34,6 +38,60 @@ eng::SpriteRenderer* AddSegmentSprite(eng::Engine& engine, eng::GameObject* segm
   renderer->sprite = sprite;
   renderer->sortingOrder = order;
   return renderer;
+}
+
+// A pill button in the game's interface art, its label on the pill's face.
+eng::Button* MakePill(eng::GameObject* bar, const char* label, const char* art, float x) {
+  ui::ButtonStyle style;
+  style.color = ui::Colors::White;
+  style.sprite = art;
+  style.label = label;
+  style.labelSize = kButtonLabelSize;
+  style.labelPos = {0, kButtonLabelLift};
+  eng::Button* button = ui::MakeButton(bar, label, kButtonSize, {x, 0}, style);
+  if (auto* image = button->gameObject()->GetComponent<eng::Image>()) {
+    image->type = eng::ImageType::Sliced;
+    image->spriteSize = kPillArtSize;
+    image->border = {kPillBorder, 0, kPillBorder, 0};
+  }
+  return button;
+}
+
+void BuildInterface(eng::Engine& engine, DemoPathController* controller) {
+  eng::GameObject* canvas = ui::MakeCanvas(engine, "Canvas");
+  ui::MakeText(canvas, "Help", "Drag the waypoints, then press Start", kHelpTextSize, kHelpColor, ui::Anchor::Top,
+               kHelpSize, {0, -kHelpTop});
+  eng::GameObject* bar = ui::MakeRect(canvas, "ButtonBar", ui::Anchor::Bottom, kBarSize, {0, kBarBottom});
+  controller->buttonBar = bar->GetComponent<eng::RectTransform>();
+
+  const eng::Ref<DemoPathController> c = controller;
+  struct Entry {
+    const char* label;
+    const char* art;
+    void (DemoPathController::*handler)();
+    bool darkLabel;
+  };
+  const Entry entries[] = {
+      {"Start", "UI/button_green", &DemoPathController::OnStartButtonClicked, false},
+      {"Back", "UI/button_blue", &DemoPathController::OnBackButtonClicked, false},
+      {"Stop", "UI/button_coral", &DemoPathController::OnStopButtonClicked, false},
+      {"Reset", "UI/button_blue", &DemoPathController::OnResetButtonClicked, false},
+      {"Random", "UI/button_gold", &DemoPathController::OnRandomButtonClicked, true},
+  };
+  float x = -2 * kButtonStep;
+  for (const Entry& e : entries) {
+    eng::Button* button = MakePill(bar, e.label, e.art, x);
+    if (e.darkLabel)
+      if (eng::Transform* label = button->transform()->Find("Text"))
+        if (auto* text = label->gameObject()->GetComponent<eng::Text>()) {
+          text->color = kGoldLabelColor;
+          text->outlineWidth = 0;
+        }
+    button->onClick.AddListener([c, handler = e.handler] {
+      if (DemoPathController* target = c.get()) (target->*handler)();
+    });
+    x += kButtonStep;
+  }
 }
 
 }  // namespace
@@ -92,6 +150,7 @@ void BuildDemoPathScene(eng::Engine& engine) {
   auto* controller = controllerObject->AddComponent<DemoPathController>();
   controller->demoPath = demo;
   controller->mainCamera = camera;
+  BuildInterface(engine, controller);
 }
 
 }  // namespace serpentine

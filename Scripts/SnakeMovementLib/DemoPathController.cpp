@@ -1,11 +1,14 @@
 #include "DemoPathController.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "Scripts/SnakeMovementLib/DemoPath.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIService.h"
 
 void DemoPathController::Start() {
   if (showOverlayOnStart && !eng::DebugDraw::enabled()) {
@@ -31,7 +34,10 @@ void DemoPathController::Update() {
   if (eng::Inputs::GetKeyDown(kRandomKey)) OnRandomButtonClicked();
 
   const eng::Vector2 pointer = eng::Inputs::mousePosition();
-  if (eng::Inputs::GetMouseButtonDown(0) && !IsDragging())
+  // A press that lands on a button belongs to the button.
+  eng::UIService* ui = eng::UIService::Existing();
+  const bool overUI = ui && ui->IsPointerOverUI();
+  if (eng::Inputs::GetMouseButtonDown(0) && !IsDragging() && !overUI)
     if (eng::GameObject* w = WaypointAt(pointer)) Grab(w, pointer);
   // A waypoint destroyed while held simply ends the drag (the ref reads empty).
   if (IsDragging() && eng::Inputs::GetMouseButton(0)) DragTo(pointer);
@@ -109,9 +115,14 @@ void DemoPathController::DragTo(eng::Vector2 screenPoint) {
     const eng::Vector3 c = cam->transform()->position();
     const float halfH = cam->orthographicSize - viewMargin;
     const float halfW = cam->orthographicSize * cam->aspect() - viewMargin;
-    if (halfH > 0 && halfW > 0) {
+    float bottom = c.y - halfH;
+    if (const eng::RectTransform* bar = buttonBar.get(); bar && bar->gameObject()->activeInHierarchy()) {
+      const eng::Rect r = bar->screenRect();
+      if (r.height > 0) bottom = std::max(bottom, cam->ScreenToWorldPoint({0, r.y + r.height, 0}).y + viewMargin);
+    }
+    if (halfH > 0 && halfW > 0 && bottom < c.y + halfH) {
       to.x = eng::Mathf::Clamp(to.x, c.x - halfW, c.x + halfW);
-      to.y = eng::Mathf::Clamp(to.y, c.y - halfH, c.y + halfH);
+      to.y = eng::Mathf::Clamp(to.y, bottom, c.y + halfH);
     }
   }
   t->SetPosition(to);
@@ -125,5 +136,6 @@ void DemoPathController::Drop() {
 void DemoPathController::RemapRefs(const eng::RefRemap& remap) {
   remap(demoPath);
   remap(mainCamera);
+  remap(buttonBar);
   remap(draggedWaypoint);
 }

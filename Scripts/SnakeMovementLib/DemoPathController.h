@@ -2,6 +2,8 @@
 // Drives a DemoPath in its demo scene: the pointer (mouse or finger) grabs the waypoint under it and
 // drags it, keys and buttons start, reverse, stop, reset and randomly place the chain, F3 shows or hides
 // the debug overlay. While a waypoint is held the path counts as selected and is drawn sampled as well.
+// A press on the interface (the buttons) never grabs a waypoint, and a dragged waypoint stays above the
+// button bar, so it can always be grabbed again.
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
@@ -10,6 +12,7 @@
 
 namespace eng {
 class Camera;
+class RectTransform;
 }
 class DemoPath;
 
@@ -28,6 +31,7 @@ class DemoPathController : public eng::Behaviour<DemoPathController> {
   float pickRadius = 0.55f;          // world units around a waypoint's centre that grab it
   float dragScale = 1.25f;           // a held waypoint is drawn this much larger
   float viewMargin = 0.3f;           // a dragged waypoint stays this far inside the camera's view
+  eng::Ref<eng::RectTransform> buttonBar;  // ... and this far above the bar's top edge
   bool showOverlayOnStart = true;    // the demo is about the path: the overlay starts on
 
   // --- state

@@ -21,6 +21,8 @@
 #include "engine/render/RenderService.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/storage/Resources.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIService.h"
 #include "scenes/DemoPathScene.h"
 #include "scenes/GameScenes.h"
 #include "tests/RenderSupport.h"
@@ -536,6 +538,22 @@ class DemoPathSceneTest : public testsupport::EngineTest {
     engine().input().QueueKeyPress(k);
     Step(1);
   }
+  // The screen rectangle of an interface object of the scene, after a layout.
+  eng::Rect ScreenRectOf(const std::string& path) {
+    eng::Transform* t = eng::Engine::Current().Find("Canvas")->transform()->Find(path);
+    EXPECT_NE(t, nullptr) << path;
+    if (!t) return {};
+    eng::UIService::Get().Layout();
+    return t->gameObject()->GetComponent<eng::RectTransform>()->screenRect();
+  }
+  void TapScreen(eng::Vector2 p) {
+    engine().input().QueuePointerMove(p);
+    engine().input().QueuePointerDown(p);
+    Step(1);
+    engine().input().QueuePointerUp(p);
+    Step(1);
+  }
+  void TapButton(const std::string& name) { TapScreen(ScreenRectOf("ButtonBar/" + name).center()); }
   DemoPath* demo_ = nullptr;
   DemoPathController* controller_ = nullptr;
 };
@@ -614,6 +632,64 @@ TEST_F(DemoPathSceneTest, PointerDragsTheWaypointUnderItAndTheChainFollowsTheNew
   log_.Clear();
   Key(DemoPathController::kRandomKey);
   EXPECT_TRUE(log_.HasContaining(Level::Info, "Snake set to random position: "));
+}
+
+TEST_F(DemoPathSceneTest, ButtonsDriveTheChainAndKeepThePointerForThemselves) {
+  // Every button on screen, side by side along the bottom.
+  float lastRight = 0;
+  for (const char* name : {"Start", "Back", "Stop", "Reset", "Random"}) {
+    const eng::Rect r = ScreenRectOf(std::string("ButtonBar/") + name);
+    EXPECT_GT(r.width, 0) << name;
+    EXPECT_GE(r.x, lastRight) << name;
+    EXPECT_GE(r.y, 0) << name;
+    lastRight = r.x + r.width;
+  }
+  EXPECT_LE(lastRight, static_cast<float>(eng::Screen::width()));
+
+  TapButton("Start");
+  EXPECT_TRUE(demo_->IsMoving());
+  EXPECT_TRUE(demo_->IsMovingForward());
+  Step(30);
+  TapButton("Stop");
+  EXPECT_FALSE(demo_->IsMoving());
+  const float stoppedAt = demo_->currentDistance;
+  TapButton("Back");
+  EXPECT_TRUE(demo_->IsMoving());
+  EXPECT_FALSE(demo_->IsMovingForward());
+  EXPECT_LT(demo_->currentDistance, stoppedAt);
+  TapButton("Stop");
+  TapButton("Start");
+  Step(20);
+  TapButton("Reset");
+  EXPECT_FALSE(demo_->IsMoving());
+  EXPECT_VEC_NEAR(demo_->headObject->transform()->position(), demo_->startPosition, kTol);
+  log_.Clear();
+  TapButton("Random");
+  EXPECT_TRUE(log_.HasContaining(Level::Info, "Snake set to random position: "));
+
+  // A waypoint lying under a button: the press is the button's, nothing is grabbed.
+  eng::GameObject* w = demo_->GetWaypoints()[0].get();
+  const eng::Vector2 start = ScreenRectOf("ButtonBar/Stop").center();
+  const Vector3 under = eng::Camera::main()->ScreenToWorldPoint({start.x, start.y, 0});
+  w->transform()->SetPosition({under.x, under.y, 0});
+  engine().input().QueuePointerMove(start);
+  engine().input().QueuePointerDown(start);
+  Step(1);
+  EXPECT_FALSE(controller_->IsDragging());
+  Release();
+
+  // A dragged waypoint stops above the button bar, where it can be grabbed again.
+  eng::GameObject* v = demo_->GetWaypoints()[1].get();
+  Press(v->transform()->position());
+  ASSERT_TRUE(controller_->IsDragging());
+  MoveTo({0, -100, 0});
+  Release();
+  const eng::Rect bar = ScreenRectOf("ButtonBar");
+  const float barTop = eng::Camera::main()->ScreenToWorldPoint({0, bar.y + bar.height, 0}).y;
+  EXPECT_NEAR(v->transform()->position().y, barTop + controller_->viewMargin, 1e-3);
+  Press(v->transform()->position());
+  EXPECT_TRUE(controller_->IsDragging());
+  Release();
 }
 
 }  // namespace
