@@ -1,8 +1,12 @@
 #include "Window.h"
 
+#include "FramePacer.h"
+
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -289,27 +293,40 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   service.SetTarget(renderer_);
   windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
   SyncSize(engine);
+  // Frames are drawn only when something may look different; in between the loop sleeps (FramePacer).
+  engine.SetDrawOnlyWhenBusy(true);
+  engine.RequestRedraw();
+  FramePacer pacer;
+  pacer.SetVsync(vsync_);
 
   using Clock = std::chrono::steady_clock;
-  auto last = Clock::now();
+  const auto start = Clock::now();
+  auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+  auto handle = [&](const SDL_Event& e) {
+    events_.Handle(e, engine);
+    if (e.type == SDL_WINDOWEVENT) engine.RequestRedraw();  // shown, exposed, resized: draw again
+  };
   long run = 0;
   while (!engine.quitRequested() && (frames <= 0 || run < frames)) {
-    auto frameStart = Clock::now();
+    double wait = pacer.WaitBefore(engine, now());
+    // A run of a set number of frames never waits for input that may not come.
+    if (frames > 0) wait = std::min(wait, 1.0 / std::max(1, engine.time().targetFrameRate));
     SDL_Event e;
-    while (SDL_PollEvent(&e)) events_.Handle(e, engine);
-    SyncSize(engine);
-    if (engine.quitRequested()) break;
-    float dt = run == 0 ? 1.0f / 60.0f : std::chrono::duration<float>(frameStart - last).count();
-    last = frameStart;
-    engine.Step(dt);
-    ++run;
-    if (!vsync_) {
-      // Without vsync the present returns at once; sleep out the rest of the frame.
-      int fps = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : 60;
-      auto end = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
-      std::this_thread::sleep_until(end);
+    if (wait > 0 && pacer.WakesOnInput(engine)) {
+      // Idle: sleep until input or the next wake-up time.
+      int ms = std::isfinite(wait) ? static_cast<int>(std::min(std::ceil(wait * 1000.0), 3.6e6)) : -1;
+      bool got = ms < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, ms) != 0;
+      if (got) handle(e);
+    } else if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
+    while (SDL_PollEvent(&e)) handle(e);
+    if (SyncSize(engine)) engine.RequestRedraw();
+    if (engine.quitRequested()) break;
+    pacer.RunFrame(engine, now());
+    ++run;
   }
+  engine.SetDrawOnlyWhenBusy(false);
   result.frames = run;
   if (!screenshot.empty()) {
     std::string why;

@@ -1,5 +1,7 @@
 #include "ParticleEffect.h"
 
+#include "../core/Engine.h"
+
 #include <cmath>
 
 #include "../core/GameObject.h"
@@ -44,7 +46,11 @@ void ParticleEffect::Play() {
 
 void ParticleEffect::Stop() { particles.clear(); }
 
-void ParticleEffect::Update() { Advance(Time::deltaTime()); }
+void ParticleEffect::Update() {
+  if (particles.empty()) return;
+  Advance(Time::deltaTime());
+  Engine::Current().RequestRedraw();  // live particles move every frame
+}
 
 void ParticleEffect::Advance(float dt) {
   if (particles.empty()) return;

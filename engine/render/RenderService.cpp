@@ -112,9 +112,21 @@ class RenderService::Batcher {
   bool reported_ = false;
 };
 
-RenderService::RenderService() : lifetime_(std::make_shared<int>(0)) {}
+RenderService::RenderService() : lifetime_(std::make_shared<int>(0)) {
+  // Frame pacing: a camera zoom or colour change and live debug shapes are something to draw.
+  if (Engine::HasCurrent())
+    busySource_ = Engine::Current().AddBusySource([this] { return !debug_.empty() || !(SeeCamera() == drawnCamera_); });
+}
 
-RenderService::~RenderService() { ReleaseTextures(); }
+RenderService::~RenderService() {
+  if (busySource_ && Engine::HasCurrent()) Engine::Current().RemoveBusySource(busySource_);
+  ReleaseTextures();
+}
+
+RenderService::DrawnCamera RenderService::SeeCamera() {
+  const Camera* cam = Camera::main();
+  return cam ? DrawnCamera{cam, cam->orthographicSize, cam->backgroundColor} : DrawnCamera{};
+}
 
 void RenderService::SetTarget(SDL_Renderer* renderer) {
   if (renderer == target_) return;
@@ -305,6 +317,7 @@ bool RenderService::RenderFrame() {
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
 
   Camera* cam = Camera::main();
+  drawnCamera_ = SeeCamera();
   Color bg = cam ? cam->backgroundColor : Color::Black();
   SDL_Color c = ToSDL(bg);
   SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);

@@ -132,6 +132,16 @@ class RenderService final : public EngineService {
     float cx = 0, cy = 0, cosr = 1, sinr = 0, ppu = 1, w = 0, h = 0;
   } lastView_;
   std::shared_ptr<int> lifetime_;
+  // What the last drawn frame saw of the camera beyond its transform, so a zoom or a colour change
+  // makes the next frame busy (see Engine's frame pacing).
+  struct DrawnCamera {
+    const Camera* camera = nullptr;
+    float size = 0;
+    Color background;
+    bool operator==(const DrawnCamera&) const = default;
+  } drawnCamera_;
+  static DrawnCamera SeeCamera();
+  int busySource_ = 0;
 };
 
 }  // namespace eng

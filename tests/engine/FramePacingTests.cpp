@@ -1,0 +1,155 @@
+// The window loop's pacing, driven by a simulated clock: frames at the frame rate while something
+// moves, sleep while nothing does, and clocks that keep exact time across the sleeps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "../TestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/platform/FramePacer.h"
+
+using namespace eng;
+using testsupport::EngineTest;
+
+namespace {
+
+// Moves its object a little every frame while running, like a snake on its way out.
+class Runner : public Behaviour<Runner> {
+ public:
+  bool running = false;
+  std::vector<float> deltas;  // of the frames it ran in
+  void Update() override {
+    if (!running) return;
+    deltas.push_back(Time::deltaTime());
+    transform()->SetLocalPosition(transform()->localPosition() + Vector3(0.01f, 0, 0));
+  }
+};
+
+// A shown countdown: once a second of game time, one less, and the text would change.
+class Countdown : public Behaviour<Countdown> {
+ public:
+  int left = 60;
+  std::vector<double> ticks;      // simulated real time of each tick, from the test's clock
+  std::vector<double> gameTicks;  // Time::time() at each tick
+  const double* clock = nullptr;
+  void Start() override { StartRoutine(Run()); }
+  Routine Run() {
+    while (left > 0) {
+      co_await WaitForSeconds{1.0f};
+      --left;
+      ticks.push_back(*clock);
+      gameTicks.push_back(Engine::Current().time().time);
+      Engine::Current().RequestRedraw();
+    }
+  }
+};
+
+class FramePacingTest : public EngineTest {
+ protected:
+  // Runs the pacer until the simulated clock passes `until`; each frame costs `frameCost` seconds.
+  // Returns the frames run. Input never arrives, so an idle wait runs to its end.
+  long RunUntil(double until, double frameCost = 0.002) {
+    long frames = 0;
+    while (now < until) {
+      double wait = pacer.WaitBefore(engine(), now);
+      if (std::isinf(wait)) {
+        now = until;
+        break;
+      }
+      now += wait;
+      if (now > until) break;
+      pacer.RunFrame(engine(), now);
+      now += frameCost;
+      ++frames;
+    }
+    return frames;
+  }
+  // Input arrived: the window loop runs a frame at once.
+  void Wake() {
+    pacer.RunFrame(engine(), now);
+    now += 0.002;
+  }
+  platform::FramePacer pacer;
+  double now = 0;
+};
+
+}  // namespace
+
+TEST_F(FramePacingTest, RunningObjectGetsEveryFrameAndAStandingOneLetsTheLoopSleep) {
+  engine().SetDrawOnlyWhenBusy(true);
+  auto* runner = engine().CreateGameObject("Snake")->AddComponent<Runner>();
+  RunUntil(0.5);
+  // Standing: after the first frames, nothing is drawn and the loop waits for input only.
+  long drawn = engine().framesDrawn();
+  EXPECT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
+  EXPECT_LE(RunUntil(10.0), 0);
+  EXPECT_EQ(engine().framesDrawn(), drawn);
+
+  // A tap after the long pause: the first frame has an ordinary delta, the clocks have the whole span.
+  runner->running = true;
+  double before = now;
+  Wake();
+  long frames = 1 + RunUntil(now + 2.0);
+  ASSERT_FALSE(runner->deltas.empty());
+  EXPECT_NEAR(runner->deltas.front(), 1.0f / 60, 1e-6);
+  EXPECT_NEAR(engine().time().time, now, 1.0 / 60);
+  // Two seconds of running: 120 frames, every one drawn, none missed or doubled.
+  EXPECT_NEAR(static_cast<double>(frames), 120.0, 1.0);
+  EXPECT_EQ(engine().framesDrawn() - drawn, frames);
+  for (float d : runner->deltas) EXPECT_NEAR(d, 1.0f / 60, 1e-3f);
+  EXPECT_GE(now - before, 2.0);
+
+  // It stops: the loop goes back to sleep after the frame that saw it stop.
+  runner->running = false;
+  RunUntil(now + 0.1);
+  EXPECT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
+}
+
+TEST_F(FramePacingTest, CountdownKeepsExactTimeOverAMinuteWhileTheBoardStands) {
+  engine().SetDrawOnlyWhenBusy(true);
+  auto* countdown = engine().CreateGameObject("Countdown")->AddComponent<Countdown>();
+  countdown->clock = &now;
+  long frames = RunUntil(61.0);
+  ASSERT_EQ(countdown->ticks.size(), 60u);
+  // Each tick comes within one frame after its second, the last one after exactly a minute.
+  for (size_t i = 0; i < countdown->ticks.size(); ++i) {
+    double due = static_cast<double>(i + 1);
+    EXPECT_GE(countdown->ticks[i], due - 1e-9) << "tick " << i;
+    EXPECT_LE(countdown->ticks[i], due + 1.0 / 60) << "tick " << i;
+  }
+  // The game's clock agrees with the real one at every tick: within the one frame the first frame
+  // counts, and without drifting over the minute.
+  const double offset = countdown->gameTicks[0] - countdown->ticks[0];
+  EXPECT_LE(std::fabs(offset), 1.0 / 60 + 1e-4);
+  for (size_t i = 0; i < countdown->ticks.size(); ++i)
+    EXPECT_NEAR(countdown->gameTicks[i] - countdown->ticks[i], offset, 1e-4) << "tick " << i;
+  // About one frame per tick rather than 3,600: the loop slept in between.
+  EXPECT_LE(frames, 130);
+  EXPECT_GE(engine().framesDrawn(), 60);
+}
+
+TEST_F(FramePacingTest, RoutinesWaitingForFramesAndHeldPointersKeepFramesComing) {
+  struct Poller : Behaviour<Poller> {
+    int polls = 0;
+    bool done = false;
+    void Start() override {
+      StartRoutine([](Poller* self) -> Routine {
+        co_await WaitUntil{[self] { return ++self->polls, self->done; }};
+      }(this));
+    }
+  };
+  auto* poller = engine().CreateGameObject("Poller")->AddComponent<Poller>();
+  long frames = RunUntil(1.0);
+  EXPECT_NEAR(static_cast<double>(frames), 60.0, 2.0);
+  poller->done = true;
+  RunUntil(1.1);
+  EXPECT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
+  engine().input().QueuePointerDown({10, 10});
+  Wake();
+  EXPECT_FALSE(std::isinf(pacer.WaitBefore(engine(), now)));
+  EXPECT_LT(pacer.WaitBefore(engine(), now), 1.0 / 60 + 1e-9);
+}
