@@ -32,6 +32,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)) {
 }
 
 Engine::~Engine() {
+  // A background load's worker posts into the main-thread queue: it ends before anything goes.
+  scenes_->CancelBackgroundLoad();
   // Routines first (their frames may hold refs), then every object with its destruction step, then the
   // services the objects' components talked to.
   for (auto& r : routines_)
@@ -269,6 +271,7 @@ void Engine::Step(float realDelta) {
   }
 
   // Services are walked by index throughout: a hook may create another service on first use.
+  inFrame_ = true;
   // 1. Input first: every later step of this frame sees the same presses and positions.
   input_->BeginFrame();
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnBeginFrame();
@@ -281,22 +284,28 @@ void Engine::Step(float realDelta) {
   // 5-6. Tweens, then physics: contacts are found from the positions updates, routines and tweens set.
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnTweens(time_.deltaTime);
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnPhysics();
-  // 7. Work handed over from other threads (ads answers) joins here, on the main thread.
+  // 7. Work handed over from other threads (ads answers, finished loading steps) joins here, on the
+  //    main thread.
   DrainMainThreadQueue();
   // 8. Rendering sees the frame's final state (in a window, only when something may look different).
   lastFrameBusy_ = BusyNow();
+  redrawRequested_ = false;  // asked for from here on (a scene switch below): the next frame draws
   if (lastFrameBusy_ || !drawOnlyWhenBusy_) {
     ++framesDrawn_;
     for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnRender();
   }
-  // 9. Destruction last, so nothing this frame touches a freed object; scene switches after that.
+  // 9. Destruction last, so nothing this frame touches a freed object.
   FlushDestroyQueue();
+  // 10. The switch point: a scene switch asked for anywhere in this frame (LoadScene, or
+  //     LoadSceneImmediate from inside the frame) or a background load whose activation is allowed
+  //     happens here and only here, when no component of the old scene is running any more. The new
+  //     scene's creation steps run now; its first Start and Update come in the next frame.
   scenes_->ProcessPending();
   FlushDestroyQueue();
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnEndFrame();
   if (!transformChanges_.drainedByPhysics) transformChanges_.Drain();
   changesAtFrameStart_ = transformChanges_.changes;
-  redrawRequested_ = false;
+  inFrame_ = false;
 }
 
 // ---------------------------------------------------------------- frame pacing

@@ -139,6 +139,9 @@ class Engine {
   // The signal that asked to quit; 0 when none. ClearQuitSignal is for tests.
   static int quitSignal();
   static void ClearQuitSignal();
+  // True while Step runs (from its first hook to its last): scene switches asked for now wait for the
+  // frame's switch point.
+  bool inFrame() const { return inFrame_; }
 
   // --- services, created on first use and kept for the engine's life
   template <class T>
@@ -242,6 +245,7 @@ class Engine {
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
   bool quitRequested_ = false;
+  bool inFrame_ = false;
   Engine* previous_ = nullptr;
 };
 

@@ -1,14 +1,26 @@
 #include "SceneManager.h"
 
-#include <algorithm>
+#include <exception>
 
 #include "Engine.h"
 #include "Log.h"
 
 namespace eng {
 
+namespace {
+// Where a background load's progress stops until activation is allowed.
+constexpr float kLoadedProgress = 0.9f;
+}  // namespace
+
+SceneManager::~SceneManager() { CancelBackgroundLoad(); }
+
 void SceneManager::RegisterScene(const std::string& name, std::function<void()> builder) {
   builders_[name] = std::move(builder);
+}
+
+void SceneManager::SetScenePreparation(const std::string& name,
+                                       std::function<std::vector<ScenePreparationStep>()> steps) {
+  preparations_[name] = std::move(steps);
 }
 
 bool SceneManager::LoadScene(const std::string& name) {
@@ -25,6 +37,13 @@ bool SceneManager::LoadSceneImmediate(const std::string& name) {
     Log::Error("Scene '{0}' is not registered", name);
     return false;
   }
+  // Inside a frame the caller (and everything else the old scene holds) is still on the stack:
+  // destroying it now would free objects that are running. The switch waits for the switch point.
+  if (engine_.inFrame() || engine_.building()) {
+    pending_ = name;
+    return true;
+  }
+  pending_.clear();
   Switch(name);
   return true;
 }
@@ -34,30 +53,88 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
   op->sceneName = name;
   if (!HasScene(name)) {
     Log::Error("Scene '{0}' is not registered", name);
+    op->failed = true;
     return op;  // never completes, like a load that cannot start
   }
-  async_ = op;
+  CancelBackgroundLoad();
+  load_ = std::make_unique<BackgroundLoad>();
+  load_->op = op;
+  if (auto it = preparations_.find(name); it != preparations_.end() && it->second) load_->steps = it->second();
+  for (const auto& s : load_->steps) load_->totalWeight += s.weight > 0 ? s.weight : 0;
+  if (load_->steps.empty()) return op;  // nothing to prepare: ready at the next switch point
+
+  // The worker runs the steps' work in order; each result joins the main thread through the engine's
+  // queue, where the step's finishing part runs and the progress moves.
+  std::vector<std::function<void()>> work;
+  for (const auto& s : load_->steps) work.push_back(s.work);
+  auto cancel = load_->cancel;
+  Engine* engine = &engine_;
+  load_->worker = std::thread([this, engine, cancel, work = std::move(work)] {
+    for (size_t i = 0; i < work.size(); ++i) {
+      if (cancel->load()) return;
+      std::string error;
+      try {
+        if (work[i]) work[i]();
+      } catch (const std::exception& e) {
+        error = e.what();
+      } catch (...) {
+        error = "unknown failure";
+      }
+      if (cancel->load()) return;
+      engine->PostToMainThread([this, cancel, i, error] {
+        if (cancel->load() || !load_ || load_->cancel != cancel) return;
+        BackgroundLoad& load = *load_;
+        const ScenePreparationStep& step = load.steps[i];
+        if (!error.empty()) {
+          Log::Error("Loading '{0}': step '{1}' failed: {2}", load.op->sceneName, step.name, error);
+          load.op->failed = true;  // the scene is not switched in half prepared
+          return;
+        }
+        if (step.finish) step.finish();
+        load.doneWeight += step.weight > 0 ? step.weight : 0;
+        ++load.finishedSteps;
+        if (load.finishedSteps == load.steps.size())
+          load.op->progress = kLoadedProgress;
+        else if (load.totalWeight > 0)
+          load.op->progress = kLoadedProgress * load.doneWeight / load.totalWeight;
+        else
+          load.op->progress = kLoadedProgress * static_cast<float>(load.finishedSteps) / load.steps.size();
+      });
+      if (!error.empty()) return;
+    }
+  });
   return op;
 }
 
+void SceneManager::StopWorker(BackgroundLoad& load) {
+  load.cancel->store(true);
+  if (load.worker.joinable()) load.worker.join();
+}
+
+void SceneManager::CancelBackgroundLoad() {
+  if (!load_) return;
+  StopWorker(*load_);
+  load_.reset();
+}
+
 void SceneManager::ProcessPending() {
-  if (async_) {
-    // Building a scene is quick and single-threaded here; the progress steps stand for the load so a
-    // loading screen sees it move and can hold the switch.
-    async_->progress = std::min(0.9f, async_->progress + 0.15f);
-    if (async_->progress >= 0.9f && async_->allowSceneActivation) {
-      auto op = std::move(async_);
-      async_.reset();
+  // Switches asked for by the builders run below wait for the next frame's switch point.
+  std::string requested = std::move(pending_);
+  pending_.clear();
+  if (load_) {
+    BackgroundLoad& load = *load_;
+    if (load.steps.empty()) load.op->progress = kLoadedProgress;
+    bool prepared = load.finishedSteps == load.steps.size();
+    if (prepared && load.op->allowSceneActivation) {
+      if (load.worker.joinable()) load.worker.join();  // it has posted its last step: it is ending
+      auto op = load.op;
+      load_.reset();
       Switch(op->sceneName);
       op->progress = 1.0f;
       op->isDone = true;
     }
   }
-  if (!pending_.empty()) {
-    std::string name = std::move(pending_);
-    pending_.clear();
-    Switch(name);
-  }
+  if (!requested.empty()) Switch(requested);
 }
 
 void SceneManager::Switch(const std::string& name) {
@@ -66,6 +143,7 @@ void SceneManager::Switch(const std::string& name) {
   engine_.BeginBuild();
   builders_[name]();
   engine_.EndBuild();
+  engine_.RequestRedraw();  // the new scene is drawn in the next frame, even if nothing in it moves
 }
 
 }  // namespace eng

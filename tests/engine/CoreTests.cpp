@@ -1,6 +1,12 @@
 // Object model, lifetime, instantiate, the frame order and routines.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +217,187 @@ TEST_F(EventsTest, AsyncLoadReportsProgressAndWaitsForActivation) {
   EXPECT_TRUE(op->isDone);
   EXPECT_EQ(op->progress, 1.0f);
   EXPECT_EQ(engine().scenes().activeSceneName(), "Game");
+}
+
+namespace {
+
+// Switches scenes from its own Update, then goes on using its own fields and object, as game code
+// does after asking for a scene change (e.g. logging its own name).
+class SceneSwitcher : public Behaviour<SceneSwitcher> {
+ public:
+  std::string target;
+  bool viaAsync = false;
+  int updatesAfterSwitch = 0;
+  std::string nameSeenAfterSwitch;
+  void Update() override {
+    if (target.empty()) return;
+    if (viaAsync)
+      Engine::Current().scenes().LoadSceneAsync(target);
+    else
+      Engine::Current().scenes().LoadSceneImmediate(target);
+    target.clear();
+    // Under ASan this is a use-after-free if the switch destroyed this object.
+    nameSeenAfterSwitch = gameObject()->name() + "/" + transform()->gameObject()->name();
+    ++updatesAfterSwitch;
+    Note("switcher.AfterSwitch");
+  }
+  void OnDestroy() override { Note("switcher.OnDestroy"); }
+};
+
+}  // namespace
+
+// Frames until the condition holds, a millisecond apart so a worker thread gets its time (5 s at most).
+bool StepUntilRealTime(const std::function<bool()>& condition) {
+  for (int i = 0; i < 5000 && !condition(); ++i) {
+    Engine::Current().Step(1.0f / 60.0f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
+TEST_F(EventsTest, SceneSwitchFromInsideAnUpdateWaitsForTheSwitchPoint) {
+  engine().scenes().RegisterScene("Empty", [] {});
+  for (bool viaAsync : {false, true}) {
+    SCOPED_TRACE(viaAsync ? "LoadSceneAsync" : "LoadSceneImmediate");
+    ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Empty"));
+    events.clear();
+    engine().scenes().RegisterScene("One", [viaAsync] {
+      auto* s = CreateGameObject("Switcher")->AddComponent<SceneSwitcher>();
+      s->target = "Two";
+      s->viaAsync = viaAsync;
+      CreateGameObject("Later")->AddComponent<Recorder>()->tag = "later";
+    });
+    engine().scenes().RegisterScene("Two", [] { CreateGameObject("Other")->AddComponent<Recorder>()->tag = "two"; });
+    ASSERT_TRUE(engine().scenes().LoadSceneImmediate("One"));  // outside a frame: at once
+    EXPECT_EQ(engine().scenes().activeSceneName(), "One");
+    Ref<SceneSwitcher> switcher(engine().FindObjectOfType<SceneSwitcher>());
+    ASSERT_TRUE(switcher);
+    Step();
+    EXPECT_EQ(engine().scenes().activeSceneName(), "Two");
+    EXPECT_FALSE(switcher) << "the old scene is gone after the frame";
+    EXPECT_NE(engine().Find("Other"), nullptr);
+    EXPECT_EQ(engine().Find("Later"), nullptr);
+    // The caller finished its Update on a live object, and the rest of the old scene still had its
+    // frame (its Update ran after the switch was asked for) before everything was destroyed.
+    std::vector<std::string> expected = {"later.Awake", "later.OnEnable", "later.Start", "switcher.AfterSwitch",
+                                         "later.Update", "switcher.OnDestroy", "later.OnDisable", "later.OnDestroy",
+                                         "two.Awake", "two.OnEnable"};
+    EXPECT_EQ(events, expected);
+    Step();
+    EXPECT_EQ(events.back(), "two.Update") << "the new scene starts and updates from the next frame";
+  }
+}
+
+TEST_F(EventsTest, SwitchesAskedForInOneFrameLastOneWinsAndBuildersWaitAFrame) {
+  int builtThree = 0;
+  engine().scenes().RegisterScene("Two", [] { CreateGameObject("InTwo"); });
+  // A builder that asks for another scene: that switch comes at the next frame's switch point.
+  engine().scenes().RegisterScene("Three", [&builtThree] {
+    ++builtThree;
+    CreateGameObject("InThree");
+    Engine::Current().scenes().LoadSceneImmediate("Two");
+  });
+  engine().scenes().RegisterScene("One", [] { CreateGameObject("InOne"); });
+  ASSERT_TRUE(engine().scenes().LoadSceneImmediate("One"));
+  ASSERT_TRUE(engine().scenes().LoadScene("Two"));
+  ASSERT_TRUE(engine().scenes().LoadScene("Three"));
+  Step();
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Three");
+  EXPECT_EQ(builtThree, 1);
+  EXPECT_EQ(engine().scenes().pendingSceneName(), "Two");
+  Step();
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Two");
+  EXPECT_NE(engine().Find("InTwo"), nullptr);
+  EXPECT_EQ(engine().Find("InThree"), nullptr);
+  EXPECT_EQ(builtThree, 1);
+}
+
+TEST_F(EventsTest, BackgroundLoadRunsPreparationOnAWorkerAndProgressFollowsTheWeights) {
+  // Each step's work waits for the test to let it go, so the progress can be read between steps.
+  std::mutex m;
+  std::condition_variable cv;
+  int released = 0;
+  std::vector<std::thread::id> workThreads;
+  std::vector<std::thread::id> finishThreads;
+  auto step = [&](std::string name, float weight, int index) {
+    ScenePreparationStep s;
+    s.name = std::move(name);
+    s.weight = weight;
+    s.work = [&, index] {
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return released > index; });
+      workThreads.push_back(std::this_thread::get_id());
+    };
+    s.finish = [&] { finishThreads.push_back(std::this_thread::get_id()); };
+    return s;
+  };
+  engine().scenes().RegisterScene("Game", [] { CreateGameObject("GameRoot"); });
+  engine().scenes().SetScenePreparation("Game", [&] {
+    return std::vector<ScenePreparationStep>{step("art", 1, 0), step("sounds", 3, 1)};
+  });
+  auto op = engine().scenes().LoadSceneAsync("Game");
+  op->allowSceneActivation = false;
+  auto release = [&](int n) {
+    {
+      std::lock_guard lock(m);
+      released = n;
+    }
+    cv.notify_all();
+  };
+  // Whatever happens below, the worker is let go, so the engine can join it when the test ends.
+  struct ReleaseAll {
+    std::function<void()> fn;
+    ~ReleaseAll() { fn(); }
+  } releaseAll{[&] { release(1000); }};
+  auto stepUntilFinished = [&](size_t n) { return StepUntilRealTime([&] { return finishThreads.size() >= n; }); };
+  Step(3);
+  EXPECT_FLOAT_EQ(op->progress, 0.0f) << "nothing is done until the first step's work is";
+  release(1);
+  ASSERT_TRUE(stepUntilFinished(1));
+  EXPECT_NEAR(op->progress, 0.9f * 1 / 4, 1e-5);
+  release(2);
+  ASSERT_TRUE(stepUntilFinished(2));
+  EXPECT_FLOAT_EQ(op->progress, 0.9f);
+  Step(5);
+  EXPECT_FALSE(op->isDone) << "held until activation is allowed";
+  EXPECT_EQ(engine().Find("GameRoot"), nullptr);
+  op->allowSceneActivation = true;
+  Step();
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(op->progress, 1.0f);
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Game");
+  ASSERT_EQ(workThreads.size(), 2u);
+  EXPECT_NE(workThreads[0], std::this_thread::get_id()) << "the work runs on a worker thread";
+  EXPECT_EQ(finishThreads, (std::vector<std::thread::id>(2, std::this_thread::get_id())))
+      << "the results are taken on the main thread";
+}
+
+TEST_F(EventsTest, BackgroundLoadFailureKeepsTheOldSceneAndEngineShutdownJoinsTheWorker) {
+  engine().scenes().RegisterScene("Game", [] { CreateGameObject("GameRoot"); });
+  engine().scenes().RegisterScene("Here", [] { CreateGameObject("HereRoot"); });
+  ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Here"));
+  engine().scenes().SetScenePreparation("Game", [] {
+    ScenePreparationStep bad{"levels", 1, [] { throw std::runtime_error("disk on fire"); }, {}};
+    return std::vector<ScenePreparationStep>{bad};
+  });
+  auto op = engine().scenes().LoadSceneAsync("Game");
+  ASSERT_TRUE(StepUntilRealTime([&] { return op->failed; }));
+  Step(3);
+  EXPECT_FALSE(op->isDone);
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Here");
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Loading 'Game': step 'levels' failed: disk on fire"));
+  EXPECT_TRUE(engine().scenes().LoadSceneAsync("Missing")->failed);
+
+  // A load still running when the engine goes: the worker is told to stop and joined first.
+  std::atomic<bool> secondRan{false};
+  engine().scenes().SetScenePreparation("Game", [&] {
+    ScenePreparationStep slow{"slow", 1, [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }, {}};
+    ScenePreparationStep after{"after", 1, [&] { secondRan = true; }, {}};
+    return std::vector<ScenePreparationStep>{slow, after};
+  });
+  engine().scenes().LoadSceneAsync("Game");
+  engine_.reset();
+  EXPECT_FALSE(secondRan) << "a cancelled load runs no further step";
 }
 
 TEST_F(EngineTest, FrameDeltaIsCappedAndTimeScaled) {
