@@ -1,6 +1,7 @@
 #include "SnakeTypeDatabase.h"
 
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "engine/core/Log.h"
@@ -93,8 +94,11 @@ std::shared_ptr<SnakeTypeDatabase> SnakeTypeDatabase::Load(std::string_view reso
 }
 
 SnakeTypeDatabase* SnakeTypeDatabase::Shipped() {
-  // Keyed by root: tests point the resources at their own folders.
+  // Keyed by root: tests point the resources at their own folders. The loading screen's worker may
+  // be the one that loads it, so the first use is guarded.
+  static std::mutex mutex;
   static std::map<std::string, std::shared_ptr<SnakeTypeDatabase>> byRoot;
+  std::lock_guard lock(mutex);
   const std::string& root = eng::Resources::Root();
   auto it = byRoot.find(root);
   if (it == byRoot.end()) it = byRoot.emplace(root, Load(kResourcePath)).first;

@@ -29,6 +29,12 @@ eng::GameObject* MakeNodeTemplate(eng::Engine& engine) {
 
 }  // namespace
 
+void PrepareGameSceneArt() {
+  eng::Sprite::PrepareSVG(game_layout::kNodeSprite, game_layout::kNodeDotSize, game_layout::kNodeDotSize,
+                          game_layout::kNodeDotPixelsPerUnit);
+  PrepareSnakeTemplateArt();
+}
+
 void BuildGameScene(eng::Engine& engine) {
   eng::GameObject* cameraObject = engine.CreateGameObject("Main Camera");
   cameraObject->transform()->SetPosition({0, 0, game_layout::kCameraZ});

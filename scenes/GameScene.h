@@ -26,4 +26,7 @@ inline constexpr const char* kNodeSprite = "Sprites/node_dot";
 // with creation steps held until it returns).
 void BuildGameScene(eng::Engine& engine);
 
+// Rasterises the art BuildGameScene loads (node dot, snake templates) ahead; worker-thread safe.
+void PrepareGameSceneArt();
+
 }  // namespace serpentine

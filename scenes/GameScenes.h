@@ -1,10 +1,20 @@
 #pragma once
-// Registers the game's scenes ("Loading" and "Game", and the waypoint follower's "DemoPath") with the
-// engine's scene manager.
+// Registers the game's scenes with the engine's scene manager: "Game" (the board and its screens, with
+// its background preparation), "Loading" (the loading screen, which loads "Game" in the background)
+// and the waypoint follower's "DemoPath".
+#include <vector>
+
 namespace eng {
 class Engine;
-}
+struct ScenePreparationStep;
+}  // namespace eng
 
 namespace serpentine {
+
 void RegisterGameScenes(eng::Engine& engine);
-}
+
+// What a background load of "Game" prepares on the loading worker: the art rasterised, the sounds
+// synthesised, the level index read.
+std::vector<eng::ScenePreparationStep> GameScenePreparation();
+
+}  // namespace serpentine

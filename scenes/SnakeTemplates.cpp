@@ -26,12 +26,16 @@ std::string SnakeArt(const char* kind, int colorId) {
   return std::string("Sprites/Snakes/") + kind + "_" + std::to_string(colorId);
 }
 
+constexpr const char* kHintMarkerSprite = "Sprites/hint_marker";
+constexpr const char* kSparkSprite = "Sprites/Snakes/spark";
+constexpr float kSparkSize = 0.16f;
+
 // The hint marker: an inactive glow ring under the segment, drawn below every snake so that on a hinted
 // snake the rings merge into one bright outline.
 eng::GameObject* AddHintMarker(eng::Engine& engine, eng::GameObject* segment) {
   eng::GameObject* marker = engine.CreateGameObject("HintMarker", segment->transform());
   auto* sr = marker->AddComponent<eng::SpriteRenderer>();
-  sr->sprite = eng::Sprite::LoadSVG("Sprites/hint_marker", kHintMarkerSize, kHintMarkerSize);
+  sr->sprite = eng::Sprite::LoadSVG(kHintMarkerSprite, kHintMarkerSize, kHintMarkerSize);
   sr->sortingOrder = 0;
   marker->SetActive(false);
   return marker;
@@ -82,6 +86,13 @@ float RequiredMoveOutDistance(int gridWidth, int gridHeight, float moveOutDelta)
   return longestPath + farthest;
 }
 
+void PrepareSnakeTemplateArt() {
+  eng::Sprite::PrepareSVG(kHintMarkerSprite, kHintMarkerSize, kHintMarkerSize);
+  for (const char* kind : {"head", "body", "tail", "tail2"})
+    eng::Sprite::PrepareSVG(SnakeArt(kind, kTemplateColorId), kSnakeSpriteSize, kSnakeSpriteSize);
+  eng::Sprite::PrepareSVG(kSparkSprite, kSparkSize, kSparkSize);
+}
+
 SnakeTemplates CreateSnakeTemplates(eng::Engine& engine) {
   SnakeTemplates t;
 
@@ -95,9 +106,9 @@ SnakeTemplates CreateSnakeTemplates(eng::Engine& engine) {
     fx->speed = 2.6f;
     fx->spread = 360.0f;
     fx->colors = {eng::Color::Hex(0xFFF3B0), eng::Color::Hex(0xFFC83D), eng::Color::White()};
-    fx->startSize = 0.16f;
+    fx->startSize = kSparkSize;
     fx->endSize = 0.02f;
-    fx->sprite = eng::Sprite::LoadSVG("Sprites/Snakes/spark", 0.16f, 0.16f);
+    fx->sprite = eng::Sprite::LoadSVG(kSparkSprite, kSparkSize, kSparkSize);
     fx->sortingOrder = 1000;
     t.head->GetComponent<SnakeBodySegment>()->collisionVfx = fx;
   }

@@ -40,4 +40,8 @@ float RequiredMoveOutDistance(int gridWidth, int gridHeight, float moveOutDelta)
 // look until the board applies a snake's own colour.
 SnakeTemplates CreateSnakeTemplates(eng::Engine& engine);
 
+// Rasterises the templates' art ahead (see Texture::PrepareSVG), so CreateSnakeTemplates finds it ready.
+// Touches no engine object: the loading screen runs it on its worker thread.
+void PrepareSnakeTemplateArt();
+
 }  // namespace serpentine

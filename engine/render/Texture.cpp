@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "../core/Log.h"
@@ -28,6 +31,41 @@ uint32_t Pack(Color c) {
 
 Color Unpack(uint32_t p) {
   return {(p & 0xFF) / 255.0f, ((p >> 8) & 0xFF) / 255.0f, ((p >> 16) & 0xFF) / 255.0f, ((p >> 24) & 0xFF) / 255.0f};
+}
+
+// Art rasterised ahead of use, by resolved file and size.
+struct PreparedArt {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<Texture>> textures;
+};
+PreparedArt& Prepared() {
+  static PreparedArt prepared;
+  return prepared;
+}
+std::string PreparedKey(const std::string& file, int width, int height) {
+  return file + "@" + std::to_string(width) + "x" + std::to_string(height);
+}
+
+std::shared_ptr<Texture> RasteriseFile(std::string_view resourcePath, const std::string& file, int width,
+                                       int height) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in && !in.eof()) {
+    Log::Error("Cannot read SVG resource: {0}", std::string(resourcePath));
+    return nullptr;
+  }
+  auto tex = Texture::FromSVGText(text.str(), width, height);
+  if (!tex) Log::Error("SVG resource could not be loaded: {0}", std::string(resourcePath));
+  return tex;
+}
+
+// The pixel size Sprite::LoadSVG rasterises at; false for sizes that are not positive.
+bool SpritePixels(float worldWidth, float worldHeight, float pixelsPerUnit, int* w, int* h) {
+  if (!(worldWidth > 0) || !(worldHeight > 0) || !(pixelsPerUnit > 0)) return false;
+  *w = std::max(1, static_cast<int>(std::lround(worldWidth * pixelsPerUnit)));
+  *h = std::max(1, static_cast<int>(std::lround(worldHeight * pixelsPerUnit)));
+  return true;
 }
 
 }  // namespace
@@ -103,16 +141,45 @@ std::shared_ptr<Texture> Texture::LoadSVG(std::string_view resourcePath, int wid
     Log::Error("SVG resource not found: {0}", std::string(resourcePath));
     return nullptr;
   }
-  std::ifstream in(*file, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in && !in.eof()) {
-    Log::Error("Cannot read SVG resource: {0}", std::string(resourcePath));
-    return nullptr;
+  {
+    PreparedArt& prepared = Prepared();
+    std::lock_guard lock(prepared.mutex);
+    if (auto it = prepared.textures.find(PreparedKey(*file, width, height)); it != prepared.textures.end())
+      return it->second;
   }
-  auto tex = FromSVGText(text.str(), width, height);
-  if (!tex) Log::Error("SVG resource could not be loaded: {0}", std::string(resourcePath));
-  return tex;
+  return RasteriseFile(resourcePath, *file, width, height);
+}
+
+bool Texture::PrepareSVG(std::string_view resourcePath, int width, int height) {
+  auto file = Resources::Resolve(resourcePath, ".svg");
+  if (!file) {
+    Log::Error("SVG resource not found: {0}", std::string(resourcePath));
+    return false;
+  }
+  const std::string key = PreparedKey(*file, width, height);
+  PreparedArt& prepared = Prepared();
+  {
+    std::lock_guard lock(prepared.mutex);
+    if (prepared.textures.count(key)) return true;
+  }
+  // Rasterised outside the lock: the main thread may load other art meanwhile.
+  auto tex = RasteriseFile(resourcePath, *file, width, height);
+  if (!tex) return false;
+  std::lock_guard lock(prepared.mutex);
+  prepared.textures.emplace(key, std::move(tex));
+  return true;
+}
+
+void Texture::ClearPrepared() {
+  PreparedArt& prepared = Prepared();
+  std::lock_guard lock(prepared.mutex);
+  prepared.textures.clear();
+}
+
+size_t Texture::preparedCount() {
+  PreparedArt& prepared = Prepared();
+  std::lock_guard lock(prepared.mutex);
+  return prepared.textures.size();
 }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect rect, Vector2 pivot, float pixelsPerUnit) {
@@ -141,15 +208,23 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture> texture, Rect re
 
 std::shared_ptr<Sprite> Sprite::LoadSVG(std::string_view resourcePath, float worldWidth, float worldHeight,
                                         float pixelsPerUnit) {
-  if (!(worldWidth > 0) || !(worldHeight > 0) || !(pixelsPerUnit > 0)) {
+  int w = 0, h = 0;
+  if (!SpritePixels(worldWidth, worldHeight, pixelsPerUnit, &w, &h)) {
     Log::Error("Sprite.LoadSVG: sizes must be positive for {0}", std::string(resourcePath));
     return nullptr;
   }
-  int w = std::max(1, static_cast<int>(std::lround(worldWidth * pixelsPerUnit)));
-  int h = std::max(1, static_cast<int>(std::lround(worldHeight * pixelsPerUnit)));
   auto tex = Texture::LoadSVG(resourcePath, w, h);
   if (!tex) return nullptr;
   return Create(tex, Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, {0.5f, 0.5f}, pixelsPerUnit);
+}
+
+bool Sprite::PrepareSVG(std::string_view resourcePath, float worldWidth, float worldHeight, float pixelsPerUnit) {
+  int w = 0, h = 0;
+  if (!SpritePixels(worldWidth, worldHeight, pixelsPerUnit, &w, &h)) {
+    Log::Error("Sprite.PrepareSVG: sizes must be positive for {0}", std::string(resourcePath));
+    return false;
+  }
+  return Texture::PrepareSVG(resourcePath, w, h);
 }
 
 }  // namespace eng

@@ -19,6 +19,13 @@ class Texture {
   static std::shared_ptr<Texture> LoadSVG(std::string_view resourcePath, int width, int height);
   // Rasterises an SVG document given as text (art made by code).
   static std::shared_ptr<Texture> FromSVGText(std::string_view svg, int width, int height);
+  // Rasterises Resources/<path>.svg ahead of use and keeps it: a later LoadSVG of the same file at the
+  // same size takes the prepared texture (shared, so treat it as read-only) instead of rasterising
+  // again. Safe to call from a loading worker thread. False when the art cannot be rasterised.
+  static bool PrepareSVG(std::string_view resourcePath, int width, int height);
+  // Forgets every prepared texture (textures in use stay alive with their users).
+  static void ClearPrepared();
+  static size_t preparedCount();
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -55,6 +62,9 @@ struct Sprite {
   // pixelsPerUnit; null on failure.
   static std::shared_ptr<Sprite> LoadSVG(std::string_view resourcePath, float worldWidth, float worldHeight,
                                          float pixelsPerUnit = 128);
+  // Texture::PrepareSVG for the texture LoadSVG with the same arguments will ask for.
+  static bool PrepareSVG(std::string_view resourcePath, float worldWidth, float worldHeight,
+                         float pixelsPerUnit = 128);
   // Size in world units.
   Vector2 worldSize() const { return {rect.width / pixelsPerUnit, rect.height / pixelsPerUnit}; }
 };
