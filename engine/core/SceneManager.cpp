@@ -85,12 +85,12 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         if (cancel->load() || !load_ || load_->cancel != cancel) return;
         BackgroundLoad& load = *load_;
         const ScenePreparationStep& step = load.steps[i];
-        if (!error.empty()) {
+        // A step that failed is reported and the load goes on: preparing is only ahead-of-time work,
+        // and the scene's builder does (and reports) whatever is still missing itself.
+        if (!error.empty())
           Log::Error("Loading '{0}': step '{1}' failed: {2}", load.op->sceneName, step.name, error);
-          load.op->failed = true;  // the scene is not switched in half prepared
-          return;
-        }
-        if (step.finish) step.finish();
+        else if (step.finish)
+          step.finish();
         load.doneWeight += step.weight > 0 ? step.weight : 0;
         ++load.finishedSteps;
         if (load.finishedSteps == load.steps.size())
@@ -100,7 +100,6 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
         else
           load.op->progress = kLoadedProgress * static_cast<float>(load.finishedSteps) / load.steps.size();
       });
-      if (!error.empty()) return;
     }
   });
   return op;

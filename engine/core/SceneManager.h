@@ -28,7 +28,7 @@ class Engine;
 // Progress of a background load: progress runs 0 to 0.9 while the preparation steps run, then stays
 // at 0.9 until allowSceneActivation is set; the switch happens at the switch point of a frame, after
 // which progress is 1 and isDone. A load that cannot start (an unknown scene) sets failed and never
-// completes.
+// completes; a preparation step that fails is logged and the load goes on.
 struct AsyncOperation {
   float progress = 0;
   bool allowSceneActivation = true;

@@ -372,21 +372,30 @@ TEST_F(EventsTest, BackgroundLoadRunsPreparationOnAWorkerAndProgressFollowsTheWe
       << "the results are taken on the main thread";
 }
 
-TEST_F(EventsTest, BackgroundLoadFailureKeepsTheOldSceneAndEngineShutdownJoinsTheWorker) {
+TEST_F(EventsTest, BackgroundLoadStepFailureIsReportedAndTheLoadGoesOnAndShutdownJoinsTheWorker) {
   engine().scenes().RegisterScene("Game", [] { CreateGameObject("GameRoot"); });
   engine().scenes().RegisterScene("Here", [] { CreateGameObject("HereRoot"); });
   ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Here"));
-  engine().scenes().SetScenePreparation("Game", [] {
-    ScenePreparationStep bad{"levels", 1, [] { throw std::runtime_error("disk on fire"); }, {}};
-    return std::vector<ScenePreparationStep>{bad};
+  bool laterStepRan = false;
+  engine().scenes().SetScenePreparation("Game", [&] {
+    ScenePreparationStep bad{"levels", 1, [] { throw std::runtime_error("disk on fire"); }, [] { FAIL(); }};
+    ScenePreparationStep good{"sounds", 1, [] {}, [&] { laterStepRan = true; }};
+    return std::vector<ScenePreparationStep>{bad, good};
   });
   auto op = engine().scenes().LoadSceneAsync("Game");
-  ASSERT_TRUE(StepUntilRealTime([&] { return op->failed; }));
-  Step(3);
-  EXPECT_FALSE(op->isDone);
-  EXPECT_EQ(engine().scenes().activeSceneName(), "Here");
+  op->allowSceneActivation = false;
+  ASSERT_TRUE(StepUntilRealTime([&] { return op->progress >= 0.9f; }));
   EXPECT_TRUE(log_.Has(Log::Level::Error, "Loading 'Game': step 'levels' failed: disk on fire"));
+  EXPECT_TRUE(laterStepRan);
+  EXPECT_FALSE(op->failed);
+  op->allowSceneActivation = true;
+  Step();
+  EXPECT_TRUE(op->isDone);
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Game");
+
+  // An unknown scene cannot start loading at all.
   EXPECT_TRUE(engine().scenes().LoadSceneAsync("Missing")->failed);
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Scene 'Missing' is not registered"));
 
   // A load still running when the engine goes: the worker is told to stop and joined first.
   std::atomic<bool> secondRan{false};
