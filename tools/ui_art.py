@@ -970,6 +970,14 @@ class Mock:
         self.s.draw_nine(self.files[name][0], native, borders, self.x0 + self._r(x), self.y0 + self._r(y),
                          self._r(w), self._r(h))
 
+    def button(self, colour, x, y, w, h, label, size, icon=None):
+        """A pill button with its label (and an icon at the left), centred on the face as the README says."""
+        self.nine(f"button_{colour}", x, y, w, h)
+        cy = y + h * 0.45
+        if icon:
+            self.put(icon, x + h * 0.3, cy - h * 0.25, h * 0.5)
+        self.text(label, x + w / 2 + (h * 0.25 if icon else 0), cy, size)
+
     def icon_on(self, base, icon, x, y, size=160):
         self.put(base, x, y, size)
         self.put(icon, x + size / 4, y + size / 4 - size * 0.05, size / 2)
@@ -1025,11 +1033,8 @@ def mock_win(m):
     m.text("cleared!", 540, 650, 42, BUTTONS["green"])
     m.put("coin", 380, 700, 120)
     m.text("40", 600, 760, 64, INK)
-    m.nine("button_green", 190, 860, 700, 160)
-    m.text("Next +40", 540, 932, 50)
-    m.nine("button_blue", 190, 1050, 700, 160)
-    m.put("icon_advert", 300, 1090, 72)
-    m.text("Watch x2 = 80", 575, 1122, 50)
+    m.button("green", 190, 860, 700, 160, "Next +40", 50)
+    m.button("blue", 190, 1050, 700, 160, "Watch x2 = 80", 50, "icon_advert")
     m.icon_on("round_coral", "icon_home", 460, 1270)
 
 
@@ -1052,8 +1057,7 @@ def mock_home(m):
         colour = {"node_current": INK, "node_locked": "#9AA0B8"}.get(kind, "#FFFFFF")
         m.text(label, x, y - size * 0.03 - (4 if kind != "node_current" else 8),
                72 if kind == "node_current" else 48, colour)
-    m.nine("button_green", 240, 1600, 600, 160)
-    m.text("Play Level 12", 540, 1672, 52)
+    m.button("green", 240, 1600, 600, 160, "Play Level 12", 52)
 
 
 def mock_settings(m):
@@ -1069,12 +1073,8 @@ def mock_settings(m):
         m.icon_on("round_blue", icon, 190, y, 120)
         m.text(label, 480, y + 55, 44, INK)
         m.put(state, 680, y + 16, 170)
-    m.nine("button_blue", 200, 1050, 330, 150)
-    m.put("icon_privacy", 230, 1082, 70)
-    m.text("Privacy", 410, 1118, 40)
-    m.nine("button_gold", 550, 1050, 330, 150)
-    m.put("icon_rate", 580, 1082, 70)
-    m.text("Rate", 740, 1118, 40)
+    m.button("blue", 200, 1050, 330, 150, "Privacy", 40, "icon_privacy")
+    m.button("gold", 550, 1050, 330, 150, "Rate", 40, "icon_rate")
     m.put("logo", 290, 1530, 500)
     m.nine("bar_track", 190, 1800, 700, 64)
     m.nine("bar_fill", 190, 1800, 460, 64)
@@ -1088,12 +1088,8 @@ def mock_rescue(m):
     m.text("More hints", 540, 630, 72, INK)
     m.put("hint_bulb", 430, 690, 220)
     m.text("Get 3 more hints", 540, 950, 40, INK)
-    m.nine("button_gold", 190, 1010, 700, 160)
-    m.put("coin", 300, 1046, 80)
-    m.text("300", 560, 1082, 52)
-    m.nine("button_blue", 190, 1190, 700, 160)
-    m.put("icon_advert", 300, 1226, 80)
-    m.text("Free", 560, 1262, 52)
+    m.button("gold", 190, 1010, 700, 160, "300", 52, "coin")
+    m.button("blue", 190, 1190, 700, 160, "Free", 52, "icon_advert")
 
 
 def contact_sheet(files, slices, path):
