@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "AdsControl.h"
 #include "BoardManager.h"
 #include "UIManager.h"
 #include "engine/core/Engine.h"
@@ -158,8 +159,8 @@ void GameManager::ShowAds() { StartRoutine(ShowAdsIE()); }
 
 eng::Routine GameManager::ShowAdsIE() {
   co_await eng::WaitForSeconds{1.0f};
-  // The interstitial goes to the ads controller's instance, which decides whether one is shown. The
-  // game has no ads controller yet, so the request ends here without a call.
+  // The ads controller decides by its counter whether an interstitial is shown now.
+  if (AdsControl* ads = AdsControl::Instance()) ads->ShowInterstital();
 }
 
 void GameManager::SetCurrentLevel(int level) {

@@ -15,6 +15,7 @@
 #include "engine/platform/Signals.h"
 #include "engine/platform/Window.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/storage/Resources.h"
 #include "harness/AutoPlayer.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   bool autoplay = false;
   std::string levels = "1-20";
   bool debugOverlay = false;
+  eng::ads::NetworkConfig adNetwork;
+  std::string adFailures;
+  std::string adRegion = "elsewhere";
   cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1; window: until closed)")
       ->check(CLI::NonNegativeNumber);
@@ -86,7 +90,25 @@ int main(int argc, char** argv) {
   cli.add_flag("--autoplay", autoplay, "With --headless: play levels through the game's own hint probe and taps");
   cli.add_option("--levels", levels, "Levels for --autoplay, e.g. 1-20 or 1-5,851-900 (default 1-20)");
   cli.add_flag("--debug-overlay", debugOverlay, "Draw paths, move-out points and probe rays (F3 toggles it)");
+  cli.add_option("--ads-latency", adNetwork.latency, "Seconds the simulated ad network takes to answer (default 0.3)")
+      ->check(CLI::Range(0.0, 60.0));
+  cli.add_option("--ads-fill", adNetwork.fillRate, "Share of ad loads the network fills, 0 to 1 (default 1)")
+      ->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--ads-fail", adFailures,
+                 "Failures of the ad network, comma-separated: consent-update, consent-silent, consent-form, "
+                 "privacy-form, banner, interstitial, rewarded, show");
+  cli.add_option("--ads-region", adRegion, "Where the simulated player is for consent: eea or elsewhere (default)")
+      ->check(CLI::IsMember({"eea", "elsewhere"}));
   CLI11_PARSE(cli, argc, argv);
+  {
+    std::string bad;
+    if (!eng::ads::ParseFailures(adFailures, &adNetwork.failures, &bad)) {
+      std::cerr << "serpentine: --ads-fail: unknown failure '" << bad
+                << "' (consent-update, consent-silent, consent-form, privacy-form, banner, interstitial, rewarded, show)\n";
+      return 2;
+    }
+    adNetwork.region = adRegion == "eea" ? eng::ads::ConsentRegion::EEA : eng::ads::ConsentRegion::Elsewhere;
+  }
   if (autoplay && !headless) {
     std::cerr << "serpentine: --autoplay runs headless; add --headless\n";
     return 2;
@@ -141,6 +163,7 @@ int main(int argc, char** argv) {
   config.dataDir = dataDir;
   config.headless = headless;
   eng::Engine engine(config);
+  engine.GetService<eng::ads::SimulatedAdNetwork>().Configure(adNetwork);
   serpentine::RegisterGameScenes(engine);
   if (!scenario.empty()) {
     if (!engine.scenes().HasScene(scene)) {

@@ -10,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "scenes/AdsSetup.h"
 #include "scenes/SnakeTemplates.h"
 #include "scenes/SoundSetup.h"
 
@@ -46,6 +47,7 @@ void BuildGameScene(eng::Engine& engine) {
   cameraController->mainCamera = camera;
 
   CreateSoundManagerObject();
+  CreateAdsControlObject();
 
   eng::GameObject* uiObject = engine.CreateGameObject("UIManager");
   auto* uiManager = uiObject->AddComponent<UIManager>();

@@ -88,9 +88,9 @@ std::string ParseStore(const std::string& text, std::map<std::string, int, std::
 }
 }  // namespace
 
-KeyValueStore::KeyValueStore(std::string dataDir) : dir_(std::move(dataDir)) {
+KeyValueStore::KeyValueStore(std::string dataDir, std::string_view fileName) : dir_(std::move(dataDir)) {
   if (dir_.empty()) return;
-  path_ = (fs::path(dir_) / kFileName).string();
+  path_ = (fs::path(dir_) / fileName).string();
   Load();
 }
 

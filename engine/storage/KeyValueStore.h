@@ -12,8 +12,9 @@ namespace eng {
 
 class KeyValueStore {
  public:
-  // dataDir empty: memory only, nothing touches the disk.
-  explicit KeyValueStore(std::string dataDir);
+  // dataDir empty: memory only, nothing touches the disk. fileName: another small store beside the
+  // game's own (a service that keeps its own answers, such as the consent module).
+  explicit KeyValueStore(std::string dataDir, std::string_view fileName = kFileName);
 
   bool HasKey(std::string_view key) const;
   int GetInt(std::string_view key, int defaultValue = 0) const;
