@@ -34,6 +34,7 @@ void Input::QueueTouchUp(int id, Vector2 p) { queue_.push_back({Kind::TUp, id, p
 void Input::QueueScroll(float amount) { queue_.push_back({Kind::Scroll, 0, {}, amount}); }
 
 void Input::BeginFrame() {
+  blocked_ = false;
   std::fill(std::begin(down_), std::end(down_), false);
   std::fill(std::begin(up_), std::end(up_), false);
   std::fill(std::begin(keyDown_), std::end(keyDown_), false);
@@ -110,7 +111,7 @@ Touch Input::GetTouch(int index) const {
 }
 
 bool Input::anyKeyDown() const {
-  return std::any_of(std::begin(keyDown_), std::end(keyDown_), [](bool b) { return b; });
+  return !blocked_ && std::any_of(std::begin(keyDown_), std::end(keyDown_), [](bool b) { return b; });
 }
 
 namespace Inputs {

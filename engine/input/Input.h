@@ -48,18 +48,23 @@ class Input {
   }
 
   void BeginFrame();
+  // Hides this frame's pointer buttons, touches, wheel and keys from everything that reads them after
+  // the call (a full-screen advertisement or form covers the game). The pointer position stays; the
+  // next BeginFrame lifts it.
+  void BlockForFrame() { blocked_ = true; }
+  bool blocked() const { return blocked_; }
 
   // --- this frame's state
-  bool GetMouseButtonDown(int button) const { return InRange(button) && down_[button]; }
-  bool GetMouseButton(int button) const { return InRange(button) && held_[button]; }
-  bool GetMouseButtonUp(int button) const { return InRange(button) && up_[button]; }
+  bool GetMouseButtonDown(int button) const { return !blocked_ && InRange(button) && down_[button]; }
+  bool GetMouseButton(int button) const { return !blocked_ && InRange(button) && held_[button]; }
+  bool GetMouseButtonUp(int button) const { return !blocked_ && InRange(button) && up_[button]; }
   Vector2 mousePosition() const { return mouse_; }
-  float mouseScrollDelta() const { return scroll_; }
-  int touchCount() const { return static_cast<int>(touches_.size()); }
+  float mouseScrollDelta() const { return blocked_ ? 0 : scroll_; }
+  int touchCount() const { return blocked_ ? 0 : static_cast<int>(touches_.size()); }
   Touch GetTouch(int index) const;
-  bool GetKeyDown(KeyCode k) const { return keyDown_[static_cast<int>(k)]; }
-  bool GetKey(KeyCode k) const { return keyHeld_[static_cast<int>(k)]; }
-  bool GetKeyUp(KeyCode k) const { return keyUp_[static_cast<int>(k)]; }
+  bool GetKeyDown(KeyCode k) const { return !blocked_ && keyDown_[static_cast<int>(k)]; }
+  bool GetKey(KeyCode k) const { return !blocked_ && keyHeld_[static_cast<int>(k)]; }
+  bool GetKeyUp(KeyCode k) const { return !blocked_ && keyUp_[static_cast<int>(k)]; }
   bool anyKeyDown() const;
 
  private:
@@ -79,6 +84,7 @@ class Input {
   bool keyHeld_[static_cast<int>(KeyCode::Count)]{};
   bool keyUp_[static_cast<int>(KeyCode::Count)]{};
   std::vector<Touch> touches_;
+  bool blocked_ = false;
 };
 
 // Shorthands on the current engine's input, in the style game code expects.

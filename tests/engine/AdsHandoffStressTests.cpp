@@ -85,7 +85,7 @@ TEST_F(AdsHandoffStress, FourThreadsTenThousandCallbacksWhileScenesChange) {
 
   std::mt19937 rng(7);
   int frame = 0;
-  int forcedDrops = 0;
+  std::vector<int> mustNotRun, mustRun;  // batches
   for (int b = 0; b < kCallbacks / kBatch; ++b) {
     {
       std::lock_guard lock(m);
@@ -102,18 +102,29 @@ TEST_F(AdsHandoffStress, FourThreadsTenThousandCallbacksWhileScenesChange) {
       }
     }
     cv.notify_all();
-    if (b % 10 == 4) {
-      // Every tenth batch: let the threads post all of it, then change the scene before the queue is
-      // drained. None of these may run.
+    auto waitForPosts = [&] {
       while (invoked.load() < (b + 1) * kBatch) std::this_thread::yield();
-      ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Stress"));
-      forcedDrops += kBatch;
+    };
+    if (b % 10 == 4) {
+      // Once in ten batches: let the threads post all of it, then change the scene before the queue is
+      // drained. None of these may run.
+      waitForPosts();
+      EXPECT_TRUE(engine().scenes().LoadSceneImmediate("Stress"));
+      mustNotRun.push_back(b);
+      continue;
+    }
+    if (b % 10 == 7) {
+      // And once in ten: everything posted, one frame drains it, then the scene goes. All of these run.
+      waitForPosts();
+      Step(1);
+      EXPECT_TRUE(engine().scenes().LoadSceneImmediate("Stress"));
+      mustRun.push_back(b);
       continue;
     }
     // Otherwise frames run while the threads deliver, and a scene change is requested every third frame
     // (not during the last batch, whose targets must all be reached).
     bool last = b == kCallbacks / kBatch - 1;
-    while (invoked.load() < (b + 1) * kBatch) {
+    for (int f = 0; f < 3 || invoked.load() < (b + 1) * kBatch; ++f) {
       if (++frame % 3 == 0 && !last) engine().scenes().LoadScene("Stress");
       Step(1);
     }
@@ -140,10 +151,16 @@ TEST_F(AdsHandoffStress, FourThreadsTenThousandCallbacksWhileScenesChange) {
   EXPECT_EQ(offMain, 0);
   EXPECT_EQ(afterDeath, 0);
   EXPECT_EQ(survivorsMissed, 0);
-  EXPECT_GT(scenesBuilt, 50);
-  EXPECT_GE(kCallbacks - ran, forcedDrops);  // the forced drops at least were dropped
+  EXPECT_GT(scenesBuilt, 90);
   EXPECT_GT(survivors, 0);
-  EXPECT_GT(ran, survivors);  // callbacks of earlier scenes ran too, before their scene went
+  int wrongDrops = 0, wrongRuns = 0;
+  for (int b : mustNotRun)
+    for (int k = 0; k < kBatch; ++k) wrongRuns += runs[b * kBatch + k] != 0;
+  for (int b : mustRun)
+    for (int k = 0; k < kBatch; ++k) wrongDrops += runs[b * kBatch + k] != 1;
+  EXPECT_EQ(wrongRuns, 0);
+  EXPECT_EQ(wrongDrops, 0);
+  EXPECT_GT(ran, survivors);
   engine_.reset();  // the targets go while the set they report to still exists
 }
 

@@ -4,7 +4,10 @@
 #include <cctype>
 
 #include "../../core/Engine.h"
+#include "../../input/Input.h"
 #include "../../storage/KeyValueStore.h"
+#include "../../ui/UIService.h"
+#include "AdsOverlay.h"
 #include "BannerView.h"
 #include "FullScreenAd.h"
 
@@ -122,8 +125,8 @@ bool ParseFailures(std::string_view list, std::set<Failure>* out, std::string* b
 const std::vector<HouseAd>& HouseAds() {
   static const std::vector<HouseAd> ads = {
       {"Knot Garden", "Untangle the vines. 600 calm levels.", "Play free", 0x5BBF7A},
-      {"Lantern Tides", "Guide the lanterns home across the bay.", "Try it", 0xF2A541},
-      {"Pebble Post", "Sort the mail before the tide comes in.", "Install", 0x5DA9E9},
+      {"Lantern Tides", "Guide every lantern home.", "Try it", 0xF2A541},
+      {"Pebble Post", "Sort the mail before the tide.", "Install", 0x5DA9E9},
   };
   return ads;
 }
@@ -134,6 +137,7 @@ SimulatedAdNetwork::SimulatedAdNetwork() : rng_(config_.seed), mainThread_(std::
   if (Engine::HasCurrent()) {
     engine_ = &Engine::Current();
     lastTime_ = engine_->time().unscaledTime;
+    engine_->GetService<UIService>();
   }
 }
 
@@ -208,8 +212,19 @@ void SimulatedAdNetwork::OnBeginFrame() {
   double dt = std::max(0.0, now - lastTime_);
   lastTime_ = now;
   Advance(dt);
-  if (pending_.empty()) return;
+  if (!pending_.empty()) Deliver(now);
+  CoverTheGame();
+}
 
+void SimulatedAdNetwork::CoverTheGame() {
+  bool modal = modalOpen();
+  // Also the frame after one closes: the release that closed it belongs to the overlay, not the game.
+  if (modal || blockedLastFrame_) engine_->input().BlockForFrame();
+  blockedLastFrame_ = modal;
+  if (!overlay_ && (modal || visibleBanner())) overlay_ = AdsOverlay::Create();
+}
+
+void SimulatedAdNetwork::Deliver(double now) {
   std::vector<Pending> due;
   auto keep = std::partition(pending_.begin(), pending_.end(),
                              [&](const Pending& p) { return p.due > now || (p.consent && holdConsent_); });

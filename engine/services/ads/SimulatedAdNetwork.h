@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "../../core/EngineService.h"
+#include "../../core/Object.h"
 #include "AdTypes.h"
 
 namespace eng {
@@ -36,6 +37,7 @@ class KeyValueStore;
 
 namespace eng::ads {
 
+class AdsOverlay;
 class BannerView;
 class FullScreenAd;
 class InterstitialAd;
@@ -114,6 +116,8 @@ const std::vector<HouseAd>& HouseAds();
 
 class SimulatedAdNetwork final : public EngineService {
  public:
+  // Made on first use; makes the engine's interface service first, so the interface reads each frame's
+  // pointer before the network blocks it under a full-screen showing or a form.
   SimulatedAdNetwork();
   ~SimulatedAdNetwork() override;
   SimulatedAdNetwork(const SimulatedAdNetwork&) = delete;
@@ -196,6 +200,8 @@ class SimulatedAdNetwork final : public EngineService {
   void EnsureWorker();
   void WorkerLoop();
   void Advance(double dt);
+  void CoverTheGame();
+  void Deliver(double now);
   KeyValueStore& consentStore();
   void FireEvent(const std::shared_ptr<FullScreenAd>& ad, std::function<void(FullScreenAd&)> fire);
   int NextCreative();
@@ -219,6 +225,8 @@ class SimulatedAdNetwork final : public EngineService {
   std::optional<OpenForm> form_;
   std::vector<LoadRecord> loads_;
   std::optional<ConsentRequestParameters> lastConsentRequest_;
+  Ref<AdsOverlay> overlay_;
+  bool blockedLastFrame_ = false;
   int creativeCounter_ = 0;
   uint64_t responseCounter_ = 0;
 
