@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <future>
+#include <mutex>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -68,14 +71,15 @@ double Ramp(double x) {
 // Interleaved samples in doubles. A circular buffer wraps whatever runs past its end back to its start,
 // which is how the music loop joins without a seam.
 struct Buffer {
-  Buffer(int ch, size_t n, bool circ) : channels(ch), frames(n), circular(circ), data(n * static_cast<size_t>(ch), 0.0) {}
+  Buffer(int ch, size_t n, bool circ) : channels(ch), frames(n), circular(circ), data(n * static_cast<size_t>(ch), 0.0f) {}
   Buffer(int ch, double seconds, bool circ) : Buffer(ch, static_cast<size_t>(std::lround(seconds * kRate)), circ) {}
   double At(size_t frame, int ch) const { return data[frame * static_cast<size_t>(channels) + static_cast<size_t>(ch)]; }
 
   int channels;
   size_t frames;
   bool circular;
-  std::vector<double> data;
+  // Single precision: ample for 16-bit output, and the 36 s stereo music needs half the memory.
+  std::vector<float> data;
 };
 
 // A harmonic of a tone: frequency multiple, level, and how much faster than the fundamental it fades.
@@ -135,7 +139,7 @@ void AddTone(Buffer& b, const Tone& t) {
     mult[k] = t.timbre[k].mult;
   }
   const double* table = sine.data();
-  double* data = b.data.data();
+  float* data = b.data.data();
   const long glideFrames = (t.glideTo > 0 && t.glideTime > 0) ? std::max(1L, std::lround(t.glideTime * kRate)) : 0;
   const double glideStep = glideFrames > 0 ? std::pow(t.glideTo / t.hz, 1.0 / glideFrames) : 1.0;
   const double vibratoDepth = t.vibratoCents / 1200.0 * std::log(2.0);
@@ -171,9 +175,9 @@ void AddTone(Buffer& b, const Tone& t) {
     }
     if (pos >= 0) {
       const double v = shape * s;
-      double* out = data + static_cast<size_t>(pos) * stride;
-      out[0] += v * gainL;
-      if (stride == 2) out[1] += v * gainR;
+      float* out = data + static_cast<size_t>(pos) * stride;
+      out[0] += static_cast<float>(v * gainL);
+      if (stride == 2) out[1] += static_cast<float>(v * gainR);
     }
     phase += step;
     if (bending) {
@@ -192,7 +196,7 @@ void AddTone(Buffer& b, const Tone& t) {
 
 double Peak(const Buffer& b) {
   double p = 0;
-  for (double v : b.data) p = std::max(p, std::abs(v));
+  for (float v : b.data) p = std::max(p, static_cast<double>(std::abs(v)));
   return p;
 }
 
@@ -242,10 +246,11 @@ eng::AudioClipPtr FinishEffect(std::string name, Buffer b, double offsetDb = 0) 
       w[i] = s * s;
       bump += w[i];
     }
-    for (double v : b.data) sum += v;
+    for (float v : b.data) sum += v;
     const double c = sum / b.channels / bump;
     for (size_t i = 0; i < n; ++i)
-      for (int ch = 0; ch < b.channels; ++ch) b.data[i * static_cast<size_t>(b.channels) + static_cast<size_t>(ch)] -= c * w[i];
+      for (int ch = 0; ch < b.channels; ++ch)
+        b.data[i * static_cast<size_t>(b.channels) + static_cast<size_t>(ch)] -= static_cast<float>(c * w[i]);
   }
   const double loud = LoudestWindowRms(FramePower(b), n);
   const double peak = Peak(b);
@@ -476,7 +481,6 @@ eng::AudioClipPtr MakeBackgroundMusic() {
   static_assert(kMusicBars % 4 == 0, "the chord cycle is four bars long");
   const size_t frames = beatFrames * 4 * kMusicBars;
   Buffer mix(2, frames, true);
-  Buffer melody(2, frames, true);
   // The chords repeat every four bars, so they are rendered once into a circular four-bar cycle and
   // laid three times along the loop; only the tune differs from cycle to cycle.
   const size_t cycleFrames = beatFrames * 4 * 4;
@@ -529,6 +533,7 @@ eng::AudioClipPtr MakeBackgroundMusic() {
   }
   for (size_t start = 0; start < mix.data.size(); start += chordCycle.data.size())
     std::copy(chordCycle.data.begin(), chordCycle.data.end(), mix.data.begin() + static_cast<long>(start));
+  std::vector<float>().swap(chordCycle.data);  // done with it: keep the peak of memory low
 
   // The tune, in beats from the start of the loop: two similar phrases and an answering one.
   struct MelodyNote {
@@ -553,6 +558,9 @@ eng::AudioClipPtr MakeBackgroundMusic() {
       {40, D5, 1.5}, {41.5, E5, 0.5}, {42, G5, 2},
       {44, A5, 1}, {45, G5, 1}, {46, D5, 2},
   };
+  // The tune goes straight into the mix; the echo reads its mono sum, kept apart (half the memory of a
+  // stereo copy).
+  Buffer tune(1, frames, true);
   int index = 0;
   for (const MelodyNote& m : kTune) {
     Tone t;
@@ -565,36 +573,37 @@ eng::AudioClipPtr MakeBackgroundMusic() {
     t.release = 0.3;
     t.pan = (index++ % 2 == 0) ? -0.25 : 0.25;
     t.timbre = kPluck;
-    AddTone(melody, t);
+    AddTone(mix, t);
+    // The same note as (left + right) / 2 of its panned stereo.
+    const double angle = (t.pan + 1) * kPi / 4;
+    t.amp *= 0.5 * (std::cos(angle) + std::sin(angle));
+    AddTone(tune, t);
   }
 
   // Ping-pong echo of the tune, three quarters of a beat apart, read circularly like everything else.
   const size_t delay = static_cast<size_t>(std::lround(0.75 * beat * kRate));
   const double tapGain[4] = {0.32, 0.18, 0.1, 0.055};
-  double* out = mix.data.data();
-  const double* tune = melody.data.data();
-  for (size_t i = 0; i < frames; ++i) {
-    out[i * 2] += tune[i * 2];
-    out[i * 2 + 1] += tune[i * 2 + 1];
-  }
+  float* out = mix.data.data();
+  const float* mono = tune.data.data();
   for (size_t k = 0; k < 4; ++k) {
     const size_t shift = delay * (k + 1) % frames;
     const size_t side = k % 2 == 0 ? 1 : 0;
     for (size_t i = 0; i < frames; ++i) {
       size_t from = i >= shift ? i - shift : i + frames - shift;
-      out[i * 2 + side] += tapGain[k] * 0.5 * (tune[from * 2] + tune[from * 2 + 1]);
+      out[i * 2 + side] += static_cast<float>(tapGain[k] * mono[from]);
     }
   }
+  std::vector<float>().swap(tune.data);
 
   // A loop may drop its DC by subtracting the mean: the signal is periodic, so no step appears.
   for (int ch = 0; ch < 2; ++ch) {
     double sum = 0;
     for (size_t i = 0; i < frames; ++i) sum += mix.At(i, ch);
     const double mean = sum / frames;
-    for (size_t i = 0; i < frames; ++i) mix.data[i * 2 + static_cast<size_t>(ch)] -= mean;
+    for (size_t i = 0; i < frames; ++i) mix.data[i * 2 + static_cast<size_t>(ch)] -= static_cast<float>(mean);
   }
   const double rms = std::sqrt(std::accumulate(mix.data.begin(), mix.data.end(), 0.0,
-                                               [](double acc, double v) { return acc + v * v; }) /
+                                               [](double acc, float v) { return acc + double{v} * v; }) /
                                static_cast<double>(mix.data.size()));
   const double peak = Peak(mix);
   double gain = rms > 0 ? std::pow(10.0, kMusicLoudnessDb / 20.0) / rms : 1.0;
@@ -616,7 +625,7 @@ Levels Measure(const eng::AudioClip& clip) {
   l.mean = sum / s.size();
   l.rms = std::sqrt(sq / s.size());
   Buffer b(clip.channels(), clip.frameCount(), false);
-  for (size_t i = 0; i < s.size(); ++i) b.data[i] = s[i] / 32768.0;
+  for (size_t i = 0; i < s.size(); ++i) b.data[i] = static_cast<float>(s[i] / 32768.0);
   l.loudestWindowRms = LoudestWindowRms(FramePower(b), b.frames);
   return l;
 }
@@ -648,7 +657,38 @@ SoundBank BuildSoundBank() {
   return bank;
 }
 
-const SoundBank& DefaultSoundBank() {
+namespace {
+// The shared bank: built once, by whichever comes first, PrepareSoundBank's worker or a caller of
+// DefaultSoundBank (which then waits for it).
+struct SharedBank {
+  std::once_flag started;
+  std::shared_future<const SoundBank*> done;
+  std::atomic<bool> ready{false};
+};
+SharedBank& Shared() {
+  static SharedBank shared;
+  return shared;
+}
+const SoundBank* BuildShared() {
   static const SoundBank bank = BuildSoundBank();
-  return bank;
+  Shared().ready.store(true, std::memory_order_release);
+  return &bank;
+}
+}  // namespace
+
+void PrepareSoundBank() {
+  SharedBank& s = Shared();
+  std::call_once(s.started, [&s] { s.done = std::async(std::launch::async, BuildShared).share(); });
+}
+
+bool SoundBankReady() { return Shared().ready.load(std::memory_order_acquire); }
+
+const SoundBank& DefaultSoundBank() {
+  SharedBank& s = Shared();
+  std::call_once(s.started, [&s] {
+    std::promise<const SoundBank*> here;
+    here.set_value(BuildShared());
+    s.done = here.get_future().share();
+  });
+  return *s.done.get();
 }

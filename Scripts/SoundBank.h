@@ -62,7 +62,17 @@ struct Levels {
 Levels Measure(const eng::AudioClip& clip);
 }  // namespace SoundSynth
 
-// Builds every clip (takes a moment: the music is 36 s of stereo).
+// Builds every clip (about a quarter of a second: the music is 36 s of stereo). Safe on any thread;
+// it allocates about 20 MB while the music is made (single-precision buffers, the echo read from a
+// mono copy of the tune) and keeps the 6 MB of finished clips.
 SoundBank BuildSoundBank();
-// One bank per process, built on first use and shared; clips are immutable.
+// One bank per process, shared; clips are immutable. Every function below is safe on any thread, so a
+// loading screen can build the bank on its worker while it draws:
+//  - PrepareSoundBank starts building it on a background thread and returns at once (later calls do
+//    nothing);
+//  - SoundBankReady says whether it is built (never blocks);
+//  - DefaultSoundBank returns it, waiting for a build under way, or building it on the calling thread
+//    when none was started.
+void PrepareSoundBank();
+bool SoundBankReady();
 const SoundBank& DefaultSoundBank();

@@ -8,105 +8,22 @@
 // The segment spacing is the argument: 0.3 is the game's default; 0.1 gives about 4,650 segments.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "BenchGame.h"
 #include "Scripts/BoardManager.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/SnakeManager.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/core/SceneManager.h"
-#include "engine/storage/Resources.h"
-#include "scenes/GameScenes.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kWidth = 20;
-constexpr int kHeight = 30;
-constexpr int kSnakeCells = 4;
-constexpr int kLevel = 7;
+using benchgame::kSnakeCells;
+using benchgame::kWidth;
 constexpr int kRunners = 20;
 
-// The shipped resources next to the executable (the build folder links them), found by walking up.
-fs::path FindResources() {
-  std::error_code ec;
-  fs::path exe = fs::canonical("/proc/self/exe", ec);
-  for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-    if (fs::is_directory(dir / "Resources", ec)) return fs::canonical(dir / "Resources", ec);
-  return {};
-}
-
-std::string FullLevelJson() {
-  std::string arrows;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x0 = 0; x0 < kWidth; x0 += kSnakeCells) {
-      std::string nodes;
-      for (int i = 0; i < kSnakeCells; ++i)
-        nodes += (i ? "," : "") + std::string("{\"x\":") + std::to_string(x0 + i) + ",\"y\":" + std::to_string(y) + "}";
-      arrows += (arrows.empty() ? "" : ",") + std::string("{\"nodes\":[") + nodes + "],\"color\":" +
-                std::to_string(1 + (x0 / kSnakeCells) % 5) + "}";
-    }
-  return "{\"size\":{\"x\":" + std::to_string(kWidth) + ",\"y\":" + std::to_string(kHeight) +
-         "},\"timeLimit\":300,\"name\":\"Full board\",\"arrows\":[" + arrows + "]}";
-}
-
-// A resource folder with the shipped sprites and colour types and the one benchmark level.
-class BenchResources {
- public:
-  BenchResources() {
-    std::random_device rd;
-    root_ = fs::temp_directory_path() / ("serpentine-bench-" + std::to_string(rd()));
-    fs::create_directories(root_ / "JsonLevels");
-    fs::path shipped = FindResources();
-    if (!shipped.empty())
-      for (const fs::directory_entry& e : fs::directory_iterator(shipped))
-        if (e.path().filename() != "JsonLevels")
-          fs::copy(e.path(), root_ / e.path().filename(), fs::copy_options::recursive);
-    std::ofstream(root_ / "JsonLevels" / ("lv" + std::to_string(kLevel) + ".json")) << FullLevelJson();
-  }
-  ~BenchResources() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  std::string str() const { return root_.string(); }
-
- private:
-  fs::path root_;
-};
-
-struct Game {
-  BenchResources resources;
-  eng::Engine engine;
-  GameManager* gm = nullptr;
-  BoardManager* board = nullptr;
-
-  explicit Game(float segmentSpacing) : engine(Config(resources.str())) {
-    eng::Log::SetConsoleEnabled(false);
-    serpentine::RegisterGameScenes(engine);
-    engine.scenes().LoadSceneImmediate("Game");
-    gm = engine.FindObjectOfType<GameManager>();
-    board = engine.FindObjectOfType<BoardManager>();
-    board->segmentSpacing = segmentSpacing;
-    engine.StepFrames(1);
-    gm->currentLevel = kLevel;
-  }
-  static eng::EngineConfig Config(const std::string& root) {
-    eng::Resources::SetRoot(root);
-    eng::EngineConfig c;
-    c.resourceRoot = root;
-    return c;
-  }
-  int SegmentCount() const {
-    int n = 0;
-    for (const auto& s : board->GetSnakes()) n += s->GetSegmentCount();
-    return n;
-  }
+struct Game : benchgame::Game {
+  explicit Game(float segmentSpacing) : benchgame::Game(benchgame::FullLevelJson(), segmentSpacing) {}
 };
 
 void BM_BoardInit(benchmark::State& state) {

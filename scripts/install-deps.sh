@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-quicksand  # the interface face and the fallback for glyphs it lacks
   xdg-utils
   sox  # level checks of the synthesised sounds (sox --i, sox FILE -n stat)
+  xvfb xauth xdotool  # bench/report: the window under a virtual display, a key press into it
 )
 
 SUDO=""

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,9 @@ TEST_F(SoundManagerTest, SceneObjectCarriesEveryClipOfTheBankAndPlaysTheMusic) {
   engine().BeginBuild();
   GameObject* go = CreateSoundManagerObject();
   engine().EndBuild();
+  // The bank is made off the first frame's path; once it is done the clips reach the manager.
+  DefaultSoundBank();
+  Step(2);
   ASSERT_NE(go, nullptr);
   EXPECT_EQ(go->name(), "SoundManager");
   auto* sm = go->GetComponent<SoundManager>();
@@ -264,7 +268,6 @@ TEST_F(SoundManagerTest, SceneObjectCarriesEveryClipOfTheBankAndPlaysTheMusic) {
   for (const auto& c : DefaultSoundBank().All()) names.insert(c->name());
   EXPECT_EQ(names.size(), 15u);  // every clip distinct
 
-  Step();
   ASSERT_EQ(audio().playLog().size(), 1u);
   EXPECT_EQ(audio().playLog()[0].clip, "BackgroundMusic");
   sm->PlayRandomSFX(sm->snakeEscapeClip, 1);
@@ -273,6 +276,22 @@ TEST_F(SoundManagerTest, SceneObjectCarriesEveryClipOfTheBankAndPlaysTheMusic) {
 }
 
 // ---------------------------------------------------------------- the clips as data
+
+TEST(SoundBank, ALoadingWorkerAndTheMainThreadShareOneBank) {
+  // A worker starts the build and asks for the bank while the main thread asks too: one bank, built
+  // once, the same clips for both.
+  const SoundBank* fromWorker = nullptr;
+  std::thread worker([&] {
+    PrepareSoundBank();
+    fromWorker = &DefaultSoundBank();
+  });
+  PrepareSoundBank();
+  const SoundBank* here = &DefaultSoundBank();
+  worker.join();
+  EXPECT_TRUE(SoundBankReady());
+  EXPECT_EQ(fromWorker, here);
+  EXPECT_EQ(here->backgroundMusic, DefaultSoundBank().backgroundMusic);
+}
 
 double Db(double x) { return 20 * std::log10(x); }
 
