@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -217,6 +218,23 @@ TEST_F(AdNetworkTest, RewardOnlyAtTheEndAndNoEventsAfterDestroy) {
   Step(30);
   EXPECT_EQ(bannerEvents.load(), 0);
   EXPECT_FALSE(network().visibleBanner());
+}
+
+TEST_F(AdNetworkTest, AWindowSleepingBetweenFramesWakesForAnswersAndWhileAShowingRuns) {
+  auto wakeIn = [&] { return engine().NextWakeTime() - engine().time().time; };
+  Step(1);
+  EXPECT_TRUE(std::isinf(wakeIn()));  // nothing asked: an idle game is not woken
+  std::shared_ptr<ads::InterstitialAd> ad;
+  ads::InterstitialAd::Load(ads::kTestInterstitialUnitId, {},
+                            [&](std::shared_ptr<ads::InterstitialAd> a, std::optional<ads::LoadAdError>) { ad = a; });
+  EXPECT_NEAR(wakeIn(), 0.25, 1e-6);
+  Step(20);
+  ASSERT_TRUE(ad);
+  Step(1);
+  EXPECT_TRUE(std::isinf(wakeIn()));
+  ad->Show();
+  Step(1);
+  EXPECT_LE(wakeIn(), 1.0 / 30.0 + 1e-6);  // the countdown moves on without input
 }
 
 }  // namespace

@@ -151,7 +151,14 @@ TEST_F(AdsOverlayTest, TheFourScreensAtPhoneSizes) {
     EXPECT_TRUE(ColorNear(p->Pixel(static_cast<int>(w / 2 - 420 * scale), h / 2), card, 0.04f));
     network().AnswerForm(true);
     p.reset();
-    Step(60);
+    Step(30);
+    adsControl()->ShowPrivacyOptionsForm();
+    Step(1);
+    ASSERT_TRUE(network().form());
+    shot("privacy_options");
+    Press(CentreOf("Form/Card/DoNotConsent"));
+    EXPECT_EQ(network().storedConsent(), std::optional<bool>(false));
+    Step(30);
     ASSERT_TRUE(network().visibleBanner());
     p = shot("banner");
     // The banner fills the bottom strip: its face right under the top edge, across the width.

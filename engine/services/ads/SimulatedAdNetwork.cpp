@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kConsentFile = "consent.txt";
 constexpr const char* kConsentKey = "ConsentGiven";
 constexpr const char* kAdapter = "SimulatedHouseAdapter";
+constexpr double kOneFrame = 1.0 / 60.0;
+constexpr double kShowingFrame = 1.0 / 30.0;  // how often a showing's countdown and bar move
 
 bool IsHashedDeviceId(std::string_view id) {
   if (id.size() != 32) return false;
@@ -170,6 +172,8 @@ void SimulatedAdNetwork::Schedule(double delay, bool consent, std::function<void
                                   std::function<void()> deliver) {
   double now = engine_ ? engine_->time().unscaledTime : 0;
   pending_.push_back({now + delay, nextSeq_++, consent, std::move(commit), std::move(deliver)});
+  // A window that sleeps between frames still wakes for the answer (at least one frame later).
+  if (engine_) engine_->WakeAt(engine_->time().time + std::max(delay, kOneFrame));
 }
 
 size_t SimulatedAdNetwork::pendingAnswers() const { return pending_.size(); }
@@ -221,6 +225,10 @@ void SimulatedAdNetwork::CoverTheGame() {
   // Also the frame after one closes: the release that closed it belongs to the overlay, not the game.
   if (modal || blockedLastFrame_) engine_->input().BlockForFrame();
   blockedLastFrame_ = modal;
+  // A showing moves on its own (countdown, progress bar): it keeps frames coming while it is up.
+  if (showing_) engine_->WakeAt(engine_->time().time + kShowingFrame);
+  if (modal != modalLastFrame_) engine_->RequestRedraw();
+  modalLastFrame_ = modal;
   if (!overlay_ && (modal || visibleBanner())) overlay_ = AdsOverlay::Create();
 }
 
@@ -362,6 +370,7 @@ void SimulatedAdNetwork::ShowPrivacyOptionsForm(std::function<void(std::optional
     return;
   }
   form_ = OpenForm{FormKind::PrivacyOptions, std::move(answer)};
+  if (engine_) engine_->WakeAt(engine_->time().time + kOneFrame);  // drawn in the next frame
 }
 
 void SimulatedAdNetwork::AnswerForm(bool consent) {
@@ -493,6 +502,7 @@ void SimulatedAdNetwork::Show(const std::shared_ptr<FullScreenAd>& ad, std::func
     return;
   }
   ad->shown_ = true;
+  if (engine_) engine_->RequestRedraw();
   Showing s;
   s.format = ad->format();
   s.ad = ad;

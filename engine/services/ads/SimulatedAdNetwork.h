@@ -227,6 +227,7 @@ class SimulatedAdNetwork final : public EngineService {
   std::optional<ConsentRequestParameters> lastConsentRequest_;
   Ref<AdsOverlay> overlay_;
   bool blockedLastFrame_ = false;
+  bool modalLastFrame_ = false;
   int creativeCounter_ = 0;
   uint64_t responseCounter_ = 0;
 
