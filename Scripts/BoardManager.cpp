@@ -8,6 +8,8 @@
 
 #include "CameraController.h"
 #include "GameManager.h"
+#include "GameUI.h"
+#include "UIManager.h"
 #include "LevelData.h"
 #include "LevelGenerator.h"
 #include "SnakeBodySegment.h"
@@ -489,7 +491,9 @@ void BoardManager::OnSnakeEscaped(SnakeManager* snake) {
   std::erase_if(snakes, [snake](const eng::Ref<SnakeManager>& s) { return s.raw() == snake; });
   std::erase_if(hintedSnakes, [snake](const eng::Ref<SnakeManager>& s) { return s.raw() == snake; });
   if (currentHintSnake.raw() == snake) currentHintSnake.reset();
-  // The HUD's escaped-count text is refreshed here once the HUD exists.
+  if (GameManager* gm = GameManager::Existing())
+    if (UIManager* ui = gm->GetUIManager())
+      if (GameUI* hud = ui->GameUI()) hud->UpdateMoveCountText();
   CheckLevelClear();
 }
 

@@ -4,6 +4,7 @@
 
 #include "AdsControl.h"
 #include "BoardManager.h"
+#include "GameUI.h"
 #include "UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -129,13 +130,24 @@ void GameManager::SetState(GameState newState) {
 }
 
 void GameManager::StartGame() {
-  // Home screen and coin counter: hidden when the registry holds them (none yet).
-  eng::Log::Warning("UIManager or GameUI not found! Cannot show GameUI.");
+  // Home screen and coin counter: hidden when the registry holds them.
+  UIManager* ui = uiManager.get();
+  GameUI* hud = ui ? ui->GameUI() : nullptr;
+  if (hud) {
+    hud->Show();
+    eng::Log::Info("GameUI shown");
+  } else {
+    eng::Log::Warning("UIManager or GameUI not found! Cannot show GameUI.");
+  }
   if (BoardManager* board = boardManager.get()) {
     board->Init();
     eng::Log::Info("BoardManager initialized");
   } else {
     eng::Log::Warning("BoardManager not found! Cannot initialize board.");
+  }
+  if (hud) {
+    hud->Init();
+    eng::Log::Info("GameUI initialized");
   }
   SetState(GameState::Play);
 }
@@ -151,6 +163,12 @@ void GameManager::Restart() {
 
 void GameManager::OnLevelClear() {
   SetState(GameState::LevelClear);
+  UIManager* ui = uiManager.get();
+  if (GameUI* hud = ui ? ui->GameUI() : nullptr) {
+    hud->Hide();
+    hud->StopTimer();
+    eng::Log::Info("GameUI hidden");
+  }
   // Without a win screen in the registry the clear stops here: no sound, no level advance, no ad.
   eng::Log::Warning("UIManager or WinUI not found! Cannot show WinUI.");
 }

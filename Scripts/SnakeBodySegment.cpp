@@ -1,8 +1,11 @@
 #include "SnakeBodySegment.h"
 
+#include "Scripts/GameManager.h"
+#include "Scripts/GameUI.h"
 #include "Scripts/SnakeManager.h"
 #include "Scripts/SnakeTypeSO.h"
 #include "Scripts/SoundManager.h"
+#include "Scripts/UIManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/services/Haptics.h"
@@ -133,8 +136,10 @@ void SnakeBodySegment::HandleHeadContact(eng::GameObject* other, bool collisionC
     sound->PlaySFX(sound->snakeCollisionClip[static_cast<size_t>(pick)], 1.0f);
   }
   if (collisionContact && sound && sound->IsVibrationEnabled()) eng::Haptics::HeavyImpact();
-  // The life is the in-game HUD's to take (game manager -> screen registry -> HUD). The registry
-  // holds no HUD yet, so no life is taken; the snake still stops and slides back.
+  // The life is the in-game HUD's to take (game manager -> screen registry -> HUD).
+  if (GameManager* gm = GameManager::Existing())
+    if (UIManager* ui = gm->GetUIManager())
+      if (GameUI* hud = ui->GameUI()) hud->DecreaseLife();
   own->Stop();
   own->Return();
 }

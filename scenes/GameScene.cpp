@@ -4,6 +4,7 @@
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/GameUI.h"
 #include "Scripts/SnakeTypeDatabase.h"
 #include "Scripts/UIManager.h"
 #include "engine/core/Engine.h"
@@ -11,8 +12,10 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "scenes/AdsSetup.h"
+#include "scenes/HudLayout.h"
 #include "scenes/SnakeTemplates.h"
 #include "scenes/SoundSetup.h"
+#include "scenes/UiBuild.h"
 
 namespace serpentine {
 
@@ -51,6 +54,10 @@ void BuildGameScene(eng::Engine& engine) {
 
   eng::GameObject* uiObject = engine.CreateGameObject("UIManager");
   auto* uiManager = uiObject->AddComponent<UIManager>();
+
+  // The screens, drawn over the board on one canvas in this order (later ones on top).
+  eng::GameObject* canvas = ui::MakeCanvas(engine, "Canvas");
+  uiManager->SetGameUI(BuildHud(canvas));
 
   eng::GameObject* boardObject = engine.CreateGameObject("BoardManager");
   auto* board = boardObject->AddComponent<BoardManager>();

@@ -231,6 +231,7 @@ TEST_F(GameFlowTest, StartGameWithoutABoardStillEntersPlay) {
   StartGameScene();
   GameManager* gm = gameManager();
   gm->SetBoardManager(nullptr);
+  gm->GetUIManager()->gameUI.reset();  // and without a HUD in the registry
   log_.Clear();
   gm->Restart();  // skips the clearing silently
   EXPECT_TRUE(log_.Has(Level::Warning, "UIManager or GameUI not found! Cannot show GameUI."));

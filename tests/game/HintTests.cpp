@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../GameSupport.h"
+#include "engine/ui/UIService.h"
 #include "../RenderSupport.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
@@ -349,6 +350,8 @@ TEST_F(HintTest, TapsLandOnTheTappedSnakeAtEveryZoomLevel) {
       ASSERT_NE(snake, nullptr);
       const eng::Vector3 screen = eng::Camera::main()->WorldToScreenPoint(snake->GetHead()->transform()->position());
       if (screen.x < 0 || screen.y < 0 || screen.x > screenW || screen.y > screenH) continue;
+      // A head under one of the HUD's buttons cannot be tapped: the button takes the tap.
+      if (eng::UIService::Get().ButtonAt({screen.x, screen.y})) continue;
       ASSERT_TRUE(Tap(snake)) << snake->gameObject()->name();
       for (const auto& other : board()->GetSnakes())
         if (other.get() != snake) {
