@@ -73,7 +73,11 @@ eng::GameObject* MakeRect(eng::GameObject* parent, const std::string& name, Anch
 
 eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name) {
   eng::GameObject* go = MakeRect(parent, name, Anchor::Stretch, {0, 0});
-  go->AddComponent<eng::CanvasGroup>();
+  // A panel starts invisible; it also starts inert, so an unseen screen never swallows a tap. Show
+  // turns both switches on.
+  auto* group = go->AddComponent<eng::CanvasGroup>();
+  group->blocksRaycasts = false;
+  group->interactable = false;
   return go;
 }
 

@@ -53,7 +53,8 @@ eng::GameObject* MakeCanvas(eng::Engine& engine, const std::string& name, int so
 eng::GameObject* MakeRect(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,
                           eng::Vector2 pos = {0, 0});
 void Place(eng::RectTransform* rt, Anchor anchor, eng::Vector2 size, eng::Vector2 pos = {0, 0});
-// A full-screen panel root: a stretched rect with a canvas group (the panel's fade and input switch).
+// A full-screen panel root: a stretched rect with a canvas group (the panel's fade and input switch),
+// not blocking and not interactable until the panel is shown.
 eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name);
 
 // An image on the object: a sprite path under Resources ("UI/card"), or a plain (rounded) rectangle.

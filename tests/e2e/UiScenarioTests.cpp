@@ -50,7 +50,6 @@ class UiScenarioTest : public testsupport::EngineTest {
       auto* popup = root->AddComponent<DemoPopup>();
       popup->canvasGroup = root->GetComponent<eng::CanvasGroup>();
       popup->rectTransform = card->GetComponent<eng::RectTransform>();
-      root->GetComponent<eng::CanvasGroup>()->blocksRaycasts = false;
       engine().EndBuild();
       open->onClick.AddListener([popup] { popup->Show(); });
       count->onClick.AddListener([counter] { counter->text = std::to_string(std::stoi(counter->text) + 1); });

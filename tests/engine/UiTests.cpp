@@ -182,9 +182,8 @@ TEST_F(UiTest, GraphicsThatDoNotTakeRayCastsLetTapsThrough) {
   // A decoration on top with ray casts off, and a panel on top whose group does not block.
   eng::GameObject* deco = ui::MakeRect(Canvas(), "Deco", ui::Anchor::Stretch, {0, 0});
   eng::Image* decoImage = ui::AddImage(deco, eng::Color::White(), "", 0, /*raycastTarget=*/false);
-  eng::GameObject* panel = ui::MakePanel(Canvas(), "Panel");
+  eng::GameObject* panel = ui::MakePanel(Canvas(), "Panel");  // built inert: not blocking
   ui::AddImage(panel, eng::Color::White(), "", 0, true);
-  panel->GetComponent<eng::CanvasGroup>()->blocksRaycasts = false;
   Step(1);
   Click({270, 480});
   EXPECT_EQ(clicks, 1);

@@ -206,6 +206,9 @@ TEST_F(PanelTest, WiringTwiceCallsTheHandlerOnce) {
   HomeUI::WireButton(button, [&] { ++plays; });
   HomeUI::WireButton(nullptr, [&] { ++plays; });  // a missing button is skipped
   button->Press();
+  EXPECT_EQ(plays, 0);  // the screen is not shown yet: its group is not interactable
+  home->Show();
+  button->Press();
   EXPECT_EQ(plays, 1);
 }
 
