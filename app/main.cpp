@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   eng::ads::NetworkConfig adNetwork;
   std::string adFailures;
   std::string adRegion = "elsewhere";
+  int extraTaps = 0;
   cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1; window: until closed)")
       ->check(CLI::NonNegativeNumber);
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   cli.add_flag("--autoplay", autoplay, "With --headless: play levels through the game's own hint probe and taps");
   cli.add_option("--levels", levels, "Levels for --autoplay, e.g. 1-20 or 1-5,851-900 (default 1-20)");
+  cli.add_option("--extra-taps", extraTaps, "With --autoplay: random taps on each level before its planned ones")
+      ->check(CLI::Range(0, 1000));
   cli.add_flag("--debug-overlay", debugOverlay, "Draw paths, move-out points and probe rays (F3 toggles it)");
   cli.add_option("--ads-latency", adNetwork.latency, "Seconds the simulated ad network takes to answer (default 0.3)")
       ->check(CLI::Range(0.0, 60.0));
@@ -177,7 +180,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (autoplay) return EndOfRun(engine, serpentine::RunAutoplay(engine, levels, std::cout));
+  if (autoplay) {
+    serpentine::AutoPlayOptions options;
+    options.extraTaps = extraTaps;
+    return EndOfRun(engine, serpentine::RunAutoplay(engine, levels, std::cout, options));
+  }
   if (debugOverlay) eng::DebugDraw::SetEnabled(true);
 
   eng::platform::RunResult result;

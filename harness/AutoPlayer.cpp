@@ -14,6 +14,7 @@
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -230,6 +231,14 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
 
   // Every snake escapes with one tap when the probe is right; bumps add retries. The bound only stops
   // a board that keeps bumping.
+  for (int i = 0; i < options_.extraTaps && gm->IsPlaying(); ++i) {
+    const eng::Vector2 point{eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenWidth)),
+                             eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenHeight))};
+    engine_.input().QueuePointerDown(point);
+    engine_.StepFrames(1, options_.frameDelta);
+    engine_.input().QueuePointerUp(point);
+    engine_.StepFrames(1 + eng::Random::Range(0, 21), options_.frameDelta);
+  }
   const int maxTaps = 3 * result.snakes + 10;
   bool resetDone = false;
   while (true) {
@@ -302,14 +311,14 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
   }
 }
 
-int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& out) {
+int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& out, const AutoPlayOptions& options) {
   std::string error;
   std::optional<std::vector<LevelRange>> ranges = ParseLevelRanges(levels, &error);
   if (!ranges) {
     out << "autoplay: " << error << "\n";
     return 2;
   }
-  AutoPlayer player(engine);
+  AutoPlayer player(engine, options);
   if (!player.Prepare(&error)) {
     out << "autoplay: " << error << "\n";
     return 1;

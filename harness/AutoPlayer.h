@@ -55,6 +55,9 @@ struct AutoPlayLevelResult {
 struct AutoPlayOptions {
   float frameDelta = 1.0f / 60.0f;  // fixed frame step
   float maxSecondsPerRun = 60.0f;   // a run (forward, and back after a bump) that lasts longer is stuck
+  // Taps at random screen points before a level's planned taps (soak runs: they may start, bump or
+  // miss snakes), a few frames apart, from the shared random source.
+  int extraTaps = 0;
 };
 
 class AutoPlayer {
@@ -95,6 +98,7 @@ class AutoPlayer {
 // One line per level ("level 7: cleared, 4 snakes, 4 taps, 0 bumps, 0 group runs, 6.43 s") and a summary with the
 // stuck levels and the speed. Exit code: 0 when every level was cleared, 1 when any got stuck (or the
 // scene could not be prepared), 2 for a malformed level list (the message goes to `out`).
-int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& out);
+int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& out,
+                const AutoPlayOptions& options = {});
 
 }  // namespace serpentine

@@ -13,6 +13,7 @@ PACKAGES=(
   xdg-utils
   sox  # level checks of the synthesised sounds (sox --i, sox FILE -n stat)
   xvfb xauth xdotool  # bench/report: the window under a virtual display, a key press into it
+  clang libclang-rt-dev  # the clang sanitizer build and the libFuzzer targets (scripts/fuzz.sh)
 )
 
 SUDO=""

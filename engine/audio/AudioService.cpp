@@ -139,7 +139,10 @@ void AudioService::Start(AudioSource& source, const AudioClipPtr& clip, bool one
   rec.oneShot = oneShot;
   rec.loop = loop;
   rec.time = now;
+  if (playLog_.size() >= kPlayLogLimit)
+    playLog_.erase(playLog_.begin(), playLog_.begin() + static_cast<long>(kPlayLogLimit / 2));
   playLog_.push_back(std::move(rec));
+  ++playCount_;
   if (clip->empty()) return;  // nothing to hear and nothing to wait for
 
   Voice v;

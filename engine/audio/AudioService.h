@@ -46,8 +46,12 @@ class AudioService final : public EngineService {
   // Why the device is closed (empty when it is open).
   const std::string& deviceError() const { return deviceError_; }
 
+  // The most recent plays, oldest first: at most kPlayLogLimit records, so a long run's memory stays
+  // flat (the oldest half is dropped when the log is full). playCount() counts every play ever made.
   const std::vector<AudioPlayRecord>& playLog() const { return playLog_; }
   void ClearPlayLog() { playLog_.clear(); }
+  long long playCount() const { return playCount_; }
+  static constexpr size_t kPlayLogLimit = 1024;
   // Voices still sounding (main and one-shots), over every source / for one source.
   int activeVoiceCount() const;
   int VoiceCount(const AudioSource& source) const;
@@ -100,6 +104,7 @@ class AudioService final : public EngineService {
   };
   std::unordered_map<uint64_t, CachedChunk> chunks_;  // by clip id
   std::vector<AudioPlayRecord> playLog_;
+  long long playCount_ = 0;
 };
 
 }  // namespace eng

@@ -41,4 +41,8 @@ void Component::StopRoutine(RoutineHandle& handle) {
 
 void Component::StopAllRoutines() { Engine::Current().StopRoutinesOf(*this); }
 
+bool Component::IsRoutineRunning(const RoutineHandle& handle) const {
+  return Engine::HasCurrent() && Engine::Current().IsRoutineRunning(handle);
+}
+
 }  // namespace eng

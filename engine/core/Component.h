@@ -46,6 +46,8 @@ class Component : public Object {
   RoutineHandle StartRoutine(Routine routine);
   void StopRoutine(RoutineHandle& handle);
   void StopAllRoutines();
+  // Whether the routine behind handle still runs (false once it finished, was stopped or never started).
+  bool IsRoutineRunning(const RoutineHandle& handle) const;
 
   template <class T>
   T* GetComponent() const;

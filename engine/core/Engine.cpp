@@ -254,6 +254,7 @@ void Engine::OnBecameInactive(Component& c) {
 // ---------------------------------------------------------------- the frame
 
 void Engine::Step(float realDelta) {
+  ENG_ASSERT(frameDepth_ == 0, "Engine::Step called from inside a frame");
   if (realDelta < 0) realDelta = 0;
   // The delta is capped so a long hitch cannot move anything far enough to pass through something.
   float capped = std::min(realDelta, TimeState::kMaxDelta);
@@ -273,6 +274,7 @@ void Engine::Step(float realDelta) {
   // Services are walked by index throughout: a hook may create another service on first use.
   inFrame_ = true;
   // 1. Input first: every later step of this frame sees the same presses and positions.
+  ++frameDepth_;
   input_->BeginFrame();
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnBeginFrame();
   // 2. First-frame steps, so a component's Start always runs before its first Update.
@@ -294,6 +296,7 @@ void Engine::Step(float realDelta) {
     ++framesDrawn_;
     for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnRender();
   }
+  --frameDepth_;
   // 9. Destruction last, so nothing this frame touches a freed object.
   FlushDestroyQueue();
   // 10. The switch point: a scene switch asked for anywhere in this frame (LoadScene, or
@@ -496,6 +499,9 @@ void Engine::FlushDestroyQueue() {
 }
 
 void Engine::UnloadSceneObjects() {
+  // Tearing the scene down under a running component frees it while it runs; LoadScene waits for the
+  // end of the frame instead.
+  ENG_ASSERT(frameDepth_ == 0, "scene objects unloaded from inside a frame");
   std::vector<GameObject*> doomed;
   for (auto& r : roots_)
     if (!r->dontDestroyOnLoad_) doomed.push_back(r.get());
@@ -577,6 +583,13 @@ void Engine::StopRoutinesOf(const Component& owner) {
       e.handle.destroy();
       e.handle = {};
     }
+}
+
+bool Engine::IsRoutineRunning(RoutineHandle handle) const {
+  if (!handle) return false;
+  for (const RoutineEntry& e : routines_)
+    if (e.id == handle.id) return e.handle && !e.stopRequested;
+  return false;
 }
 
 size_t Engine::routineCount() const {

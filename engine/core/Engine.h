@@ -164,6 +164,8 @@ class Engine {
   RoutineHandle StartRoutine(Component& owner, Routine routine);
   void StopRoutine(RoutineHandle handle);
   void StopRoutinesOf(const Component& owner);
+  // Whether the routine behind handle still runs (a routine that asked to stop itself counts as ended).
+  bool IsRoutineRunning(RoutineHandle handle) const;
   size_t routineCount() const;
 
   // --- scene switching (used by SceneManager)
@@ -246,6 +248,7 @@ class Engine {
   std::vector<EngineService*> serviceOrder_;
   bool quitRequested_ = false;
   bool inFrame_ = false;
+  int frameDepth_ = 0;  // inside the part of a frame where components run (asserted on by the guards)
   Engine* previous_ = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Assert.h"
+
 namespace eng {
 
 namespace detail {
@@ -44,8 +46,18 @@ class Ref {
   Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}  // NOLINT
 
   T* get() const { return (anchor_ && anchor_->alive) ? ptr_ : nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Dereferencing a null Ref (never set, or its target destroyed) is a bug caught here, not a crash
+  // somewhere later; test with get() or bool first when the target may be gone.
+  T* operator->() const {
+    T* p = get();
+    ENG_ASSERT(p != nullptr, "Ref dereferenced while null");
+    return p;
+  }
+  T& operator*() const {
+    T* p = get();
+    ENG_ASSERT(p != nullptr, "Ref dereferenced while null");
+    return *p;
+  }
   explicit operator bool() const { return get() != nullptr; }
   void reset() { ptr_ = nullptr; anchor_.reset(); }
   // The raw target even when dead; only for identity comparisons and reference remapping.

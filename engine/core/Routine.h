@@ -67,7 +67,8 @@ class Routine {
   Handle h_{};
 };
 
-// Names a started routine; zero means none.
+// Names a started routine; zero means none. A handle stays set after its routine ends: ask the engine
+// (Component::IsRoutineRunning) whether it still runs.
 struct RoutineHandle {
   uint64_t id = 0;
   explicit operator bool() const { return id != 0; }

@@ -310,3 +310,20 @@ TEST_F(HapticsTest, PulsesAreRecordedWithKindAndTimeAndLogged) {
 }
 
 }  // namespace
+
+// Every play used to be kept, so a long run's memory grew with its plays (37 -> 76 MB over 18,500
+// auto-played levels). The log keeps the most recent plays; the count keeps every one.
+TEST_F(AudioTest, PlayLogKeepsOnlyTheMostRecentPlays) {
+  AudioSource* src = MakeSource();
+  AudioClipPtr clip = ToneClip("tick", 0.01f);
+  const int plays = static_cast<int>(AudioService::kPlayLogLimit) * 5 + 3;
+  for (int i = 0; i < plays; ++i) {
+    src->SetVolume(static_cast<float>(i % 100) / 100.0f);
+    src->PlayOneShot(clip, 1.0f);
+  }
+  EXPECT_LE(audio().playLog().size(), AudioService::kPlayLogLimit);
+  EXPECT_GE(audio().playLog().size(), AudioService::kPlayLogLimit / 2);
+  EXPECT_EQ(audio().playCount(), plays);
+  // Oldest first, ending with the last play.
+  EXPECT_FLOAT_EQ(audio().playLog().back().volume, static_cast<float>((plays - 1) % 100) / 100.0f);
+}

@@ -1,0 +1,173 @@
+// Engine paths that game code leans on without always noticing: delayed and component destruction,
+// routines that end themselves or wait for a condition, routine handles, and the guards that stop the
+// program at misuse (a null Ref dereferenced, the scene torn down or a frame stepped mid-frame).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../TestSupport.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+
+using namespace eng;
+using testsupport::EngineTest;
+
+namespace {
+
+class Probe : public Behaviour<Probe> {
+ public:
+  std::vector<std::string>* events = nullptr;
+  std::function<void(Probe&)> onUpdate;
+  void Update() override {
+    if (onUpdate) onUpdate(*this);
+  }
+  void OnDisable() override {
+    if (events) events->push_back(gameObject()->name() + ".OnDisable");
+  }
+  void OnDestroy() override {
+    if (events) events->push_back(gameObject()->name() + ".OnDestroy");
+  }
+
+  int steps = 0;
+  bool flag = false;
+  RoutineHandle handle;
+  Routine StopsItself() {
+    for (;;) {
+      ++steps;
+      if (steps == 3) StopRoutine(handle);  // asked from inside: it ends at this wait
+      co_await NextFrame{};
+    }
+  }
+  Routine WaitsForFlag() {
+    ++steps;
+    co_await WaitUntil{[this] { return flag; }};
+    ++steps;
+  }
+};
+
+using EnginePathTest = EngineTest;
+
+}  // namespace
+
+TEST_F(EnginePathTest, DelayedDestroyWaitsForGameTimeThenRunsTheHooks) {
+  std::vector<std::string> events;
+  GameObject* go = engine().CreateGameObject("Later");
+  go->AddComponent<Probe>()->events = &events;
+  Ref<GameObject> ref(go);
+  engine().Destroy(go, 0.5f);
+  Step(29);  // 29/60 s: not yet
+  EXPECT_TRUE(ref);
+  EXPECT_TRUE(events.empty());
+  Step(2);
+  EXPECT_FALSE(ref) << "gone once half a second of game time has passed";
+  EXPECT_EQ(events, (std::vector<std::string>{"Later.OnDisable", "Later.OnDestroy"}));
+  // Game time, not frames: with time stopped it never comes.
+  GameObject* frozen = engine().CreateGameObject("Frozen");
+  Ref<GameObject> frozenRef(frozen);
+  engine().Destroy(frozen, 0.1f);
+  engine().time().timeScale = 0;
+  Step(60);
+  EXPECT_TRUE(frozenRef);
+  engine().time().timeScale = 1;
+  Step(7);
+  EXPECT_FALSE(frozenRef);
+}
+
+TEST_F(EnginePathTest, DestroyingTheOnlyComponentLeavesTheObjectAndItsTransform) {
+  std::vector<std::string> events;
+  GameObject* go = engine().CreateGameObject("Lone");
+  Probe* p = go->AddComponent<Probe>();
+  p->events = &events;
+  Ref<Probe> ref(p);
+  engine().Destroy(p);
+  EXPECT_TRUE(ref) << "destruction waits for the end of the frame";
+  Step();
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(events, (std::vector<std::string>{"Lone.OnDisable", "Lone.OnDestroy"}));
+  EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
+  EXPECT_NE(go->transform(), nullptr);
+  EXPECT_EQ(engine().Find("Lone"), go);
+  // The transform itself cannot go.
+  engine().Destroy(go->transform());
+  Step();
+  EXPECT_TRUE(log_.Has(Log::Level::Error, "Cannot destroy the Transform of Lone"));
+  EXPECT_NE(go->transform(), nullptr);
+}
+
+TEST_F(EnginePathTest, RoutineThatStopsItselfEndsAtItsNextWait) {
+  Probe* p = engine().CreateGameObject("R")->AddComponent<Probe>();
+  p->handle = p->StartRoutine(p->StopsItself());
+  EXPECT_TRUE(p->IsRoutineRunning(p->handle));
+  Step(10);
+  EXPECT_EQ(p->steps, 3);
+  EXPECT_FALSE(p->IsRoutineRunning(p->handle));
+  EXPECT_EQ(engine().routineCount(), 0u);
+}
+
+TEST_F(EnginePathTest, WaitUntilChecksOncePerFrameAndResumesWhenTrue) {
+  Probe* p = engine().CreateGameObject("W")->AddComponent<Probe>();
+  p->handle = p->StartRoutine(p->WaitsForFlag());
+  Step(30);
+  EXPECT_EQ(p->steps, 1);
+  EXPECT_TRUE(p->IsRoutineRunning(p->handle));
+  p->flag = true;
+  Step();
+  EXPECT_EQ(p->steps, 2);
+  EXPECT_FALSE(p->IsRoutineRunning(p->handle)) << "finished";
+}
+
+TEST_F(EnginePathTest, RoutineHandlesTellWhetherTheirRoutineStillRuns) {
+  Probe* p = engine().CreateGameObject("H")->AddComponent<Probe>();
+  EXPECT_FALSE(p->IsRoutineRunning(RoutineHandle{}));
+  EXPECT_FALSE(p->IsRoutineRunning(RoutineHandle{987654}));
+  RoutineHandle a = p->StartRoutine(p->WaitsForFlag());
+  RoutineHandle b = p->StartRoutine(p->WaitsForFlag());
+  p->StopRoutine(a);
+  EXPECT_FALSE(p->IsRoutineRunning(a));
+  EXPECT_TRUE(p->IsRoutineRunning(b));
+  p->gameObject()->SetActive(false);  // deactivation ends routines
+  EXPECT_FALSE(p->IsRoutineRunning(b));
+}
+
+// The guards abort with a message; they stay on in release-with-debug-info builds.
+TEST_F(EnginePathTest, MisuseStopsTheProgramWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Ref<GameObject> empty;
+        empty->SetName("x");
+      },
+      "Ref dereferenced while null");
+  EXPECT_DEATH(
+      {
+        GameObject* go = engine().CreateGameObject("Gone");
+        Ref<GameObject> ref(go);
+        engine().Destroy(go);
+        Step();
+        (*ref).SetName("x");
+      },
+      "Ref dereferenced while null");
+  // Tearing the scene down from a component's Update would free the component while it runs.
+  EXPECT_DEATH(
+      {
+        engine().CreateGameObject("U")->AddComponent<Probe>()->onUpdate = [this](Probe&) {
+          engine().UnloadSceneObjects();
+        };
+        Step(2);
+      },
+      "scene objects unloaded from inside a frame");
+  EXPECT_DEATH(
+      {
+        engine().CreateGameObject("S")->AddComponent<Probe>()->onUpdate = [this](Probe&) { engine().Step(0.1f); };
+        Step(2);
+      },
+      "Engine::Step called from inside a frame");
+  // The same calls between frames are fine.
+  engine().CreateGameObject("Fine");
+  engine().UnloadSceneObjects();
+  EXPECT_EQ(engine().Find("Fine"), nullptr);
+  Step();
+}
