@@ -232,8 +232,22 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
   // Every snake escapes with one tap when the probe is right; bumps add retries. The bound only stops
   // a board that keeps bumping.
   for (int i = 0; i < options_.extraTaps && gm->IsPlaying(); ++i) {
-    const eng::Vector2 point{eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenWidth)),
-                             eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenHeight))};
+    eng::Vector2 point{eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenWidth)),
+                       eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenHeight))};
+    // Every other tap lands on some snake's segment, so the random taps start, bump and collide snakes
+    // rather than mostly missing the board.
+    const auto& snakes = b->GetSnakes();
+    if (i % 2 == 1 && !snakes.empty() && eng::Camera::main()) {
+      SnakeManager* s = snakes[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(snakes.size())))].get();
+      if (s && !s->GetAllSegments().empty()) {
+        const auto& segments = s->GetAllSegments();
+        const auto& seg = segments[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(segments.size())))];
+        if (seg) {
+          const eng::Vector3 sp = eng::Camera::main()->WorldToScreenPoint(seg->transform()->position());
+          point = {sp.x, sp.y};
+        }
+      }
+    }
     engine_.input().QueuePointerDown(point);
     engine_.StepFrames(1, options_.frameDelta);
     engine_.input().QueuePointerUp(point);

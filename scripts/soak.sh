@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Soak: the auto-player over every shipped level (1-850) and GENERATED generated ones (851 on), with
-# random extra taps on every level, first under AddressSanitizer + UndefinedBehaviorSanitizer (no crash,
-# no leak), then in the release build with its resident memory sampled every half second (memory must
+# random extra taps on every level, first under AddressSanitizer + UndefinedBehaviorSanitizer (the clang
+# build: no crash, no leak), then in the release build with its resident memory sampled every half second (memory must
 # stay flat across level loads).
 #   scripts/soak.sh [GENERATED=1000] [EXTRA_TAPS=6] [SEED=7]
 # Prints the figures at the end; exit 0 when neither run crashed, leaked or grew.
@@ -18,14 +18,14 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 ./scripts/install-deps.sh >/dev/null
 [ -d build ] || cmake --preset release >/dev/null
 cmake --build build -j"$jobs" --target serpentine >/dev/null
-[ -d build-asan ] || cmake --preset asan-ubsan >/dev/null
-cmake --build build-asan -j"$jobs" --target serpentine >/dev/null
+[ -d build-clang ] || cmake --preset clang-asan >/dev/null
+cmake --build build-clang -j"$jobs" --target serpentine >/dev/null
 files=$(ls Resources/JsonLevels/lv*.json | wc -l)
 
 echo "== soak under ASan + UBSan: levels $levels, $extra random extra taps a level, seed $seed"
 asan_status=0
 ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=86 \
-  build-asan/serpentine --headless --autoplay --levels "$levels" --extra-taps "$extra" --seed "$seed" \
+  build-clang/serpentine --headless --autoplay --levels "$levels" --extra-taps "$extra" --seed "$seed" \
   --data-dir "$out/asan-data" >"$out/asan.txt" 2>"$out/asan.err" || asan_status=$?
 tail -n 3 "$out/asan.txt"
 if [ "$asan_status" -ne 0 ] && [ "$asan_status" -ne 1 ]; then
