@@ -31,7 +31,8 @@ class Component : public Object {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
+  // Not overridden: the loop stops calling it after the first frame (see Engine::RunUpdates).
+  virtual void Update() { wantsUpdate_ = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
@@ -66,6 +67,7 @@ class Component : public Object {
   bool enabledCalled_ = false;
   bool registered_ = false;
   size_t updateIndex_ = 0;
+  size_t tickIndex_ = static_cast<size_t>(-1);  // place in the engine's list of components to update
 };
 
 // Gives a component its Clone from its copy constructor: class Foo : public Behaviour<Foo> { ... };

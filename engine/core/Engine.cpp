@@ -48,6 +48,7 @@ Engine::~Engine() {
   roots_.clear();
   templates_.clear();
   updateList_.clear();
+  tickList_.clear();
   serviceOrder_.clear();
   services_.clear();
   g_current = previous_;
@@ -211,6 +212,10 @@ void Engine::OnComponentAttached(Component& c) {
     c.registered_ = true;
     c.updateIndex_ = updateList_.size();
     updateList_.push_back(&c);
+    if (c.wantsUpdate_) {
+      c.tickIndex_ = tickList_.size();
+      tickList_.push_back(&c);
+    }
   }
   if (c.gameObject()->activeInHierarchy()) OnBecameActive(c);
 }
@@ -391,11 +396,23 @@ void Engine::RunStarts() {
 
 void Engine::RunUpdates() {
   // Components added during this loop wait for the next frame (their Start comes first).
-  size_t n = updateList_.size();
+  size_t n = tickList_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = updateList_[i];
-    if (c && c->wantsUpdate_ && c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+    Component* c = tickList_[i];
+    if (!c) continue;
+    if (!c->wantsUpdate_) {  // its Update is the empty default, which said so on its first call
+      DropFromTickList(*c);
+      continue;
+    }
+    if (c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
   }
+}
+
+void Engine::DropFromTickList(Component& c) {
+  if (c.tickIndex_ == static_cast<size_t>(-1)) return;
+  tickList_[c.tickIndex_] = nullptr;
+  c.tickIndex_ = static_cast<size_t>(-1);
+  ++tickListNulls_;
 }
 
 void Engine::PostToMainThread(std::function<void()> fn) {
@@ -434,6 +451,7 @@ void Engine::ReleaseComponent(Component* c) {
   if (c->registered_) {
     updateList_[c->updateIndex_] = nullptr;
     ++updateListNulls_;
+    DropFromTickList(*c);
     c->registered_ = false;
   }
 }
@@ -495,6 +513,16 @@ void Engine::FlushDestroyQueue() {
       }
     updateList_.resize(w);
     updateListNulls_ = 0;
+  }
+  if (tickListNulls_ > 64 && tickListNulls_ * 2 > tickList_.size()) {
+    size_t w = 0;
+    for (size_t i = 0; i < tickList_.size(); ++i)
+      if (Component* c = tickList_[i]) {
+        c->tickIndex_ = w;
+        tickList_[w++] = c;
+      }
+    tickList_.resize(w);
+    tickListNulls_ = 0;
   }
 }
 

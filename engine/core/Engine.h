@@ -230,6 +230,11 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> templates_;
   std::vector<Component*> updateList_;  // every scene component in creation order; nulls are freed slots
   size_t updateListNulls_ = 0;
+  // The components with an Update, in creation order: the frame walks only these (a full board has
+  // thousands of components and only a few hundred with per-frame work).
+  std::vector<Component*> tickList_;
+  size_t tickListNulls_ = 0;
+  void DropFromTickList(Component& c);
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> pendingAwake_;
   int buildDepth_ = 0;

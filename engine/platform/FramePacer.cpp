@@ -50,6 +50,11 @@ void FramePacer::RunFrame(Engine& engine, double now) {
   }
   last_ = now;
   ++frames_;
+  // While a pointer is held, draw every frame: pressed buttons and drags show at once even when what
+  // they change is not a transform.
+  const Input& in = engine.input();
+  if (in.touchCount() > 0 || in.GetMouseButton(0) || in.GetMouseButton(1) || in.GetMouseButton(2))
+    engine.RequestRedraw();
   engine.Step(static_cast<float>(elapsed));
   lastIdle_ = !Running(engine);
 }

@@ -303,8 +303,9 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   const auto start = Clock::now();
   auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
   auto handle = [&](const SDL_Event& e) {
-    events_.Handle(e, engine);
-    if (e.type == SDL_WINDOWEVENT) engine.RequestRedraw();  // shown, exposed, resized: draw again
+    // Window changes (shown, exposed, resized) and input the game took are drawn: a press or a hover
+    // may change what is shown without moving anything.
+    if (events_.Handle(e, engine) || e.type == SDL_WINDOWEVENT) engine.RequestRedraw();
   };
   long run = 0;
   while (!engine.quitRequested() && (frames <= 0 || run < frames)) {

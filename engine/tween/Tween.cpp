@@ -92,6 +92,8 @@ size_t TweenService::activeCount() const {
 void TweenService::Advance(float dt) {
   // Tweens started by a completion action wait for the next advance.
   const size_t count = tweens_.size();
+  // Running tweens animate whatever they set (a fade is no transform change): the frame is drawn.
+  if (count > 0 && Engine::HasCurrent()) Engine::Current().RequestRedraw();
   std::vector<std::shared_ptr<detail::TweenData>> finished;
   for (size_t i = 0; i < count; ++i) {
     auto t = tweens_[i];  // a copy: apply may start tweens and grow the list
