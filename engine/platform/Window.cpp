@@ -314,9 +314,15 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
     if (frames > 0) wait = std::min(wait, 1.0 / std::max(1, engine.time().targetFrameRate));
     SDL_Event e;
     if (wait > 0 && pacer.WakesOnInput(engine)) {
-      // Idle: sleep until input or the next wake-up time.
-      int ms = std::isfinite(wait) ? static_cast<int>(std::min(std::ceil(wait * 1000.0), 3.6e6)) : -1;
-      bool got = ms < 0 ? SDL_WaitEvent(&e) != 0 : SDL_WaitEventTimeout(&e, ms) != 0;
+      // Idle: sleep until input or the next wake-up time, in slices short enough that a quit signal
+      // (noted by its handler, not an event) ends the run soon.
+      const double until = now() + wait;
+      bool got = false;
+      while (!got && !engine.quitRequested()) {
+        double left = until - now();
+        if (left <= 0) break;
+        got = SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(std::min(left, 0.2) * 1000.0))) != 0;
+      }
       if (got) handle(e);
     } else if (wait > 0) {
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
