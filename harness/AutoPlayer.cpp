@@ -25,9 +25,11 @@ namespace {
 
 constexpr const char* kGameScene = "Game";
 constexpr const char* kLevelListForms = "use forms like 5, 1-20 or 1-5,851-900";
-// The most snakes tapped together: a player manages two or three before the first one's head reaches a
-// snake that is still standing.
-constexpr int kMaxGroupSize = 3;
+// Frames one injected tap takes (press, release): the pace at which a group is sent.
+constexpr int kFramesPerTap = 2;
+// Centre distance at which a running head touches a standing segment: half a head collider plus half a
+// segment collider, with a little to spare for rotated (diagonal) colliders.
+constexpr float kContactDistance = 0.6f;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -207,6 +209,63 @@ std::vector<SnakeManager*> AutoPlayer::FindClosedGroup() const {
   return best;
 }
 
+float AutoPlayer::SecondsToReach(SnakeManager* runner, SnakeManager* blocker) const {
+  SnakeBodySegment* head = runner->GetHead();
+  if (!head || runner->GetMoveSpeed() <= 0) return 0;
+  const eng::Vector3 origin = head->transform()->position();
+  const eng::Vector3 dir = SnakeManager::GetVectorFromDirection(head->GetDirection());
+  // The nearest of the blocker's segments that lies ahead on the runner's line.
+  float nearest = -1;
+  for (const eng::Ref<SnakeBodySegment>& seg : blocker->GetAllSegments()) {
+    if (!seg) continue;
+    const eng::Vector3 p = seg->transform()->position();
+    const float along = (p.x - origin.x) * dir.x + (p.y - origin.y) * dir.y;
+    const float across = std::abs((p.x - origin.x) * dir.y - (p.y - origin.y) * dir.x);
+    if (along > 0 && across < kContactDistance && (nearest < 0 || along < nearest)) nearest = along;
+  }
+  if (nearest < 0) return options_.maxSecondsPerRun;  // not on the line after all: no hurry
+  return std::max(0.0f, nearest - kContactDistance) / runner->GetMoveSpeed();
+}
+
+std::vector<SnakeManager*> AutoPlayer::OrderGroupForSending(const std::vector<SnakeManager*>& group,
+                                                            float* slack) const {
+  // Each snake must be running before any group member that it blocks gets its head to it. From every
+  // member in turn: that member first, then breadth first through "is blocked by" (the nearest
+  // blocker first), so every snake's blockers follow it closely. Keep the order with the most time to
+  // spare at its tightest point.
+  const float tapSeconds = kFramesPerTap * options_.frameDelta;
+  std::vector<SnakeManager*> best;
+  float bestSlack = 0;
+  auto inGroup = [&](SnakeManager* s) { return std::find(group.begin(), group.end(), s) != group.end(); };
+  for (SnakeManager* start : group) {
+    std::vector<SnakeManager*> order{start};
+    for (size_t i = 0; i < order.size(); ++i) {
+      std::vector<std::pair<float, SnakeManager*>> next;
+      for (const eng::Ref<SnakeManager>& blocker : order[i]->GetObstacleSnakes())
+        if (blocker && inGroup(blocker.get()) && std::find(order.begin(), order.end(), blocker.get()) == order.end())
+          next.emplace_back(SecondsToReach(order[i], blocker.get()), blocker.get());
+      std::sort(next.begin(), next.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (const auto& [seconds, s] : next)
+        if (std::find(order.begin(), order.end(), s) == order.end()) order.push_back(s);
+    }
+    if (order.size() != group.size()) continue;
+    float tightest = options_.maxSecondsPerRun;
+    for (size_t i = 0; i < order.size(); ++i)
+      for (const eng::Ref<SnakeManager>& blocker : order[i]->GetObstacleSnakes()) {
+        auto at = std::find(order.begin(), order.end(), blocker.get());
+        if (at == order.end() || at - order.begin() < static_cast<long>(i)) continue;  // already running
+        const float wait = static_cast<float>(at - order.begin() - static_cast<long>(i)) * tapSeconds;
+        tightest = std::min(tightest, SecondsToReach(order[i], blocker.get()) - wait);
+      }
+    if (best.empty() || tightest > bestSlack) {
+      best = std::move(order);
+      bestSlack = tightest;
+    }
+  }
+  if (slack) *slack = bestSlack;
+  return best;
+}
+
 AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
   AutoPlayLevelResult result;
   result.level = level;
@@ -275,11 +334,14 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
       const std::vector<SnakeManager*> group = FindClosedGroup();
       if (group.empty())
         return finish(fmt::format("no free snake ({} left: {})", b->GetSnakes().size(), SnakeNames(*b)));
-      if (static_cast<int>(group.size()) > kMaxGroupSize)
-        return finish(fmt::format("no free snake, and the smallest group blocking only itself has {} snakes ({} left)",
+      float slack = 0;
+      const std::vector<SnakeManager*> order = OrderGroupForSending(group, &slack);
+      if (order.empty() || slack <= 0)
+        return finish(fmt::format("no free snake, and the {} snakes blocking only each other cannot be sent fast "
+                                  "enough ({} left)",
                                   group.size(), b->GetSnakes().size()));
       std::vector<eng::Ref<SnakeManager>> started;
-      for (SnakeManager* member : group) {
+      for (SnakeManager* member : order) {
         const eng::Ref<SnakeManager> ref = member;
         const std::string name = member->gameObject()->name();
         if (!TapSnake(member))

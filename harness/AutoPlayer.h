@@ -4,10 +4,12 @@
 // snake's head through injected pointer input at its screen position, and steps frames until the snake
 // has escaped or bumped and slid back.
 //
-// When no snake is free, snakes may still block only one another (two heads facing each other): snakes
-// in motion pass through each other, so a player taps the whole group in quick succession. The player
-// does the same with the smallest group that the probes show to be closed (every snake it holds is
-// blocked only by snakes of the group), when it holds at most three snakes.
+// When no snake is free, snakes may still block only one another (two heads facing each other, or a
+// ring of them): snakes in motion pass through each other, so a player taps the whole group in quick
+// succession. The player does the same with the smallest group that the probes show to be closed
+// (every snake it holds is blocked only by snakes of the group), in an order that starts every snake
+// before a running group member's head can reach it: one tap per two frames, against the time each
+// head needs to cover its line up to the snake in its way. A group no order can send in time is stuck.
 //
 // A level is cleared when the game manager reports the clear; it is stuck when no free snake and no
 // closed group is left, a tap does not start its snake, or the game leaves Play.
@@ -90,6 +92,11 @@ class AutoPlayer {
   // The smallest closed group of snakes on the board according to the last probes (at least two
   // snakes), in spawn order; empty when there is none.
   std::vector<SnakeManager*> FindClosedGroup() const;
+  // Seconds the runner's head needs, once running, to touch the standing blocker ahead on its line.
+  float SecondsToReach(SnakeManager* runner, SnakeManager* blocker) const;
+  // The group in the order to tap it, and in *slack the time to spare at its tightest point (not
+  // positive when no order is fast enough).
+  std::vector<SnakeManager*> OrderGroupForSending(const std::vector<SnakeManager*>& group, float* slack) const;
 
   eng::Engine& engine_;
   AutoPlayOptions options_;

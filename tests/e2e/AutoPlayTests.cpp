@@ -149,6 +149,25 @@ TEST_F(AutoPlayTest, SnakesThatOnlyBlockEachOtherAreTappedTogether) {
   EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear);
 }
 
+TEST_F(AutoPlayTest, ARingOfFiveIsSentSoEverySnakeRunsBeforeAHeadReachesIt) {
+  // A generated level (1146 with seed 7): no snake is free, the five block one another round the
+  // border, and some heads lie right next to the snake in their way. Sent in quick succession along the
+  // ring, each snake is running before the head behind it arrives.
+  WriteLevelFile(2, R"({"size": {"x": 7, "y": 8}, "name": "Ring", "arrows": [
+      {"nodes": [{"x":1,"y":1},{"x":0,"y":1},{"x":0,"y":0},{"x":1,"y":0},{"x":2,"y":0}], "color": 1},
+      {"nodes": [{"x":3,"y":0},{"x":3,"y":1},{"x":4,"y":1},{"x":4,"y":0},{"x":5,"y":0},{"x":6,"y":0},{"x":6,"y":1}], "color": 2},
+      {"nodes": [{"x":5,"y":6},{"x":6,"y":6},{"x":6,"y":7},{"x":5,"y":7}], "color": 3},
+      {"nodes": [{"x":0,"y":7},{"x":1,"y":7},{"x":1,"y":6},{"x":0,"y":6},{"x":0,"y":5}], "color": 4},
+      {"nodes": [{"x":4,"y":5},{"x":4,"y":6},{"x":3,"y":6},{"x":3,"y":7},{"x":2,"y":7}], "color": 5}]})");
+  StartGameScene();
+  const AutoPlayLevelResult r = Play({2}).at(0);
+  EXPECT_TRUE(r.cleared) << Describe(r);
+  EXPECT_EQ(r.groupRuns, 1);
+  EXPECT_EQ(r.taps, 5);
+  EXPECT_EQ(r.bumps, 0);
+  EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear);
+}
+
 TEST_F(AutoPlayTest, ReportListsEachLevelAndExitsNonZeroWhenOneIsStuck) {
   WriteLevelFile(1, R"({"size": {"x": 4, "y": 4}, "name": "One", "arrows": [
       {"nodes": [{"x":1,"y":1},{"x":2,"y":1}], "color": 1}]})");

@@ -12,11 +12,19 @@
 
 namespace {
 
-// An engine with the shipped resources, a store in a temporary folder and the game's scenes.
+// An engine with the shipped resources but the scenario levels of tests/e2e/levels (the scripts tap
+// known snakes at known places, whatever the shipped levels hold), a store in a temporary folder and
+// the game's scenes.
 class GameEngineTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
-    std::string resources = testsupport::SourceDir() + "/Resources";
+    namespace fs = std::filesystem;
+    const fs::path shipped = testsupport::SourceDir() + "/Resources";
+    for (const fs::directory_entry& entry : fs::directory_iterator(shipped))
+      if (entry.path().filename() != "JsonLevels")
+        fs::copy(entry.path(), resources_.path() / entry.path().filename(), fs::copy_options::recursive);
+    fs::copy(testsupport::SourceDir() + "/tests/e2e/levels", resources_.path() / "JsonLevels");
+    const std::string resources = resources_.str();
     eng::Resources::SetRoot(resources);
     eng::EngineConfig config;
     config.dataDir = data_.str();
@@ -25,6 +33,7 @@ class GameEngineTest : public testsupport::EngineTest {
     serpentine::RegisterGameScenes(engine());
   }
   testsupport::TempDir data_;
+  testsupport::TempDir resources_;
 };
 
 class ScenarioFlow : public GameEngineTest, public ::testing::WithParamInterface<std::string> {};
