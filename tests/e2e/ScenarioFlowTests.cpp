@@ -20,10 +20,12 @@ class GameEngineTest : public testsupport::EngineTest {
   void SetUp() override {
     namespace fs = std::filesystem;
     const fs::path shipped = testsupport::SourceDir() + "/Resources";
+    // Tests may set up again for another case; the copy is then refreshed in place.
+    const auto copy = fs::copy_options::recursive | fs::copy_options::overwrite_existing;
     for (const fs::directory_entry& entry : fs::directory_iterator(shipped))
       if (entry.path().filename() != "JsonLevels")
-        fs::copy(entry.path(), resources_.path() / entry.path().filename(), fs::copy_options::recursive);
-    fs::copy(testsupport::SourceDir() + "/tests/e2e/levels", resources_.path() / "JsonLevels");
+        fs::copy(entry.path(), resources_.path() / entry.path().filename(), copy);
+    fs::copy(testsupport::SourceDir() + "/tests/e2e/levels", resources_.path() / "JsonLevels", copy);
     const std::string resources = resources_.str();
     eng::Resources::SetRoot(resources);
     eng::EngineConfig config;
