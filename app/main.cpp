@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   std::string scenario;
   bool autoplay = false;
   std::string levels = "1-20";
+  double autoplayStep = 1.0 / 60.0;
   bool debugOverlay = false;
   eng::ads::NetworkConfig adNetwork;
   std::string adFailures;
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
   cli.add_option("--levels", levels, "Levels for --autoplay, e.g. 1-20 or 1-5,851-900 (default 1-20)");
   cli.add_option("--extra-taps", extraTaps, "With --autoplay: random taps on each level before its planned ones")
       ->check(CLI::Range(0, 1000));
+  // Up to 0.1 s a frame a head moves at most half a node spacing, and a press and release two frames
+  // apart still counts as a tap.
+  cli.add_option("--autoplay-step", autoplayStep, "Game seconds per frame for --autoplay (default 1/60)")
+      ->check(CLI::Range(0.001, 0.1));
   cli.add_flag("--debug-overlay", debugOverlay, "Draw paths, move-out points and probe rays (F3 toggles it)");
   cli.add_option("--ads-latency", adNetwork.latency, "Seconds the simulated ad network takes to answer (default 0.3)")
       ->check(CLI::Range(0.0, 60.0));
@@ -183,6 +188,7 @@ int main(int argc, char** argv) {
   if (autoplay) {
     serpentine::AutoPlayOptions options;
     options.extraTaps = extraTaps;
+    options.frameDelta = static_cast<float>(autoplayStep);
     return EndOfRun(engine, serpentine::RunAutoplay(engine, levels, std::cout, options));
   }
   if (debugOverlay) eng::DebugDraw::SetEnabled(true);

@@ -1,13 +1,18 @@
-// Board cost in the real Game scene on a full 20 x 30 level: 150 snakes of four cells each covering
-// every cell (five per row, all facing right).
+// Board cost in the real Game scene on the largest shipped level (lv850: 19 x 30 nodes, about 150
+// snakes), fed to the board as a level of its own.
 //  - BM_BoardInit / BM_BoardClear: building the board for the level (nodes, grid area, snakes and their
 //    segments, camera) and taking it down again (ClearBoard plus the end-of-frame destruction).
 //  - BM_FrameWithRunningSnakes: one headless frame (updates, routines, physics; no rendering) while 20
-//    snakes run. The runners are the second snake of every row: each bumps into its neighbour and
-//    slides back, and is set running again once it stands, so 20 snakes move in every frame.
-// The segment spacing is the argument: 0.3 is the game's default; 0.1 gives about 4,650 segments.
+//    snakes run. The runners are the first 20 snakes whose way out is blocked: each bumps into the
+//    snake in its way and slides back, and is set running again once it stands, so 20 snakes move in
+//    every frame.
+// The segment spacing is the argument: 0.3 is the game's default; 0.1 gives three times the segments.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,12 +23,23 @@
 
 namespace {
 
-using benchgame::kSnakeCells;
-using benchgame::kWidth;
+constexpr int kBigLevel = 850;
 constexpr int kRunners = 20;
 
+// The shipped level file, read from the resources next to the executable.
+std::string BigLevelJson() {
+  const benchgame::fs::path path = benchgame::FindResources() / "JsonLevels" / ("lv" + std::to_string(kBigLevel) + ".json");
+  std::ifstream in(path);
+  std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
+  if (text.empty()) {
+    std::fprintf(stderr, "bench_board: cannot read the big level %s\n", path.string().c_str());
+    std::exit(1);
+  }
+  return text;
+}
+
 struct Game : benchgame::Game {
-  explicit Game(float segmentSpacing) : benchgame::Game(benchgame::FullLevelJson(), segmentSpacing) {}
+  explicit Game(float segmentSpacing) : benchgame::Game(BigLevelJson(), segmentSpacing) {}
 };
 
 void BM_BoardInit(benchmark::State& state) {
@@ -61,8 +77,9 @@ void BM_FrameWithRunningSnakes(benchmark::State& state) {
   game.engine.StepFrames(1);
   std::vector<SnakeManager*> runners;
   const auto& snakes = game.board->GetSnakes();
-  const int perRow = kWidth / kSnakeCells;
-  for (int row = 0; row < kRunners; ++row) runners.push_back(snakes[static_cast<size_t>(row * perRow + 1)].get());
+  game.board->CalculateObstacleCountsForAllSnakes();
+  for (const auto& s : snakes)
+    if (s->GetObstacleCount() > 0 && runners.size() < static_cast<size_t>(kRunners)) runners.push_back(s.get());
   long moving = 0, frames = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -104,7 +104,8 @@ class AutoPlayer {
 
 // One line per level ("level 7: cleared, 4 snakes, 4 taps, 0 bumps, 0 group runs, 6.43 s") and a summary with the
 // stuck levels and the speed. Exit code: 0 when every level was cleared, 1 when any got stuck (or the
-// scene could not be prepared), 2 for a malformed level list (the message goes to `out`).
+// scene could not be prepared), 2 for a malformed level list (the message goes to `out`). options.frameDelta
+// sets the game time of one frame: a coarser step plays the same game in fewer frames, as a slow phone would.
 int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& out,
                 const AutoPlayOptions& options = {});
 

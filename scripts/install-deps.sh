@@ -14,6 +14,7 @@ PACKAGES=(
   sox  # level checks of the synthesised sounds (sox --i, sox FILE -n stat)
   xvfb xauth xdotool  # bench/report: the window under a virtual display, a key press into it
   clang libclang-rt-dev  # the clang sanitizer build and the libFuzzer targets (scripts/fuzz.sh)
+  python3  # the level designer and the level checker (tools/), standard library only
 )
 
 SUDO=""

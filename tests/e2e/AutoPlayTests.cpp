@@ -94,20 +94,20 @@ TEST_F(AutoPlayTest, MalformedListExitsWithTwoBeforePlayingAnything) {
   EXPECT_EQ(gameManager()->GetState(), GameState::Home);
 }
 
-TEST_F(AutoPlayTest, ClearsEveryShippedLevelFileWithoutABump) {
+TEST_F(AutoPlayTest, ClearsShippedLevelFilesWithoutABump) {
+  // The teaching levels and one level of every hundred; the level checker (the levels.autoplay tests)
+  // plays all of them.
   std::vector<int> levels;
-  for (const auto& entry : std::filesystem::directory_iterator(RepoResources() + "/JsonLevels")) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("lv", 0) != 0 || entry.path().extension() != ".json") continue;
-    levels.push_back(std::stoi(name.substr(2)));
-  }
-  ASSERT_FALSE(levels.empty());
-  std::sort(levels.begin(), levels.end());
+  for (int n = 1; n <= 10; ++n) levels.push_back(n);
+  for (int n = 99; n <= 850; n += 100) levels.push_back(n);
+  levels.push_back(850);
+  for (int n : levels) ASSERT_TRUE(std::filesystem::exists(RepoResources() + "/JsonLevels/lv" + std::to_string(n) + ".json")) << n;
   StartGameScene();
   for (const AutoPlayLevelResult& r : Play(levels)) {
     EXPECT_TRUE(r.cleared) << Describe(r);
     EXPECT_EQ(r.bumps, 0) << Describe(r);
-    EXPECT_GE(r.taps, r.snakes) << Describe(r);
+    EXPECT_EQ(r.groupRuns, 0) << Describe(r);
+    EXPECT_EQ(r.taps, r.snakes) << Describe(r);
     EXPECT_GT(r.snakes, 0) << Describe(r);
     EXPECT_GT(r.simulatedSeconds, 0) << Describe(r);
   }

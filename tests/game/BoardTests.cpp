@@ -42,9 +42,9 @@ constexpr const char* kGrid5x6 = R"({"size": {"x": 5, "y": 6}, "name": "Five by 
 TEST_F(BoardTest, Level850IsReadFromItsFileAnd851IsGenerated) {
   StartGameScene();
   StartLevel(850);
-  EXPECT_TRUE(log_.Has(Level::Info, "Loaded level 850: Last Authored, Grid size: 8x10"));
+  EXPECT_TRUE(log_.Has(Level::Info, "Loaded level 850: The Grand Tangle, Grid size: 19x30"));
   ASSERT_NE(board()->GetLevelData(), nullptr);
-  EXPECT_EQ(board()->GetLevelData()->size, (GridSize{8, 10}));
+  EXPECT_EQ(board()->GetLevelData()->size, (GridSize{19, 30}));
 
   board()->ClearBoard();
   log_.Clear();
@@ -239,7 +239,7 @@ TEST_F(BoardTest, BuiltBoardDrawsAreaBorderNodesAndSnakes) {
   StartGameScene();
   eng::platform::HeadlessTarget target(engine());
   ASSERT_TRUE(target.ok()) << target.error();
-  PressKey(eng::KeyCode::R);  // level 1: a 4 x 5 grid with three snakes
+  PressKey(eng::KeyCode::R);  // level 1: a 4 x 5 grid with one snake
   ASSERT_TRUE(target.Render());
   testsupport::TempDir shots;
   ASSERT_TRUE(target.SavePNG((shots.path() / "lv1.png").string()));

@@ -150,7 +150,7 @@ TEST_F(GameFlowTest, RKeyOnTheHomeScreenStartsTheCurrentLevel) {
   EXPECT_TRUE(log_.Has(Level::Info, "BoardManager initialized"));
   EXPECT_TRUE(log_.Has(Level::Info, "Game state changed: Home -> Play"));
   ASSERT_NE(board()->GetLevelData(), nullptr);
-  EXPECT_EQ(board()->GetLevelData()->name, "First Steps");
+  EXPECT_EQ(board()->GetLevelData()->name, "One Snake");
   EXPECT_NE(board()->GetNodeAt(0, 0), nullptr);
   EXPECT_EQ(log_.Count("Game state changed: Home -> Play"), 1);
 }
@@ -167,7 +167,7 @@ TEST_F(GameFlowTest, RestartRebuildsTheSameLevel) {
   EXPECT_FALSE(oldNode) << "the old board is destroyed at the end of the frame";
   EXPECT_EQ(gameManager()->currentLevel, 2);
   ASSERT_NE(board()->GetLevelData(), nullptr);
-  EXPECT_EQ(board()->GetLevelData()->name, "Crossing");
+  EXPECT_EQ(board()->GetLevelData()->name, "Wait Your Turn");
   ASSERT_NE(board()->GetNodeAt(4, 5), nullptr);
   EXPECT_EQ(board()->GetNodeAt(4, 5)->name(), "Node_4_5");
   // One board's worth of objects: exactly one set of containers under the board.
@@ -198,7 +198,7 @@ TEST_F(GameFlowTest, TestKeysStepThroughLevelsAndWrapAtTheEnd) {
   PressKey(KeyCode::A);
   EXPECT_EQ(gm->currentLevel, 2);
   ASSERT_NE(board()->GetLevelData(), nullptr);
-  EXPECT_EQ(board()->GetLevelData()->name, "Crossing");
+  EXPECT_EQ(board()->GetLevelData()->name, "Wait Your Turn");
 
   // After a test key even the win screen's level advance is not saved.
   gm->SetCurrentLevel(3);
