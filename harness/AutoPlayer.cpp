@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "Scripts/BoardManager.h"
+#include "Scripts/CameraController.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
@@ -18,6 +19,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/UIService.h"
 
 namespace serpentine {
 
@@ -151,18 +153,56 @@ AutoPlayLevelResult AutoPlayer::PlayLevel(int level) {
   return PlayCurrentBoard(level);
 }
 
+std::optional<eng::Vector2> AutoPlayer::UncoveredPoint(SnakeManager* snake) const {
+  eng::Camera* camera = eng::Camera::main();
+  if (!camera) return std::nullopt;
+  // Where a player would touch it: the head, or else the first part toward the tail that no piece of
+  // the interface (HUD buttons, hearts, counters) covers, since a touch there belongs to the interface.
+  eng::UIService* ui = eng::UIService::Existing();
+  for (const eng::Ref<SnakeBodySegment>& seg : snake->GetAllSegments()) {
+    if (!seg) continue;
+    const eng::Vector3 screen = camera->WorldToScreenPoint(seg->transform()->position());
+    const eng::Vector2 at{screen.x, screen.y};
+    if (!ui || !ui->Raycast(at)) return at;
+  }
+  return std::nullopt;
+}
+
 bool AutoPlayer::TapSnake(SnakeManager* snake) {
   if (!snake || !snake->GetHead()) return false;
-  eng::Camera* camera = eng::Camera::main();
-  if (!camera) return false;
-  const eng::Vector3 screen = camera->WorldToScreenPoint(snake->GetHead()->transform()->position());
-  const eng::Vector2 point{screen.x, screen.y};
-  eng::Input& input = engine_.input();
-  input.QueuePointerDown(point);
-  engine_.StepFrames(1, options_.frameDelta);
-  input.QueuePointerUp(point);
-  engine_.StepFrames(1, options_.frameDelta);
-  return snake->IsMoving();
+  std::optional<eng::Vector2> point = UncoveredPoint(snake);
+  CameraController* cc = engine_.FindObjectOfType<CameraController>();
+  const int zoomFrames = static_cast<int>(std::ceil(1.0f / options_.frameDelta));
+  auto settle = [&] { engine_.StepUntil([&] { return !cc->isZooming; }, zoomFrames, options_.frameDelta); };
+  bool zoomed = false;
+  if (!point && cc && cc->CanZoom()) {
+    // The interface covers all of it: zoom in one step and pan the view onto the snake, as a player
+    // would, tap, and go back to the fitted view.
+    cc->ZoomIn();
+    settle();
+    if (eng::Camera* camera = eng::Camera::main()) {
+      const eng::Vector3 head = snake->GetHead()->transform()->position();
+      eng::Transform* t = camera->transform();
+      t->SetPosition({head.x, head.y, t->position().z});
+    }
+    engine_.StepFrames(1, options_.frameDelta);
+    point = UncoveredPoint(snake);
+    zoomed = true;
+  }
+  bool running = false;
+  if (point) {
+    eng::Input& input = engine_.input();
+    input.QueuePointerDown(*point);
+    engine_.StepFrames(1, options_.frameDelta);
+    input.QueuePointerUp(*point);
+    engine_.StepFrames(1, options_.frameDelta);
+    running = snake->IsMoving();
+  }
+  if (zoomed) {
+    cc->ZoomOut();
+    settle();
+  }
+  return running;
 }
 
 bool AutoPlayer::FinishRun(SnakeManager* snake, bool* escaped, bool* bumped) {

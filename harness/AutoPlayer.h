@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
+
 namespace eng {
 class Engine;
 }
@@ -77,8 +79,10 @@ class AutoPlayer {
   // Plays the board as it stands (a level already started) until cleared or stuck.
   AutoPlayLevelResult PlayCurrentBoard(int level = 0);
 
-  // Taps the snake's head where it is on screen: press, one frame, release, one frame. True when the
-  // snake is running after the tap.
+  // Taps the snake where it is on screen, at its head or, where the interface covers the head, at the
+  // first uncovered part toward its tail: press, one frame, release, one frame. When the interface
+  // covers all of it, zooms in one step with the view on the snake, taps, and zooms back out. True when
+  // the snake is running after the tap.
   bool TapSnake(SnakeManager* snake);
 
   // Steps until the snake has left the board's list (escaped) or stands still again. Sets *bumped when
@@ -92,6 +96,8 @@ class AutoPlayer {
   // The smallest closed group of snakes on the board according to the last probes (at least two
   // snakes), in spawn order; empty when there is none.
   std::vector<SnakeManager*> FindClosedGroup() const;
+  // The screen point of the snake's first part (head first) that the interface does not cover.
+  std::optional<eng::Vector2> UncoveredPoint(SnakeManager* snake) const;
   // Seconds the runner's head needs, once running, to touch the standing blocker ahead on its line.
   float SecondsToReach(SnakeManager* runner, SnakeManager* blocker) const;
   // The group in the order to tap it, and in *slack the time to spare at its tightest point (not

@@ -161,6 +161,10 @@ def check_autoplay(binary, resources, step, levels, rows, jobs):
                 problems.append(f"level {n}: the game spawned {snakes} snakes, the file has {f['snakes']}")
             if f and secs > f["time_limit"] / 2:
                 problems.append(f"level {n}: took {secs:.0f} s of its {f['time_limit']} s time limit")
+        stuck = any(f"level {n}: the auto-player got stuck" in p for p in problems for n in chunk)
+        if code != 0 and not stuck:
+            last = err.strip().splitlines()[-1] if err.strip() else "no message"
+            problems.append(f"levels {chunk[0]}-{chunk[-1]}: the game exited with code {code} ({last})")
         missing = [n for n in chunk if n not in seen]
         if missing:
             problems.append(f"levels {missing[0]}-{missing[-1]}: no auto-player result for {len(missing)} levels "
