@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   std::string dataDir = DefaultDataDir();
   std::string resources;
   std::string logFile;
-  std::string scene = "Game";
+  std::string scene;  // see the --scene help
   int width = 540, height = 960;
   std::string scenario;
   bool autoplay = false;
@@ -84,10 +84,11 @@ int main(int argc, char** argv) {
   cli.add_option("--data-dir", dataDir, "Folder for saved progress and settings (env SERPENTINE_DATA_DIR)");
   cli.add_option("--resources", resources, "Folder holding the game's Resources");
   cli.add_option("--log-file", logFile, "Also write the log to this file");
-  cli.add_option("--scene", scene, "Scene to start in");
+  cli.add_option("--scene", scene,
+                 "Scene to start in (default: Loading in the window; Game headless and for --scenario)");
   cli.add_option("--width", width, "Screen width in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--height", height, "Screen height in pixels")->check(CLI::Range(64, 8192));
-  cli.add_option("--scenario", scenario, "Run a scenario script headless (see docs/SCENARIOS.md); needs --headless")
+  cli.add_option("--scenario", scenario, "Run a scenario script (see docs/SCENARIOS.md); in the window it can be watched")
       ->check(CLI::ExistingFile);
   cli.add_flag("--autoplay", autoplay, "With --headless: play levels through the game's own hint probe and taps");
   cli.add_option("--levels", levels, "Levels for --autoplay, e.g. 1-20 or 1-5,851-900 (default 1-20)");
@@ -121,10 +122,9 @@ int main(int argc, char** argv) {
     std::cerr << "serpentine: --autoplay runs headless; add --headless\n";
     return 2;
   }
-  if (!scenario.empty() && !headless) {
-    std::cerr << "serpentine: --scenario runs headless; add --headless\n";
-    return 2;
-  }
+  // The window opens on the loading screen. Headless runs, scripts and the auto-player start in the game
+  // scene itself: they set the game up before its first frame and count frames from there.
+  if (scene.empty()) scene = !headless && scenario.empty() ? "Loading" : "Game";
   eng::platform::InstallQuitSignalHandlers();
   // A headless run has no one to listen: keep the mixer off the sound card unless told otherwise.
   if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -178,7 +178,18 @@ int main(int argc, char** argv) {
       std::cerr << "serpentine: unknown scene '" << scene << "'\n";
       return 2;
     }
-    return EndOfRun(engine, serpentine::RunScenarioFile(engine, scenario, std::cout, std::cerr, scene));
+    if (!window) return EndOfRun(engine, serpentine::RunScenarioFile(engine, scenario, std::cout, std::cerr, scene));
+    // In the window: the script's own fixed frames, drawn and paced to real time, its screenshots taken
+    // from the window.
+    window->BeginFrames(engine);
+    serpentine::ScenarioHost host = serpentine::WindowScenarioHost(*window, engine, std::cerr);
+    int code = serpentine::RunScenarioFile(engine, scenario, std::cout, std::cerr, scene, &host);
+    window->EndFrames(engine);
+    if (engine.quitRequested() && eng::Engine::quitSignal() == 0) {
+      std::cerr << "serpentine: the window was closed before the scenario ended\n";
+      if (code == 0) code = 1;
+    }
+    return EndOfRun(engine, code);
   }
   if (!engine.scenes().LoadSceneImmediate(scene)) {
     std::cerr << "serpentine: unknown scene '" << scene << "'\n";

@@ -23,6 +23,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/platform/HeadlessTarget.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 
 namespace serpentine {
@@ -299,8 +300,23 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
   }, "escaped N   (snakes escaped on this board)");
 }
 
+ScenarioHost WindowScenarioHost(eng::platform::SdlWindow& window, eng::Engine& engine, std::ostream& err) {
+  ScenarioHost host;
+  host.stepFrames = [&window, &engine](int n, float dt) {
+    for (int i = 0; i < n && window.StepFrame(engine, dt); ++i) {
+    }
+  };
+  host.screenshot = [&window, &engine, &err](const std::string& path) {
+    std::string why;
+    if (window.SaveScreenshot(engine, path, &why)) return true;
+    err << "scenario: cannot write the screenshot " << path << ": " << why << "\n";
+    return false;
+  };
+  return host;
+}
+
 int RunScenarioFile(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
-                    const std::string& sceneName) {
+                    const std::string& sceneName, const ScenarioHost* host) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     err << "scenario: cannot read " << path << "\n";
@@ -316,6 +332,10 @@ int RunScenarioFile(eng::Engine& engine, const std::string& path, std::ostream& 
   }
   ScenarioRunner runner(engine);
   InstallGameScenario(runner, engine, sceneName);
+  if (host) {
+    if (host->stepFrames) runner.SetFrameStepper(host->stepFrames);
+    if (host->screenshot) runner.SetScreenshot(host->screenshot);
+  }
   int code = runner.Run(lines, out, err);
   return code;
 }

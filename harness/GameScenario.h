@@ -2,12 +2,16 @@
 // The game's side of scenario scripts: the Game scene as the scene to start, the game's checks
 // ("state", "level", "coins", "hints", "snakes"), the "level" set-up (test mode), scene settings, the
 // state dump, object taps and screenshots.
+#include <functional>
 #include <iosfwd>
 #include <string>
 
 namespace eng {
 class Engine;
+namespace platform {
+class SdlWindow;
 }
+}  // namespace eng
 
 namespace serpentine {
 
@@ -19,8 +23,19 @@ std::string DumpGameState(eng::Engine& engine);
 // Plugs the game into a runner for this engine. The Game scene must be registered with the engine.
 void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std::string& sceneName = "Game");
 
+// Where a script's frames run when not headless: a window passes its own frame step and screenshot,
+// so the script can be watched (same frames, same fixed delta, paced to real time).
+struct ScenarioHost {
+  std::function<void(int frames, float delta)> stepFrames;
+  std::function<bool(const std::string& path)> screenshot;
+};
+
+// The frames and screenshots of a script watched in this window (which must be BeginFrames'd); failures
+// to write a screenshot are explained on err.
+ScenarioHost WindowScenarioHost(eng::platform::SdlWindow& window, eng::Engine& engine, std::ostream& err);
+
 // Reads the script file and runs it; the exit code of ScenarioRunner::Run (2 also for an unreadable file).
 int RunScenarioFile(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
-                    const std::string& sceneName = "Game");
+                    const std::string& sceneName = "Game", const ScenarioHost* host = nullptr);
 
 }  // namespace serpentine

@@ -260,7 +260,10 @@ void ScenarioRunner::FlushStore() {
 
 void ScenarioRunner::Step(int frames) {
   StartScene();
-  engine_.StepFrames(frames, frameDelta);
+  if (stepFrames_)
+    stepFrames_(frames, frameDelta);
+  else
+    engine_.StepFrames(frames, frameDelta);
 }
 
 void ScenarioRunner::AddStep(const std::string& name, StepFn fn, std::string usage) {

@@ -67,6 +67,8 @@ class ScenarioRunner {
   void AddSetup(const std::string& name, SetupFn fn, std::string usage);
   void SetDump(std::function<nlohmann::json()> dump) { dump_ = std::move(dump); }
   void SetScreenshot(std::function<bool(const std::string& path)> fn) { screenshot_ = std::move(fn); }
+  // Runs the script's frames some other way than Engine::StepFrames (in a window, to watch it).
+  void SetFrameStepper(std::function<void(int frames, float delta)> fn) { stepFrames_ = std::move(fn); }
   // Builds the scene; called before the first step that is not a set-up step.
   void SetSceneStarter(std::function<void()> start) { startScene_ = std::move(start); }
   // Applies a scene setting "Object/Path.Component.field value" to the built scene; false if unknown.
@@ -122,6 +124,7 @@ class ScenarioRunner {
   std::function<bool(float, float, float*, float*)> worldToScreen_;
   std::function<nlohmann::json()> dump_;
   std::function<bool(const std::string&)> screenshot_;
+  std::function<void(int, float)> stepFrames_;
   std::function<void()> startScene_;
   std::function<bool(const std::string&, const std::string&, std::string*)> applySetting_;
   std::function<bool(const std::string&, float*, float*)> locate_;

@@ -6,6 +6,7 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/SnakeTypeDatabase.h"
+#include "Scripts/ToastUI.h"
 #include "Scripts/UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
@@ -15,6 +16,7 @@
 #include "scenes/HudLayout.h"
 #include "scenes/SnakeTemplates.h"
 #include "scenes/SoundSetup.h"
+#include "scenes/ToastLayout.h"
 #include "scenes/UiBuild.h"
 
 namespace serpentine {
@@ -39,13 +41,19 @@ void PrepareGameSceneArt() {
   PrepareSnakeTemplateArt();
 }
 
-void BuildGameScene(eng::Engine& engine) {
+eng::Camera* CreateNightCamera(eng::Engine& engine) {
   eng::GameObject* cameraObject = engine.CreateGameObject("Main Camera");
   cameraObject->transform()->SetPosition({0, 0, game_layout::kCameraZ});
   auto* camera = cameraObject->AddComponent<eng::Camera>();
   camera->backgroundColor = eng::Color::Hex(game_layout::kBackgroundColor);
   camera->orthographicSize = game_layout::kCameraStartSize;
   cameraObject->AddComponent<BackgroundView>();
+  return camera;
+}
+
+void BuildGameScene(eng::Engine& engine) {
+  eng::Camera* camera = CreateNightCamera(engine);
+  eng::GameObject* cameraObject = camera->gameObject();
   auto* cameraController = cameraObject->AddComponent<CameraController>();
   cameraController->mainCamera = camera;
 
@@ -54,6 +62,7 @@ void BuildGameScene(eng::Engine& engine) {
 
   eng::GameObject* uiObject = engine.CreateGameObject("UIManager");
   auto* uiManager = uiObject->AddComponent<UIManager>();
+  uiManager->toastUI = BuildToast(engine);
 
   // The screens, drawn over the board on one canvas in this order (later ones on top).
   eng::GameObject* canvas = ui::MakeCanvas(engine, "Canvas");

@@ -4,8 +4,9 @@
 #include "engine/core/Math.h"
 
 namespace eng {
+class Camera;
 class Engine;
-}
+}  // namespace eng
 
 namespace serpentine {
 
@@ -25,6 +26,9 @@ inline constexpr const char* kNodeSprite = "Sprites/node_dot";
 // Builds the scene's objects into the running engine (called by the scene manager's "Game" builder,
 // with creation steps held until it returns).
 void BuildGameScene(eng::Engine& engine);
+
+// "Main Camera" with the night background behind everything (the game's and the loading screen's).
+eng::Camera* CreateNightCamera(eng::Engine& engine);
 
 // Rasterises the art BuildGameScene loads (node dot, snake templates) ahead; worker-thread safe.
 void PrepareGameSceneArt();

@@ -4,6 +4,7 @@
 
 #include "DemoPathScene.h"
 #include "GameScene.h"
+#include "LoadingScene.h"
 #include "Scripts/LevelIndex.h"
 #include "Scripts/SnakeTypeDatabase.h"
 #include "Scripts/SoundBank.h"
@@ -29,6 +30,7 @@ std::vector<eng::ScenePreparationStep> GameScenePreparation() {
 void RegisterGameScenes(eng::Engine& engine) {
   engine.scenes().RegisterScene("Game", [&engine] { BuildGameScene(engine); });
   engine.scenes().SetScenePreparation("Game", GameScenePreparation);
+  engine.scenes().RegisterScene("Loading", [&engine] { BuildLoadingScene(engine); });
   engine.scenes().RegisterScene("DemoPath", [&engine] { BuildDemoPathScene(engine); });
 }
 

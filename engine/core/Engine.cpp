@@ -420,6 +420,11 @@ void Engine::PostToMainThread(std::function<void()> fn) {
   mainQueue_.push_back(std::move(fn));
 }
 
+size_t Engine::pendingMainThreadWork() {
+  std::lock_guard lock(mainQueueMutex_);
+  return mainQueue_.size();
+}
+
 void Engine::DrainMainThreadQueue() {
   std::vector<std::function<void()>> work;
   {

@@ -99,6 +99,8 @@ class Engine {
   // Runs until the condition holds or maxFrames pass; true if it held.
   bool StepUntil(const std::function<bool()>& condition, int maxFrames, float fixedDelta = 1.0f / 60.0f);
   void PostToMainThread(std::function<void()> fn);
+  // Work posted and not yet run (any thread may ask).
+  size_t pendingMainThreadWork();
 
   // --- frame pacing. A window draws a frame only when the screen may look different, and between such
   // frames sleeps until input arrives or the next wake-up time (so a standing board costs next to

@@ -346,6 +346,31 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   return result;
 }
 
+void SdlWindow::BeginFrames(Engine& engine) {
+  auto& service = engine.GetService<RenderService>();
+  service.SetPresentEnabled(true);
+  service.SetTarget(renderer_);
+  windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
+  SyncSize(engine);
+}
+
+bool SdlWindow::StepFrame(Engine& engine, float dt) {
+  using Clock = std::chrono::steady_clock;
+  const auto frameStart = Clock::now();
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) events_.Handle(e, engine);
+  SyncSize(engine);
+  if (engine.quitRequested()) return false;
+  engine.Step(dt);
+  std::this_thread::sleep_until(frameStart +
+                                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt)));
+  return !engine.quitRequested();
+}
+
+void SdlWindow::EndFrames(Engine& engine) {
+  engine.GetService<RenderService>().SetTarget(nullptr);  // frees the textures while the renderer exists
+}
+
 RunResult RunWindowed(Engine& engine, const WindowRunOptions& options) {
   RunResult failure;
   auto window = SdlWindow::Open(options.window, &failure);

@@ -65,6 +65,15 @@ class SdlWindow {
   // target only while this runs.
   RunResult Run(Engine& engine, int frames = 0, const std::string& screenshot = {});
 
+  // Frame by frame, for a caller that decides the frames itself (a scenario script watched in the
+  // window): BeginFrames makes the window the render target, StepFrame handles its events and runs one
+  // frame of dt seconds of game time, paced to dt of real time (false once the window is closed), and
+  // EndFrames gives the target back. SaveScreenshot writes what the window shows now.
+  void BeginFrames(Engine& engine);
+  bool StepFrame(Engine& engine, float dt);
+  void EndFrames(Engine& engine);
+  bool SaveScreenshot(Engine& engine, const std::string& path, std::string* error);
+
   // The drawable size in pixels (larger than the window's size on a high-DPI screen).
   void PixelSize(int* width, int* height) const;
   bool vsync() const { return vsync_; }
@@ -75,7 +84,6 @@ class SdlWindow {
  private:
   SdlWindow() = default;
   bool SyncSize(Engine& engine);
-  bool SaveScreenshot(Engine& engine, const std::string& path, std::string* error);
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

@@ -58,6 +58,15 @@ void Image::Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawItem& item, 
     // The picture as it would be drawn whole (sliced when it has borders), cut at the fill from the left.
     float f = std::clamp(fillAmount, 0.0f, 1.0f);
     if (f <= 0) return;
+    if (sliced && border.left + border.right > 0 && border.top + border.bottom == 0) {
+      // A bar sliced in width only (rounded ends): the shown part is the bar itself at the filled
+      // width, so its right end keeps its shape; never narrower than its two ends.
+      UiDrawItem part = item;
+      float ends = (border.left + border.right) * item.scale * k;
+      part.rect.width = std::min(dst.width, std::max(dst.width * f, ends));
+      DrawSliced(ui, renderer, tex, part, nominalW, nominalH, k, c, targetHeight);
+      return;
+    }
     SDL_Rect before;
     SDL_RenderGetClipRect(renderer, &before);
     bool hadClip = SDL_RenderIsClipEnabled(renderer) == SDL_TRUE;
