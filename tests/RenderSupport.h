@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -18,6 +19,17 @@
 #include "engine/render/Camera.h"
 
 namespace testsupport {
+
+// A real SDL window without a display: SDL's offscreen video driver. Under the sanitizers the dummy
+// driver (software drawing) instead, since Mesa's EGL and GL libraries keep allocations past their
+// unloading, which the leak checker reports.
+inline void UseWindowWithoutDisplay() {
+#ifdef __SANITIZE_ADDRESS__
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+#else
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#endif
+}
 
 // Channel-wise comparison within tol (0..1); alpha is ignored unless asked for.
 inline bool ColorNear(eng::Color a, eng::Color b, float tol = 0.02f, bool withAlpha = false) {

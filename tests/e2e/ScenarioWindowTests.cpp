@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../RenderSupport.h"
 #include "../TestSupport.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
@@ -23,13 +24,7 @@ using testsupport::EngineTest;
 using testsupport::TempDir;
 
 TEST_F(EngineTest, AScenarioRunsInTheWindowThroughTheLoadingScreenIntoTheGame) {
-  // SDL's offscreen driver gives a real window without a display (the dummy one under the sanitizers,
-  // whose GL libraries keep allocations past their unloading).
-#ifdef __SANITIZE_ADDRESS__
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-#else
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-#endif
+  testsupport::UseWindowWithoutDisplay();
   const std::string previousRoot = eng::Resources::Root();
   struct RestoreRoot {
     std::string root;

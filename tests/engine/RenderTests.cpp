@@ -843,14 +843,7 @@ TEST_F(RenderTest, WindowEventsBecomeInputInScreenPixels) {
 }
 
 TEST_F(RenderTest, WindowRunsFramesAndTakesAScreenshot) {
-  // SDL's offscreen video driver gives a real window and renderer without a display.
-#ifdef __SANITIZE_ADDRESS__
-  // Mesa's EGL and GL libraries keep allocations past their unloading, which the leak checker reports;
-  // under the sanitizers the window comes from SDL's dummy driver and draws in software.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-#else
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-#endif
+  testsupport::UseWindowWithoutDisplay();
   AddCamera();
   AddSquare("A", {0, 0}, {2, 2}, kRed);
   TempDir dir;
