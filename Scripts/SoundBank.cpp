@@ -677,8 +677,13 @@ const SoundBank* BuildShared() {
 }  // namespace
 
 void PrepareSoundBank() {
+#ifdef __EMSCRIPTEN__
+  // A page has no threads: the bank is made here, on the caller's frame.
+  DefaultSoundBank();
+#else
   SharedBank& s = Shared();
   std::call_once(s.started, [&s] { s.done = std::async(std::launch::async, BuildShared).share(); });
+#endif
 }
 
 bool SoundBankReady() { return Shared().ready.load(std::memory_order_acquire); }

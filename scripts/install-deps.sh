@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package Serpentine needs to build, test and play.
 # Idempotent: apt-get skips what is already installed. Uses sudo when not root.
+#
+#   scripts/install-deps.sh          the desktop build, tests and benchmarks
+#   scripts/install-deps.sh --web    only what the browser build and its test add (scripts/build-web.sh,
+#                                    scripts/test-web.sh call it): Emscripten, the tools that unpack Debian
+#                                    source packages, Chromium; puppeteer-core from npm into build-web/node
 set -euo pipefail
 
 PACKAGES=(
@@ -17,6 +22,25 @@ PACKAGES=(
   python3  # the level designer and the level checker (tools/), standard library only
 )
 
+WEB_PACKAGES=(
+  emscripten ninja-build cmake  # the WebAssembly compiler (its system libraries come prebuilt)
+  dpkg-dev                      # apt-get source: unpacks the libraries' Debian source packages
+  debian-archive-keyring        # checks the source lists fetched with build-web.sh's own apt configuration
+  chromium                      # the real browser the web test drives (headless)
+  python3                       # scripts/serve-web.sh serves the page with python3 -m http.server
+)
+PUPPETEER_VERSION=24.10.0
+
+WEB=0
+if [ "${1:-}" = "--web" ]; then
+  WEB=1
+  PACKAGES=("${WEB_PACKAGES[@]}")
+  # emcc runs on node and npm installs puppeteer-core; a node that is already there (from any source) will do
+  if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    PACKAGES+=(nodejs npm)
+  fi
+fi
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
@@ -31,10 +55,21 @@ done
 
 if [ "${#missing[@]}" -eq 0 ]; then
   echo "install-deps: all ${#PACKAGES[@]} packages already installed"
-  exit 0
+else
+  export DEBIAN_FRONTEND=noninteractive
+  echo "+ $SUDO apt-get update -qq && $SUDO apt-get install -y --no-install-recommends ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-echo "+ $SUDO apt-get update -qq && $SUDO apt-get install -y --no-install-recommends ${missing[*]}"
-$SUDO apt-get update -qq
-$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+# puppeteer-core drives the system's Chromium; it downloads no browser of its own.
+if [ "$WEB" -eq 1 ]; then
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  node_dir="$root/build-web/node"
+  if [ ! -f "$node_dir/node_modules/puppeteer-core/package.json" ]; then
+    mkdir -p "$node_dir"
+    echo "+ npm install --prefix $node_dir puppeteer-core@$PUPPETEER_VERSION"
+    PUPPETEER_SKIP_DOWNLOAD=1 npm install --prefix "$node_dir" --no-audit --no-fund --silent \
+      "puppeteer-core@$PUPPETEER_VERSION"
+  fi
+fi

@@ -10,6 +10,18 @@ namespace eng {
 namespace {
 // Where a background load's progress stops until activation is allowed.
 constexpr float kLoadedProgress = 0.9f;
+
+// Runs one step's work; the failure's message, or empty when it succeeded.
+std::string RunStepWork(const std::function<void()>& work) {
+  try {
+    if (work) work();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown failure";
+  }
+  return {};
+}
 }  // namespace
 
 SceneManager::~SceneManager() { CancelBackgroundLoad(); }
@@ -63,46 +75,54 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
   for (const auto& s : load_->steps) load_->totalWeight += s.weight > 0 ? s.weight : 0;
   if (load_->steps.empty()) return op;  // nothing to prepare: ready at the next switch point
 
-  // The worker runs the steps' work in order; each result joins the main thread through the engine's
-  // queue, where the step's finishing part runs and the progress moves.
   std::vector<std::function<void()>> work;
   for (const auto& s : load_->steps) work.push_back(s.work);
   auto cancel = load_->cancel;
-  Engine* engine = &engine_;
-  load_->worker = std::thread([this, engine, cancel, work = std::move(work)] {
+#ifdef __EMSCRIPTEN__
+  // A page has no threads: the steps run on the main loop, one per frame (a task posted while the
+  // main-thread queue drains waits for the next frame), so the loading screen still moves between them.
+  RunStepOnMainLoop(std::make_shared<const StepWork>(std::move(work)), cancel, 0);
+#else
+  // The worker runs the steps' work in order; each result joins the main thread through the engine's
+  // queue, where the step's finishing part runs and the progress moves.
+  load_->worker = std::thread([this, cancel, work = std::move(work)] {
     for (size_t i = 0; i < work.size(); ++i) {
       if (cancel->load()) return;
-      std::string error;
-      try {
-        if (work[i]) work[i]();
-      } catch (const std::exception& e) {
-        error = e.what();
-      } catch (...) {
-        error = "unknown failure";
-      }
+      std::string error = RunStepWork(work[i]);
       if (cancel->load()) return;
-      engine->PostToMainThread([this, cancel, i, error] {
-        if (cancel->load() || !load_ || load_->cancel != cancel) return;
-        BackgroundLoad& load = *load_;
-        const ScenePreparationStep& step = load.steps[i];
-        // A step that failed is reported and the load goes on: preparing is only ahead-of-time work,
-        // and the scene's builder does (and reports) whatever is still missing itself.
-        if (!error.empty())
-          Log::Error("Loading '{0}': step '{1}' failed: {2}", load.op->sceneName, step.name, error);
-        else if (step.finish)
-          step.finish();
-        load.doneWeight += step.weight > 0 ? step.weight : 0;
-        ++load.finishedSteps;
-        if (load.finishedSteps == load.steps.size())
-          load.op->progress = kLoadedProgress;
-        else if (load.totalWeight > 0)
-          load.op->progress = kLoadedProgress * load.doneWeight / load.totalWeight;
-        else
-          load.op->progress = kLoadedProgress * static_cast<float>(load.finishedSteps) / load.steps.size();
-      });
+      engine_.PostToMainThread([this, cancel, i, error] { FinishStep(cancel, i, error); });
     }
   });
+#endif
   return op;
+}
+
+void SceneManager::FinishStep(const CancelFlag& cancel, size_t i, const std::string& error) {
+  if (cancel->load() || !load_ || load_->cancel != cancel) return;
+  BackgroundLoad& load = *load_;
+  const ScenePreparationStep& step = load.steps[i];
+  // A step that failed is reported and the load goes on: preparing is only ahead-of-time work,
+  // and the scene's builder does (and reports) whatever is still missing itself.
+  if (!error.empty())
+    Log::Error("Loading '{0}': step '{1}' failed: {2}", load.op->sceneName, step.name, error);
+  else if (step.finish)
+    step.finish();
+  load.doneWeight += step.weight > 0 ? step.weight : 0;
+  ++load.finishedSteps;
+  if (load.finishedSteps == load.steps.size())
+    load.op->progress = kLoadedProgress;
+  else if (load.totalWeight > 0)
+    load.op->progress = kLoadedProgress * load.doneWeight / load.totalWeight;
+  else
+    load.op->progress = kLoadedProgress * static_cast<float>(load.finishedSteps) / load.steps.size();
+}
+
+void SceneManager::RunStepOnMainLoop(std::shared_ptr<const StepWork> work, CancelFlag cancel, size_t i) {
+  engine_.PostToMainThread([this, work, cancel, i] {
+    if (cancel->load() || !load_ || load_->cancel != cancel) return;
+    FinishStep(cancel, i, RunStepWork((*work)[i]));
+    if (i + 1 < work->size()) RunStepOnMainLoop(work, cancel, i + 1);
+  });
 }
 
 void SceneManager::StopWorker(BackgroundLoad& load) {

@@ -84,8 +84,14 @@ class SceneManager {
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     std::thread worker;
   };
+  using StepWork = std::vector<std::function<void()>>;
+  using CancelFlag = std::shared_ptr<std::atomic<bool>>;
   void Switch(const std::string& name);
   void StopWorker(BackgroundLoad& load);
+  // The main-thread part of step i once its work has run (error empty when it succeeded).
+  void FinishStep(const CancelFlag& cancel, size_t i, const std::string& error);
+  // Without threads (the browser build): step i's work runs from the main-thread queue, one step a frame.
+  void RunStepOnMainLoop(std::shared_ptr<const StepWork> work, CancelFlag cancel, size_t i);
 
   Engine& engine_;
   std::map<std::string, std::function<void()>> builders_;

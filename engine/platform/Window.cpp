@@ -124,11 +124,18 @@ bool EventTranslator::Handle(const SDL_Event& e, Engine& engine) {
       }
       return false;
     case SDL_MOUSEMOTION:
+#ifdef __EMSCRIPTEN__
+      // In the browser every touch comes as finger events; SDL's mouse copy of it would count twice.
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+#endif
       // Touches also arrive as the primary pointer (SDL makes mouse events for the first finger).
       in.QueuePointerMove(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+#ifdef __EMSCRIPTEN__
+      if (e.button.which == SDL_TOUCH_MOUSEID) return false;
+#endif
       int b = button(e.button.button);
       if (b < 0) return false;
       Vector2 p = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
@@ -200,6 +207,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
   std::unique_ptr<SdlWindow> w(new SdlWindow());
   int width = std::max(1, config.width), height = std::max(1, config.height);
   // A phone-tall window may not fit a laptop screen: shrink it, keeping its shape.
+#ifndef __EMSCRIPTEN__  // in the browser the page decides the canvas's size (see BrowserLoop.h)
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
     float fit = std::min(0.92f * static_cast<float>(usable.h) / static_cast<float>(height),
@@ -209,6 +217,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
       height = std::max(1, static_cast<int>(static_cast<float>(height) * fit));
     }
   }
+#endif
   w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w->window_) {

@@ -1,7 +1,11 @@
 #include "Application.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <cctype>
 #include <thread>
@@ -44,6 +48,11 @@ bool OpenURL(std::string_view url) {
   // A store address only means something on a phone; on the desktop it is recorded and logged.
   if (!g_opener || url.substr(0, 9) == "market://") return true;
   std::string arg(url);
+#ifdef __EMSCRIPTEN__
+  // The page opens it in a new tab (the address was checked above: no quotes or control characters).
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, arg.c_str());
+  return true;
+#else
   char prog[] = "xdg-open";
   char* argv[] = {prog, arg.data(), nullptr};
   pid_t pid = 0;
@@ -57,5 +66,6 @@ bool OpenURL(std::string_view url) {
     waitpid(pid, &status, 0);
   }).detach();
   return true;
+#endif
 }
 }  // namespace eng::Application

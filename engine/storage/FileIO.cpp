@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <mutex>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace eng::fileio {
 namespace {
 struct Plan {
@@ -112,18 +116,39 @@ int Fsync(int fd) {
   return ::fsync(fd);
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// A rename is where a save lands; in the browser the page then copies the data folder to the
+// browser's storage (the page's Module.serpentineFileSaved, when it has one).
+int Landed(int result, const char* to) {
+  if (result == 0) EM_ASM({ if (Module.serpentineFileSaved) Module.serpentineFileSaved(UTF8ToString($0)); }, to);
+  return result;
+}
+}  // namespace
+#endif
+
 int Rename(const char* from, const char* to) {
   if (ShouldFail(Op::Rename)) return -1;
+#ifdef __EMSCRIPTEN__
+  return Landed(::rename(from, to), to);
+#else
   return ::rename(from, to);
+#endif
 }
 
 int RenameNoReplace(const char* from, const char* to) {
   if (ShouldFail(Op::Rename)) return -1;
+#ifdef __EMSCRIPTEN__
+  // The browser's file system has no atomic no-replace rename: a hard link never replaces either.
+  if (::link(from, to) != 0) return -1;
+  return Landed(::unlink(from), to);
+#else
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
   // A file system without the flag: a hard link never replaces either.
   if (::link(from, to) != 0) return -1;
   return ::unlink(from);
+#endif
 }
 
 }  // namespace eng::fileio

@@ -245,6 +245,16 @@ void SimulatedAdNetwork::Deliver(double now) {
   // State the game can read back changes here, on the main thread; the answers go to the worker.
   for (auto& p : due)
     if (p.commit) p.commit();
+#ifdef __EMSCRIPTEN__
+  // A page has no threads: the answers are delivered here, in the order the worker would deliver them.
+  for (auto& p : due) {
+    if (!p.deliver) continue;
+    p.deliver();
+    deliveries_.fetch_add(1);
+    deliveriesOnMain_.fetch_add(1);
+  }
+  return;
+#endif
   EnsureWorker();
   std::unique_lock lock(mutex_);
   for (auto& p : due)

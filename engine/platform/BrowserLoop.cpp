@@ -1,0 +1,101 @@
+#include "BrowserLoop.h"
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <memory>
+
+#include "../core/Engine.h"
+#include "../render/RenderService.h"
+#include "FramePacer.h"
+#include "Window.h"
+
+namespace eng::platform {
+
+namespace {
+
+struct BrowserLoop {
+  SdlWindow* window = nullptr;
+  Engine* engine = nullptr;
+  std::function<void()> onFrame;
+  EventTranslator events;
+  FramePacer pacer;
+  int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
+
+  // The canvas follows the page's viewport (a phone turned, a desktop browser resized); its backing store
+  // has the device's pixels, so the game is drawn at full resolution on high-DPI screens.
+  bool SyncSize() {
+    SDL_Window* w = window->window();
+    const int cssW = static_cast<int>(EM_ASM_INT({ return window.innerWidth; }));
+    const int cssH = static_cast<int>(EM_ASM_INT({ return window.innerHeight; }));
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    if (cssW > 0 && cssH > 0 && (cssW != ww || cssH != wh)) {
+      SDL_SetWindowSize(w, cssW, cssH);
+      SDL_GetWindowSize(w, &ww, &wh);
+    }
+    int pw = 0, ph = 0;
+    if (SDL_GetRendererOutputSize(window->renderer(), &pw, &ph) != 0 || pw <= 0 || ph <= 0) return false;
+    if (ww == windowW && wh == windowH && pw == pixelW && ph == pixelH &&
+        engine->config().screenWidth == pw && engine->config().screenHeight == ph)
+      return false;
+    windowW = ww;
+    windowH = wh;
+    pixelW = pw;
+    pixelH = ph;
+    events.SetMetrics(ww, wh, pw, ph);
+    engine->SetScreenSize(pw, ph);
+    return true;
+  }
+
+  void Frame() {
+    const double now = emscripten_get_now() / 1000.0;
+    bool input = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (events.Handle(e, *engine) || e.type == SDL_WINDOWEVENT) {
+        engine->RequestRedraw();
+        input = true;
+      }
+    }
+    if (SyncSize()) {
+      engine->RequestRedraw();
+      input = true;
+    }
+    // The browser paces the callbacks to the display; a frame is due when the pacer's wait is less than
+    // half a callback away (its slots and the display's drift apart by fractions of a millisecond).
+    const double wait = pacer.WaitBefore(*engine, now);
+    const double half = 0.5 / std::max(1, engine->time().targetFrameRate);
+    if (input || wait <= half) pacer.RunFrame(*engine, now);
+    if (onFrame) onFrame();
+  }
+};
+
+void FrameCallback(void* arg) { static_cast<BrowserLoop*>(arg)->Frame(); }
+
+}  // namespace
+
+void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void()> onFrame) {
+  // Lives as long as the page: the browser calls back into it until the tab closes.
+  static std::unique_ptr<BrowserLoop> loop;
+  loop = std::make_unique<BrowserLoop>();
+  loop->window = &window;
+  loop->engine = &engine;
+  loop->onFrame = std::move(onFrame);
+  auto& render = engine.GetService<RenderService>();
+  render.SetPresentEnabled(true);
+  render.SetTarget(window.renderer());
+  loop->SyncSize();
+  engine.SetDrawOnlyWhenBusy(true);
+  engine.RequestRedraw();
+  // The display's own pace: every busy frame draws without a sleep of ours.
+  loop->pacer.SetVsync(true);
+  // 0 frames a second: the browser's animation frames. The caller returns (the loop and what it drives
+  // live on the heap), so this may be called from a page callback.
+  emscripten_set_main_loop_arg(FrameCallback, loop.get(), 0, false);
+}
+
+}  // namespace eng::platform
+#endif

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Builds the browser version of Serpentine into build-web/www/ (index.html, serpentine.js, serpentine.wasm,
+# serpentine.data with the Resources and the fonts).
+#
+# The libraries the desktop build takes from Debian's -dev packages (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer,
+# freetype, Box2D, fmt, spdlog, nlohmann-json) are compiled to WebAssembly from Debian's own source packages,
+# fetched with apt-get source through a private apt configuration under build-web/apt (the system's apt
+# configuration and lists are left alone; the mirror is the one the system already uses). They are built
+# once into build-web/deps; delete that folder to build them again.
+#
+#   scripts/build-web.sh            the libraries (first run only) and the game
+#   scripts/build-web.sh --deps     only the libraries
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+web="$root/build-web"
+deps="$web/deps"
+jobs="${WEB_JOBS:-6}"
+
+"$root/scripts/install-deps.sh" --web
+
+# emcc's own JavaScript tools need Debian's node modules (acorn and friends) when node is not Debian's.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+
+log() { echo "build-web: $*"; }
+
+# ---------------------------------------------------------------- sources
+
+SOURCE_PACKAGES=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype box2d fmtlib spdlog nlohmann-json3)
+
+fetch_sources() {
+  local apt="$web/apt"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$web/src"
+  # The system's own Debian mirror, suite and keyring; only the source index is fetched, into our folder.
+  local uri suite keyring
+  uri="$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)"
+  if [ -z "$uri" ]; then
+    uri="$(awk '$1 == "deb" && $2 !~ /^\[/ {print $2; exit} $1 == "deb" && $2 ~ /^\[/ {print $3; exit}' \
+      /etc/apt/sources.list 2>/dev/null || true)"
+  fi
+  if [ -z "$uri" ]; then
+    echo "build-web: cannot tell which Debian mirror this system uses (no URIs in its apt sources);" >&2
+    echo "build-web: set DEBIAN_MIRROR to one" >&2
+    exit 1
+  fi
+  uri="${DEBIAN_MIRROR:-$uri}"
+  suite="${DEBIAN_SUITE:-bookworm}"
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  cat >"$apt/sources.list.d/debian-src.sources" <<EOF
+Types: deb-src
+URIs: $uri
+Suites: $suite
+Components: main
+Signed-By: $keyring
+EOF
+  local opts=(
+    -o Dir::Etc::SourceList=/dev/null
+    -o Dir::Etc::SourceParts="$apt/sources.list.d"
+    -o Dir::State::Lists="$apt/lists"
+    -o Dir::Cache="$apt/cache"
+    -o Dir::State::Status=/var/lib/dpkg/status
+    -o APT::Sandbox::User=root
+    -o Debug::NoLocking=1
+  )
+  if [ ! -f "$apt/updated" ]; then
+    log "fetching the source index ($suite, main) into build-web/apt"
+    apt-get "${opts[@]}" -qq update
+    touch "$apt/updated"
+  fi
+  local missing=()
+  for p in "${SOURCE_PACKAGES[@]}"; do
+    [ -f "$web/src/.$p.unpacked" ] || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    log "apt-get source ${missing[*]}"
+    (cd "$web/src" && apt-get "${opts[@]}" -qq source "${missing[@]}" >/dev/null)
+    for p in "${missing[@]}"; do touch "$web/src/.$p.unpacked"; done
+  fi
+}
+
+# The unpacked source folder of a source package (NAME-VERSION).
+src_dir() {
+  local d
+  d="$(find "$web/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | sort | tail -1)"
+  if [ -z "$d" ]; then
+    echo "build-web: no unpacked source of $1 under build-web/src" >&2
+    exit 1
+  fi
+  echo "$d"
+}
+
+# ---------------------------------------------------------------- libraries
+
+# Configures, builds and installs one CMake project into the prefix. CMAKE_FIND_ROOT_PATH makes CMake find
+# our libraries instead of Emscripten's own SDL2 configuration (which asks for a downloaded port).
+cmake_lib() {
+  local name="$1" dir="$2"
+  shift 2
+  [ -f "$deps/.built-$name" ] && return 0
+  log "building $name"
+  local b="$web/deps-build/$name"
+  rm -rf "$b"
+  emcmake cmake -S "$dir" -B "$b" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" "$@" \
+    >"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
+  cmake --build "$b" -j"$jobs" >>"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
+  cmake --install "$b" >>"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
+  touch "$deps/.built-$name"
+}
+
+build_deps() {
+  mkdir -p "$deps" "$web/deps-build"
+  fetch_sources
+  cmake_lib SDL2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  cmake_lib freetype "$(src_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  # The art is all SVG (SDL2_image's own rasteriser); no other image format is needed.
+  cmake_lib SDL2_image "$(src_dir libsdl2-image)" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
+    -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_SVG=ON -DSDL2IMAGE_PNG=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_AVIF=OFF \
+    -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF \
+    -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF \
+    -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
+  cmake_lib SDL2_ttf "$(src_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+  # The sounds are WAVs synthesised in memory.
+  cmake_lib SDL2_mixer "$(src_dir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON
+  cmake_lib box2d "$(src_dir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+  # The game catches exceptions (a broken level file, a bad format string): the C++ libraries that throw
+  # are built with exceptions on, as the game is.
+  cmake_lib fmt "$(src_dir fmtlib)" -DFMT_TEST=OFF -DFMT_DOC=OFF -DCMAKE_CXX_FLAGS=-fexceptions
+  cmake_lib spdlog "$(src_dir spdlog)" -DSPDLOG_FMT_EXTERNAL=ON -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS=-fexceptions
+  cmake_lib nlohmann_json "$(src_dir nlohmann-json3)" -DJSON_BuildTests=OFF
+}
+
+# ---------------------------------------------------------------- the game
+
+build_game() {
+  local b="$web/game"
+  log "building the game"
+  emcmake cmake -S "$root/web" -B "$b" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" -DSERPENTINE_WEB_DEPS="$deps" >/dev/null
+  cmake --build "$b" -j"$jobs"
+  mkdir -p "$web/www"
+  # The page is index.html; the script, module and data keep the names the script loads them by.
+  cp "$b/serpentine.html" "$web/www/index.html"
+  cp "$b/serpentine.js" "$b/serpentine.wasm" "$b/serpentine.data" "$web/www/"
+  local wasm data
+  wasm=$(gzip -9 -c "$web/www/serpentine.wasm" | wc -c)
+  data=$(gzip -9 -c "$web/www/serpentine.data" | wc -c)
+  log "build-web/www: serpentine.wasm $(stat -c %s "$web/www/serpentine.wasm") bytes ($wasm gzipped)," \
+    "serpentine.data $(stat -c %s "$web/www/serpentine.data") bytes ($data gzipped)"
+}
+
+build_deps
+[ "${1:-}" = "--deps" ] && exit 0
+build_game

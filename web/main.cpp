@@ -1,0 +1,177 @@
+// serpentine in the browser: the page's entry point (the desktop's is app/main.cpp).
+//
+// main() mounts the browser's storage (IndexedDB) at the data folder and reads it in; when that is done the
+// page calls serpentine_start(), which opens the canvas window, builds the engine on the loading scene and
+// hands it to the page's animation frames. A save lands with a rename (see engine/storage/FileIO.cpp); the
+// page then writes the data folder back to IndexedDB (Module.serpentineFileSaved in shell.html).
+//
+// serpentine_probe() tells the page (and the browser test) where things are, in CSS pixels of the page:
+// the game's state, the current level, the snakes' heads and named interface objects' centres.
+#include <emscripten.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Scripts/BoardManager.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/SnakeBodySegment.h"
+#include "Scripts/SnakeManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Transform.h"
+#include "engine/platform/BrowserLoop.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/storage/Resources.h"
+#include "engine/ui/RectTransform.h"
+#include "scenes/GameScenes.h"
+
+namespace {
+
+constexpr const char* kDataDir = "/data";
+constexpr const char* kResources = "/Resources";
+
+// Alive for as long as the page is: the browser calls into them after serpentine_start returns.
+std::unique_ptr<eng::platform::SdlWindow> g_window;
+std::unique_ptr<eng::Engine> g_engine;
+std::string g_probe;
+
+// Frame times for the page's measurements: the engine's own frames only (idle callbacks draw nothing).
+double g_lastFrameAt = 0;
+long g_lastFrameCount = 0;
+
+void AfterCallback() {
+  if (!g_engine) return;
+  const long frames = g_engine->time().frameCount;
+  if (frames == g_lastFrameCount) return;
+  g_lastFrameCount = frames;
+  const double now = emscripten_get_now();
+  if (g_lastFrameAt > 0) EM_ASM({ if (Module.serpentineFrame) Module.serpentineFrame($0); }, now - g_lastFrameAt);
+  g_lastFrameAt = now;
+}
+
+float PixelRatio() {
+  int pw = 0, ph = 0, ww = 0, wh = 0;
+  g_window->PixelSize(&pw, &ph);
+  SDL_GetWindowSize(g_window->window(), &ww, &wh);
+  return ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
+}
+
+// Engine screen pixels (origin bottom left) to the page's CSS pixels (origin top left).
+nlohmann::json ToPage(float x, float y) {
+  const float ratio = PixelRatio();
+  const float h = static_cast<float>(g_engine->config().screenHeight);
+  return {{"x", x / ratio}, {"y", (h - y) / ratio}};
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
+  eng::Resources::SetRoot(kResources);
+  eng::platform::WindowConfig wc;
+  wc.width = cssWidth > 0 ? cssWidth : 412;
+  wc.height = cssHeight > 0 ? cssHeight : 915;
+  wc.requireDisplay = false;
+  eng::platform::RunResult failure;
+  g_window = eng::platform::SdlWindow::Open(wc, &failure);
+  if (!g_window) {
+    std::fprintf(stderr, "serpentine: %s\n", failure.message.c_str());
+    return 1;
+  }
+  eng::EngineConfig config;
+  g_window->PixelSize(&config.screenWidth, &config.screenHeight);
+  if (config.screenWidth <= 0 || config.screenHeight <= 0) {
+    config.screenWidth = wc.width;
+    config.screenHeight = wc.height;
+  }
+  config.resourceRoot = kResources;
+  config.dataDir = kDataDir;
+  g_engine = std::make_unique<eng::Engine>(config);
+  serpentine::RegisterGameScenes(*g_engine);
+  if (!g_engine->scenes().LoadSceneImmediate("Loading")) {
+    std::fprintf(stderr, "serpentine: no loading scene\n");
+    return 1;
+  }
+  eng::Log::Info("Web build started at {0} x {1} pixels", config.screenWidth, config.screenHeight);
+  eng::platform::RunInBrowser(*g_window, *g_engine, AfterCallback);
+  return 0;
+}
+
+// What the page can see of the game, as JSON: the scene, the game manager's state and level, the frame
+// count, the screen of each standing snake's head (spawn order), and for each name in `names` (comma-
+// separated) the centre of the first active object of that name (its interface rectangle, or its
+// position seen by the camera).
+EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names) {
+  nlohmann::json out;
+  if (!g_engine) return "{}";
+  eng::Engine& engine = *g_engine;
+  out["scene"] = engine.scenes().activeSceneName();
+  out["frame"] = engine.time().frameCount;
+  out["pixelRatio"] = PixelRatio();
+  if (GameManager* gm = GameManager::Existing()) {
+    out["state"] = std::string(GameStateName(gm->GetState()));
+    out["level"] = gm->GetCurrentLevel();
+  }
+  eng::Camera* camera = eng::Camera::main();
+  nlohmann::json snakes = nlohmann::json::array();
+  if (BoardManager* board = engine.FindObjectOfType<BoardManager>(); board && camera) {
+    for (const eng::Ref<SnakeManager>& snake : board->GetSnakes()) {
+      if (!snake || !snake->GetHead()) continue;
+      const eng::Vector3 p = camera->WorldToScreenPoint(snake->GetHead()->transform()->position());
+      nlohmann::json s = ToPage(p.x, p.y);
+      s["name"] = snake->gameObject()->name();
+      s["moving"] = snake->IsMoving();
+      snakes.push_back(s);
+    }
+  }
+  out["snakes"] = snakes;
+  nlohmann::json found = nlohmann::json::object();
+  std::string list = names ? names : "";
+  for (size_t start = 0; start <= list.size();) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    const std::string name = list.substr(start, comma - start);
+    start = comma + 1;
+    if (name.empty()) continue;
+    eng::GameObject* go = engine.Find(name);
+    if (!go) continue;
+    if (auto* rt = go->GetComponent<eng::RectTransform>()) {
+      const eng::Rect r = rt->screenRect();
+      found[name] = ToPage(r.center().x, r.center().y);
+    } else if (camera) {
+      const eng::Vector3 p = camera->WorldToScreenPoint(go->transform()->position());
+      found[name] = ToPage(p.x, p.y);
+    }
+  }
+  out["objects"] = found;
+  g_probe = out.dump();
+  return g_probe.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+  // The store lives in the browser's IndexedDB: mounted at the data folder and read in before the game
+  // starts (asynchronously); the page calls serpentine_start when the files are there.
+  EM_ASM(
+      {
+        const dir = UTF8ToString($0);
+        try { FS.mkdir(dir); } catch (e) {}
+        FS.mount(IDBFS, {}, dir);
+        FS.syncfs(true, function(err) {
+          if (err) console.warn("serpentine: browser storage could not be read: " + err);
+          if (Module.serpentineStorageReady) Module.serpentineStorageReady();
+        });
+      },
+      kDataDir);
+  return 0;
+}
