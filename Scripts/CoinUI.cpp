@@ -1,0 +1,47 @@
+#include "CoinUI.h"
+
+#include <string>
+
+#include "GameManager.h"
+#include "UIManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+
+void CoinUI::Awake() {
+  BasePanel::Awake();
+  AutoAssignReferences();
+}
+
+void CoinUI::Start() { RegisterToUIManager(); }
+
+void CoinUI::AutoAssignReferences() {
+  if (!FindChild("Top") || !FindChild("Top/CurrencyView")) return;
+  if (!coinValueText) coinValueText = FindChildComponent<eng::Text>("Top/CurrencyView/coinValueText");
+  if (!plusBtn) plusBtn = FindChildComponent<eng::Button>("Top/CurrencyView/plus");
+}
+
+void CoinUI::RegisterToUIManager() {
+  if (UIManager* manager = FindUIManagerFor("CoinUI")) manager->SetCoinUI(this);
+}
+
+void CoinUI::UpdateCoinValueText() {
+  GameManager* gm = GameManager::Existing();
+  if (!gm) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot update coin value text.");
+    return;
+  }
+  eng::Text* text = coinValueText.get();
+  if (!text) return;
+  std::string value = std::to_string(gm->GetCoin());
+  if (text->text == value) return;
+  text->text = std::move(value);
+  if (eng::Engine::HasCurrent()) eng::Engine::Current().RequestRedraw();
+}
+
+void CoinUI::RemapRefs(const eng::RefRemap& remap) {
+  BasePanel::RemapRefs(remap);
+  remap(plusBtn);
+  remap(coinValueText);
+}

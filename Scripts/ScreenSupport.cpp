@@ -1,0 +1,83 @@
+#include "ScreenSupport.h"
+
+#include "CoinUI.h"
+#include "GameManager.h"
+#include "GameUI.h"
+#include "SoundManager.h"
+#include "UIManager.h"
+#include "engine/core/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+
+namespace screens {
+
+namespace {
+constexpr const char* kAdReadySprite = "UI/button_blue";
+constexpr const char* kAdNotReadySprite = "UI/button_grey";
+}  // namespace
+
+void PlaySound(eng::AudioClipPtr SoundManager::*clip) {
+  if (SoundManager* sound = SoundManager::Instance.get()) sound->PlaySFX(sound->*clip, 1.0f);
+}
+
+void PlayButtonClick() { PlaySound(&SoundManager::buttonClickClip); }
+
+UIManager* Registry() {
+  GameManager* gm = GameManager::Existing();
+  return gm ? gm->GetUIManager() : nullptr;
+}
+
+GameUI* Hud() {
+  UIManager* ui = Registry();
+  return ui ? ui->GameUI() : nullptr;
+}
+
+CoinUI* CoinCounter() {
+  UIManager* ui = Registry();
+  return ui ? ui->CoinUI() : nullptr;
+}
+
+void ShowCoinCounter() {
+  if (CoinUI* coins = CoinCounter()) coins->Show();
+}
+
+void HideCoinCounter() {
+  if (CoinUI* coins = CoinCounter()) coins->Hide();
+}
+
+void RefreshCoinCounter() {
+  if (CoinUI* coins = CoinCounter()) coins->UpdateCoinValueText();
+}
+
+void StartCountdownIfTimeLeft() {
+  GameUI* hud = Hud();
+  if (hud && hud->remainingTime > 0 && !hud->isTimerRunning) hud->StartTimer();
+}
+
+bool RewardedAdReady() {
+  // The game has no ads controller yet: no rewarded advertisement is ever ready.
+  return false;
+}
+
+bool ShowRewardedAd(std::function<void()> onEarned) {
+  if (!RewardedAdReady()) return false;
+  (void)onEarned;
+  return false;
+}
+
+void ShowToast(const std::string& message) {
+  // The scene has no toast yet; the refusal is in the log line its caller writes.
+  (void)message;
+}
+
+void ShowAdButtonReady(eng::Button* button, bool ready) {
+  if (!button) return;
+  auto* image = dynamic_cast<eng::Image*>(button->targetGraphic.get());
+  if (!image) return;
+  const char* sprite = ready ? kAdReadySprite : kAdNotReadySprite;
+  if (image->sprite == sprite) return;
+  image->sprite = sprite;
+  if (eng::Engine::HasCurrent()) eng::Engine::Current().RequestRedraw();
+}
+
+}  // namespace screens

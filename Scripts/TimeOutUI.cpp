@@ -1,0 +1,131 @@
+#include "TimeOutUI.h"
+
+#include "GameManager.h"
+#include "GameUI.h"
+#include "LevelFailUI.h"
+#include "ScreenSupport.h"
+#include "SoundManager.h"
+#include "UIManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+
+void TimeOutUI::Awake() {
+  BasePopup::Awake();
+  AutoAssignReferences();
+  SetupButtonListeners();
+}
+
+void TimeOutUI::Start() {
+  if (UIManager* manager = FindUIManagerFor("TimeOutUI")) manager->SetTimeOutUI(this);
+}
+
+void TimeOutUI::AutoAssignReferences() {
+  if (!FindChild("Content") || !FindChild("Content/Board")) return;
+  if (!adBtn) adBtn = FindChildComponent<eng::Button>("Content/Board/Button/AdBtn");
+  if (!coinBtn) coinBtn = FindChildComponent<eng::Button>("Content/Board/Button/CoinBtn");
+  if (!closeBtn) closeBtn = FindChildComponent<eng::Button>("Content/Board/Close");
+}
+
+void TimeOutUI::SetupButtonListeners() {
+  WireButton(adBtn.get(), [this] { OnAdButtonClicked(); });
+  WireButton(coinBtn.get(), [this] { OnCoinButtonClicked(); });
+  WireButton(closeBtn.get(), [this] { OnCloseButtonClicked(); });
+}
+
+void TimeOutUI::RemapRefs(const eng::RefRemap& remap) {
+  BasePopup::RemapRefs(remap);
+  remap(adBtn);
+  remap(coinBtn);
+  remap(closeBtn);
+}
+
+void TimeOutUI::Update() { screens::ShowAdButtonReady(adBtn.get(), screens::RewardedAdReady()); }
+
+void TimeOutUI::Show() {
+  BasePopup::Show();
+  screens::ShowCoinCounter();
+  open_ = true;
+}
+
+void TimeOutUI::HideWithCallback(std::function<void()> onComplete) {
+  open_ = false;
+  screens::HideCoinCounter();
+  BasePopup::HideWithCallback(std::move(onComplete));
+}
+
+void TimeOutUI::OnAdButtonClicked() {
+  screens::PlayButtonClick();
+  WatchAds();
+}
+
+void TimeOutUI::WatchAds() {
+  eng::Ref<TimeOutUI> self(this);
+  screens::ShowRewardedAd([self] {
+    if (TimeOutUI* popup = self.get()) popup->EarnReward();
+  });
+}
+
+void TimeOutUI::EarnReward() {
+  if (!open_) {
+    eng::Log::Warning("TimeOutUI reward arrived after the popup closed; not granted.");
+    return;
+  }
+  screens::PlaySound(&SoundManager::getRewardClip);
+  if (!GameManager::Existing()) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot handle ad button click.");
+    return;
+  }
+  if (GameUI* hud = screens::Hud()) {
+    hud->AddTime(15);
+    hud->ResumeTimer();
+  }
+  HideWithCallback([] {
+    if (GameManager* g = GameManager::Existing()) g->SetState(GameState::Play);
+  });
+}
+
+void TimeOutUI::OnCoinButtonClicked() {
+  screens::PlayButtonClick();
+  GameManager* gm = GameManager::Existing();
+  if (!gm) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot handle coin button click.");
+    return;
+  }
+  if (gm->coin < screens::kRescuePrice) {
+    eng::Log::Warning("Not enough coin! Need 300 coins.");
+    screens::ShowToast("Not enough coins to add time!");
+    return;
+  }
+  gm->AddCoin(-screens::kRescuePrice);
+  if (GameUI* hud = screens::Hud()) {
+    hud->AddTime(45);
+    hud->ResumeTimer();
+  }
+  screens::RefreshCoinCounter();
+  HideWithCallback([] {
+    if (GameManager* g = GameManager::Existing()) g->SetState(GameState::Play);
+  });
+}
+
+void TimeOutUI::OnCloseButtonClicked() {
+  screens::PlayButtonClick();
+  if (!GameManager::Existing()) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot handle close button click.");
+    return;
+  }
+  HideWithCallback([] {
+    GameManager* gm = GameManager::Existing();
+    if (!gm) return;
+    gm->SetState(GameState::GameOver);
+    UIManager* ui = gm->GetUIManager();
+    LevelFailUI* fail = ui ? ui->LevelFailUI() : nullptr;
+    if (!fail) {
+      eng::Log::Warning("UIManager or LevelFailUI not found! Cannot show level fail UI.");
+      return;
+    }
+    screens::PlaySound(&SoundManager::loseClip);
+    fail->Init(true);
+    fail->Show();
+  });
+}

@@ -1,0 +1,217 @@
+#include "WinUI.h"
+
+#include <cmath>
+#include <string>
+
+#include "BoardManager.h"
+#include "CoinUI.h"
+#include "GameManager.h"
+#include "GameUI.h"
+#include "ScreenSupport.h"
+#include "UIManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/UiParticleSystem.h"
+
+namespace {
+
+void SetText(const eng::Ref<eng::Text>& text, int value) {
+  if (text) text->text = std::to_string(value);
+}
+
+}  // namespace
+
+void WinUI::Awake() {
+  BasePanel::Awake();
+  AutoAssignReferences();
+}
+
+void WinUI::Start() { RegisterToUIManager(); }
+
+void WinUI::AutoAssignReferences() {
+  if (!homeBtn) homeBtn = FindChildComponent<eng::Button>("Top/HomeBtn");
+  if (!FindChild("Content")) return;
+  if (!currentLevelText) currentLevelText = FindChildComponent<eng::Text>("Content/CurrentLevelText");
+  if (!valueRewardText) valueRewardText = FindChildComponent<eng::Text>("Content/Reward/Value/rewardText");
+  if (!doubleBtn) doubleBtn = FindChildComponent<eng::Button>("Content/Reward/Button/DoubleBtn");
+  if (doubleBtn && !rewardX2Text)
+    if (eng::Transform* t = doubleBtn->transform()->Find("rewardX2Text")) rewardX2Text = t->GetComponent<eng::Text>();
+  if (!nextBtn) nextBtn = FindChildComponent<eng::Button>("Content/Reward/Button/NextBtn");
+  if (nextBtn && !nextButtonRewardText)
+    if (eng::Transform* t = nextBtn->transform()->Find("rewardText"))
+      nextButtonRewardText = t->GetComponent<eng::Text>();
+  if (!confettiVfx) confettiVfx = FindChild("ConfettiVfx");
+}
+
+void WinUI::RegisterToUIManager() {
+  if (UIManager* manager = FindUIManagerFor("WinUI")) manager->SetWinUI(this);
+}
+
+void WinUI::RemapRefs(const eng::RefRemap& remap) {
+  BasePanel::RemapRefs(remap);
+  remap(homeBtn);
+  remap(doubleBtn);
+  remap(nextBtn);
+  remap(currentLevelText);
+  remap(valueRewardText);
+  remap(rewardX2Text);
+  remap(nextButtonRewardText);
+  remap(confettiVfx);
+}
+
+void WinUI::OnDestroy() {
+  BasePanel::OnDestroy();
+  StopCountUp();
+}
+
+// --- Init ----------------------------------------------------------------------------------------------
+
+void WinUI::Init() {
+  UpdateCurrentLevelText();
+  UpdateRewardTexts();
+  SetupButtonListeners();
+  if (GameManager* gm = GameManager::Existing()) gm->SetCurrentLevel(gm->currentLevel + 1);
+  awaitingChoice_ = true;
+}
+
+void WinUI::UpdateCurrentLevelText() {
+  GameManager* gm = GameManager::Existing();
+  if (!gm) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot update current level text.");
+    return;
+  }
+  if (currentLevelText) currentLevelText->text = "Level " + std::to_string(gm->currentLevel);
+}
+
+void WinUI::UpdateRewardTexts() {
+  StopCountUp();
+  SetText(valueRewardText, rewardCoin);
+  SetText(rewardX2Text, 2 * rewardCoin);
+  SetText(nextButtonRewardText, rewardCoin);
+}
+
+void WinUI::SetupButtonListeners() {
+  WireButton(homeBtn.get(), [this] { OnHomeButtonClicked(); });
+  WireButton(nextBtn.get(), [this] { OnNextButtonClicked(); });
+  WireButton(doubleBtn.get(), [this] { OnDoubleButtonClicked(); });
+}
+
+void WinUI::Update() { screens::ShowAdButtonReady(doubleBtn.get(), screens::RewardedAdReady()); }
+
+// --- celebration ---------------------------------------------------------------------------------------
+
+void WinUI::PlayConfettiVfx() {
+  // The reward counts up from 0 while the confetti flies; it ends on exactly rewardCoin.
+  if (eng::Text* text = valueRewardText.get(); text && eng::Engine::HasCurrent() && rewardCoin > 0) {
+    StopCountUp();
+    text->text = "0";
+    const int target = rewardCoin;
+    eng::Ref<eng::Text> ref(text);
+    eng::Tweens::Float(*text, 0.0f, 1.0f, kCountUpSeconds, [ref, target](float t) {
+      if (eng::Text* shown = ref.get()) {
+        std::string value = std::to_string(static_cast<int>(std::lround(t * static_cast<float>(target))));
+        if (shown->text != value) {
+          shown->text = std::move(value);
+          eng::Engine::Current().RequestRedraw();
+        }
+      }
+    }).SetEase(eng::Ease::OutQuad);
+  }
+  eng::GameObject* vfx = confettiVfx.get();
+  if (!vfx) {
+    eng::Log::Warning("ConfettiVfx is null. Cannot play confetti effect.");
+    return;
+  }
+  vfx->SetActive(true);
+  if (auto* own = vfx->GetComponent<eng::UiParticleSystem>()) own->Play();
+  for (eng::UiParticleSystem* system : vfx->GetComponentsInChildren<eng::UiParticleSystem>())
+    if (system) system->Play();
+  eng::Log::Info("Confetti VFX played");
+}
+
+void WinUI::StopCountUp() {
+  if (!eng::Engine::HasCurrent()) return;
+  if (eng::Text* text = valueRewardText.get()) {
+    if (eng::Tweens::Kill(text) > 0) text->text = std::to_string(rewardCoin);
+  }
+}
+
+// --- buttons -------------------------------------------------------------------------------------------
+
+void WinUI::OnNextButtonClicked() {
+  screens::PlayButtonClick();
+  GameManager* gm = GameManager::Existing();
+  if (!gm) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot handle next button click.");
+    return;
+  }
+  awaitingChoice_ = false;
+  gm->AddCoin(rewardCoin);
+  GoToNextLevel();
+}
+
+void WinUI::OnDoubleButtonClicked() {
+  screens::PlayButtonClick();
+  WatchAds();
+}
+
+void WinUI::WatchAds() {
+  eng::Ref<WinUI> self(this);
+  screens::ShowRewardedAd([self] {
+    if (WinUI* win = self.get()) win->EarnReward();
+  });
+}
+
+void WinUI::EarnReward() {
+  GameManager* gm = GameManager::Existing();
+  if (!gm) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot handle double button click.");
+    return;
+  }
+  if (!awaitingChoice_) {
+    // The player already left the win screen (or it never opened): paying now would pay the level twice
+    // and rebuild the level being played.
+    eng::Log::Warning("Double reward arrived after the win screen closed; not paid.");
+    return;
+  }
+  awaitingChoice_ = false;
+  gm->AddCoin(2 * rewardCoin);
+  GoToNextLevel();
+}
+
+void WinUI::OnHomeButtonClicked() {
+  screens::PlayButtonClick();
+  GameManager* gm = GameManager::Existing();
+  if (!gm) {
+    eng::Log::Warning("GameManager.Instance is null. Cannot handle home button click.");
+    return;
+  }
+  awaitingChoice_ = false;
+  if (BoardManager* board = gm->GetBoardManager()) board->ClearBoard();
+  UIManager* ui = gm->GetUIManager();
+  if (ui && ui->GameUI()) ui->GameUI()->Hide();
+  if (ui && ui->WinUI()) ui->WinUI()->Hide();
+  // The home screen is not part of the game yet; with one in the registry it is initialised and shown.
+  gm->SetState(GameState::Home);
+}
+
+void WinUI::GoToNextLevel() {
+  GameManager* gm = GameManager::Existing();
+  if (!gm) return;
+  BoardManager* board = gm->GetBoardManager();
+  if (board) board->ClearBoard();
+  UIManager* ui = gm->GetUIManager();
+  ::GameUI* hud = ui ? ui->GameUI() : nullptr;
+  if (hud) hud->Hide();
+  if (ui && ui->WinUI()) ui->WinUI()->Hide();
+  // The board is built even without a HUD, so the state below never means play on an empty board.
+  if (hud) hud->Show();
+  if (board) board->Init();
+  if (hud) hud->Init();
+  if (ui && ui->CoinUI()) ui->CoinUI()->Hide();
+  gm->SetState(GameState::Play);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The win screen: names the cleared level, shows the coin reward, plays the confetti and offers three
+// ways on: the next level with the reward, the next level with twice the reward after a rewarded
+// advertisement, or the home screen without a reward. Init is where the level number advances.
+#include "BasePanel.h"
+#include "engine/core/Object.h"
+
+namespace eng {
+class Button;
+class Text;
+}  // namespace eng
+
+class WinUI : public eng::Behaviour<WinUI, BasePanel> {
+ public:
+  static constexpr float kCountUpSeconds = 0.8f;
+
+  // --- fields, in declaration order (the scene may set them)
+  eng::Ref<eng::Button> homeBtn;
+  eng::Ref<eng::Button> doubleBtn;
+  eng::Ref<eng::Button> nextBtn;
+  eng::Ref<eng::Text> currentLevelText;
+  eng::Ref<eng::Text> valueRewardText;
+  eng::Ref<eng::Text> rewardX2Text;
+  eng::Ref<eng::Text> nextButtonRewardText;
+  eng::Ref<eng::GameObject> confettiVfx;
+  int rewardCoin = 40;
+
+  // --- read-only properties
+  eng::Button* HomeBtn() const { return homeBtn.get(); }
+  eng::Button* DoubleBtn() const { return doubleBtn.get(); }
+  eng::Button* NextBtn() const { return nextBtn.get(); }
+  eng::Text* CurrentLevelText() const { return currentLevelText.get(); }
+  eng::Text* ValueRewardText() const { return valueRewardText.get(); }
+  eng::Text* RewardX2Text() const { return rewardX2Text.get(); }
+  eng::Text* NextButtonRewardText() const { return nextButtonRewardText.get(); }
+  eng::GameObject* ConfettiVfx() const { return confettiVfx.get(); }
+
+  // Fills the texts, wires the buttons and advances the game manager's level by one.
+  void Init();
+  // Activates the confetti and restarts every burst in it; the reward counts up from 0 alongside.
+  void PlayConfettiVfx();
+  void WatchAds();
+  // The rewarded advertisement's callback: twice the reward, then the next level. Only while the screen
+  // still waits for the player's choice; a reward arriving after a way out was taken is not paid.
+  void EarnReward();
+
+  void OnNextButtonClicked();
+  void OnDoubleButtonClicked();
+  void OnHomeButtonClicked();
+
+  void RemapRefs(const eng::RefRemap& remap) override;
+
+ protected:
+  void Awake() override;
+  void Start() override;   // first frame: joins the registry
+  void Update() override;  // the double button's look follows the advertisement's readiness
+  void OnDestroy() override;
+
+ private:
+  void AutoAssignReferences();
+  void RegisterToUIManager();
+  void SetupButtonListeners();
+  void UpdateCurrentLevelText();
+  void UpdateRewardTexts();
+  void GoToNextLevel();
+  void StopCountUp();
+
+  bool awaitingChoice_ = false;
+};
