@@ -4,8 +4,11 @@
 
 #include "AdsControl.h"
 #include "BoardManager.h"
+#include "CoinUI.h"
 #include "GameUI.h"
+#include "SoundManager.h"
 #include "UIManager.h"
+#include "WinUI.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -95,8 +98,13 @@ void GameManager::Start() {
 void GameManager::Init() {
   LoadData();
   SetState(GameState::Home);
-  // The home screen and the coin counter join the registry with the screens; while the registry holds
-  // none, their steps are skipped and only the home-screen warning below is written.
+  // The home screen joins the registry with the screens; while the registry holds none, its steps are
+  // skipped and only the home-screen warning below is written.
+  if (CoinUI* coins = uiManager ? uiManager->CoinUI() : nullptr) {
+    coins->UpdateCoinValueText();
+    coins->Show();
+    eng::Log::Info("CoinUI shown");
+  }
   ShowHomeUI();
 }
 
@@ -130,8 +138,12 @@ void GameManager::SetState(GameState newState) {
 }
 
 void GameManager::StartGame() {
-  // Home screen and coin counter: hidden when the registry holds them.
+  // Home screen: hidden when the registry holds one.
   UIManager* ui = uiManager.get();
+  if (CoinUI* coins = ui ? ui->CoinUI() : nullptr) {
+    coins->Hide();
+    eng::Log::Info("CoinUI hidden");
+  }
   GameUI* hud = ui ? ui->GameUI() : nullptr;
   if (hud) {
     hud->Show();
@@ -169,8 +181,23 @@ void GameManager::OnLevelClear() {
     hud->StopTimer();
     eng::Log::Info("GameUI hidden");
   }
-  // Without a win screen in the registry the clear stops here: no sound, no level advance, no ad.
-  eng::Log::Warning("UIManager or WinUI not found! Cannot show WinUI.");
+  if (CoinUI* coins = ui ? ui->CoinUI() : nullptr) {
+    coins->UpdateCoinValueText();
+    coins->Show();
+    eng::Log::Info("CoinUI shown");
+  }
+  WinUI* win = ui ? ui->WinUI() : nullptr;
+  if (!win) {
+    // Without a win screen the clear stops here: no sound, no level advance, no advertisement.
+    eng::Log::Warning("UIManager or WinUI not found! Cannot show WinUI.");
+    return;
+  }
+  if (SoundManager* sound = SoundManager::Instance.get()) sound->PlaySFX(sound->winClip, 1.0f);
+  win->Init();
+  win->Show();
+  win->PlayConfettiVfx();
+  StartRoutine(ShowAdsIE());
+  eng::Log::Info("WinUI shown");
 }
 
 void GameManager::ShowAds() { StartRoutine(ShowAdsIE()); }
@@ -199,7 +226,7 @@ void GameManager::AddCoin(int amount) {
 }
 
 void GameManager::UpdateCoinUI() {
-  // Refreshes the coin counter when the registry holds one (none yet).
+  if (CoinUI* coins = uiManager ? uiManager->CoinUI() : nullptr) coins->UpdateCoinValueText();
 }
 
 void GameManager::SetHint(int hintAmount) {

@@ -8,7 +8,10 @@
 #include "CameraController.h"
 #include "GameManager.h"
 #include "LevelData.h"
+#include "LifeOutUI.h"
+#include "MoreHintUI.h"
 #include "SoundManager.h"
+#include "TimeOutUI.h"
 #include "UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -291,7 +294,8 @@ void GameUI::ShowLifeOut() {
     return;
   }
   PlayRevive();
-  // The out-of-lives popup is opened here by the rescue screens.
+  ui->LifeOutUI()->Show();
+  eng::Log::Info("LifeOutUI shown");
 }
 
 // --- countdown -----------------------------------------------------------------------------------------
@@ -346,6 +350,8 @@ void GameUI::ShowTimeOut() {
     return;
   }
   PlayRevive();
+  ui->TimeOutUI()->Show();
+  eng::Log::Info("TimeOutUI shown");
 }
 
 void GameUI::ShowTime() {
@@ -402,6 +408,8 @@ void GameUI::ShowMoreHintPopup() {
     eng::Log::Warning("UIManager or MoreHintUI not found! Cannot show more hint popup.");
     return;
   }
+  ui->MoreHintUI()->Show();
+  eng::Log::Info("MoreHintUI shown");
 }
 
 void GameUI::RefreshHint() {

@@ -4,7 +4,13 @@
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/CoinUI.h"
 #include "Scripts/GameUI.h"
+#include "Scripts/LevelFailUI.h"
+#include "Scripts/LifeOutUI.h"
+#include "Scripts/MoreHintUI.h"
+#include "Scripts/TimeOutUI.h"
+#include "Scripts/WinUI.h"
 #include "Scripts/SnakeTypeDatabase.h"
 #include "Scripts/ToastUI.h"
 #include "Scripts/UIManager.h"
@@ -14,10 +20,12 @@
 #include "engine/render/Texture.h"
 #include "scenes/AdsSetup.h"
 #include "scenes/HudLayout.h"
+#include "scenes/RescueLayouts.h"
 #include "scenes/SnakeTemplates.h"
 #include "scenes/SoundSetup.h"
 #include "scenes/ToastLayout.h"
 #include "scenes/UiBuild.h"
+#include "scenes/WinLayout.h"
 
 namespace serpentine {
 
@@ -67,6 +75,14 @@ void BuildGameScene(eng::Engine& engine) {
   // The screens, drawn over the board on one canvas in this order (later ones on top).
   eng::GameObject* canvas = ui::MakeCanvas(engine, "Canvas");
   uiManager->SetGameUI(BuildHud(canvas));
+  // The self-registering screens are set here too, so the game manager's first frame finds them.
+  uiManager->SetWinUI(BuildWinScreen(canvas));
+  uiManager->SetLifeOutUI(BuildLifeOutPopup(canvas));
+  uiManager->SetTimeOutUI(BuildTimeOutPopup(canvas));
+  uiManager->SetMoreHintUI(BuildMoreHintPopup(canvas));
+  uiManager->SetLevelFailUI(BuildLevelFailPopup(canvas));
+  // The coin counter over everything else: it shows beside the win screen and the rescue popups.
+  uiManager->SetCoinUI(BuildCoinCounter(canvas));
 
   eng::GameObject* boardObject = engine.CreateGameObject("BoardManager");
   auto* board = boardObject->AddComponent<BoardManager>();

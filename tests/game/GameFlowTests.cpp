@@ -219,6 +219,7 @@ TEST_F(GameFlowTest, NextTestLevelFromAnOutOfRangeStoredLevelWraps) {
 TEST_F(GameFlowTest, LevelClearWithoutAWinScreenStopsAfterItsWarning) {
   StartGameScene();
   StartLevel(3);
+  gameManager()->GetUIManager()->winUI.reset();
   log_.Clear();
   gameManager()->OnLevelClear();
   EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear);

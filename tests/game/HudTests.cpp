@@ -204,7 +204,7 @@ TEST_F(HudTest, ZoomBarShowsOnlyOnZoomableGrids) {
   StartBumpLevel();
   EXPECT_FALSE(hud()->zoomBar->activeSelf()) << "a 5 x 5 grid needs no zoom";
 
-  std::string big = R"({"size": {"x": 20, "y": 30}, "arrows": [{"nodes": [{"x":0,"y":2},{"x":1,"y":2}], "color": 1}]})";
+  std::string big = R"({"size": {"x": 20, "y": 30}, "timeLimit": 60, "arrows": [{"nodes": [{"x":0,"y":2},{"x":1,"y":2}], "color": 1}]})";
   WriteLevelFile(3, big);
   StartLevel(3);
   Step(1);

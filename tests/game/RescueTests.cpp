@@ -1,0 +1,283 @@
+// The rescue popups and the failure screen on the real Game scene: prices and rewards, refusals, the
+// 0.8 s shrink before every action, closing into the failure screen with its reason, presses handled
+// once, and the restart.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "../GameSupport.h"
+#include "Scripts/CoinUI.h"
+#include "Scripts/GameUI.h"
+#include "Scripts/LevelFailUI.h"
+#include "Scripts/LifeOutUI.h"
+#include "Scripts/MoreHintUI.h"
+#include "Scripts/TimeOutUI.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+
+using eng::Log::Level;
+using testsupport::GameSceneTest;
+
+namespace {
+
+constexpr const char* kLevel = R"({"size": {"x": 5, "y": 5}, "timeLimit": 65, "arrows": [
+    {"nodes": [{"x":0,"y":2},{"x":1,"y":2}], "color": 1},
+    {"nodes": [{"x":3,"y":1},{"x":3,"y":2},{"x":3,"y":3}], "color": 2}]})";
+
+enum class Popup { Life, Time, Hint };
+
+class RescueTest : public GameSceneTest {
+ protected:
+  // Level 2 running with coins in the purse and an empty hint purse (the first-run grant already made).
+  void StartLevelTwo(int coins) {
+    WriteLevelFile(2, kLevel);
+    SeedStore("Coin", coins);
+    SeedStore("HasPlayedBefore", 1);
+    SeedStore("Hint", 0);
+    StartGameScene();
+    StartLevel(2);
+    Step(1);
+  }
+  // Opens a popup the way the HUD does.
+  void Open(Popup popup) {
+    switch (popup) {
+      case Popup::Life:
+        for (int i = 0; i < 3; ++i) hud()->DecreaseLife();
+        break;
+      case Popup::Time:
+        hud()->remainingTime = 1;
+        StepSeconds(1.05f);
+        break;
+      case Popup::Hint: hud()->OnHintButtonClicked(); break;
+    }
+    Step(1);
+  }
+  UIManager* registry() const { return gameManager()->GetUIManager(); }
+  GameUI* hud() const { return registry()->GameUI(); }
+  LifeOutUI* lifeOut() const { return registry()->LifeOutUI(); }
+  TimeOutUI* timeOut() const { return registry()->TimeOutUI(); }
+  MoreHintUI* moreHint() const { return registry()->MoreHintUI(); }
+  LevelFailUI* levelFail() const { return registry()->LevelFailUI(); }
+  BasePopup* PopupOf(Popup p) const {
+    if (p == Popup::Life) return lifeOut();
+    if (p == Popup::Time) return timeOut();
+    return moreHint();
+  }
+  eng::Button* CoinBtn(Popup p) const {
+    if (p == Popup::Life) return lifeOut()->CoinBtn();
+    if (p == Popup::Time) return timeOut()->CoinBtn();
+    return moreHint()->CoinBtn();
+  }
+  eng::Button* AdBtn(Popup p) const {
+    if (p == Popup::Life) return lifeOut()->AdBtn();
+    if (p == Popup::Time) return timeOut()->AdBtn();
+    return moreHint()->AdBtn();
+  }
+  eng::Button* CloseBtn(Popup p) const {
+    if (p == Popup::Life) return lifeOut()->CloseBtn();
+    if (p == Popup::Time) return timeOut()->CloseBtn();
+    return moreHint()->CloseBtn();
+  }
+  void EarnReward(Popup p) {
+    if (p == Popup::Life) lifeOut()->EarnReward();
+    if (p == Popup::Time) timeOut()->EarnReward();
+    if (p == Popup::Hint) moreHint()->EarnReward();
+  }
+  static bool Open(const BasePanel* panel) { return panel->canvasGroup->interactable; }
+  std::string Timer() const { return hud()->TimerText()->text; }
+  void StepSeconds(float s) { Step(static_cast<int>(s * 60 + 0.5f)); }
+};
+
+TEST_F(RescueTest, EachPopupOpensWithTheCoinCounterAndItsStateAndLogLine) {
+  const std::tuple<Popup, GameState, const char*> cases[] = {
+      {Popup::Life, GameState::LifeOut, "LifeOutUI shown"},
+      {Popup::Time, GameState::TimeOut, "TimeOutUI shown"},
+      {Popup::Hint, GameState::Pause, "MoreHintUI shown"}};
+  for (const auto& [popup, state, line] : cases) {
+    SCOPED_TRACE(line);
+    StartLevelTwo(120);
+    Open(popup);
+    EXPECT_EQ(gameManager()->GetState(), state);
+    EXPECT_TRUE(Open(PopupOf(popup)));
+    EXPECT_TRUE(log_.Has(Level::Info, line));
+    EXPECT_TRUE(Open(registry()->CoinUI())) << "the purse shows while the player decides";
+    EXPECT_EQ(registry()->CoinUI()->CoinValueText()->text, "120");
+    EXPECT_FALSE(hud()->isTimerRunning);
+  }
+}
+
+// The coin offer with exactly enough coins and with one coin short.
+TEST_F(RescueTest, CoinOffersCost300AndRefuseWithAToastBelowThat) {
+  struct Case {
+    Popup popup;
+    int coins;
+    bool bought;
+    const char* refusal;  // the log line when refused
+    Level refusalLevel;
+  };
+  const Case cases[] = {
+      {Popup::Life, 300, true, "Not enough coins to add lives!", Level::Info},
+      {Popup::Life, 299, false, "Not enough coins to add lives!", Level::Info},
+      {Popup::Time, 300, true, "Not enough coin! Need 300 coins.", Level::Warning},
+      {Popup::Time, 299, false, "Not enough coin! Need 300 coins.", Level::Warning},
+      {Popup::Hint, 300, true, "Not enough coins to buy hints!", Level::Info},
+      {Popup::Hint, 299, false, "Not enough coins to buy hints!", Level::Info},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.refusal) + " " + std::to_string(c.coins));
+    StartLevelTwo(c.coins);
+    Open(c.popup);
+    const GameState opened = gameManager()->GetState();
+    CoinBtn(c.popup)->Press();
+    if (!c.bought) {
+      EXPECT_TRUE(log_.Has(c.refusalLevel, c.refusal));
+      StepSeconds(1.0f);
+      EXPECT_EQ(gameManager()->coin, 299);
+      EXPECT_EQ(StoredInt("Coin"), 299);
+      EXPECT_EQ(gameManager()->GetState(), opened);
+      EXPECT_TRUE(Open(PopupOf(c.popup))) << "the popup stays open and usable";
+      continue;
+    }
+    EXPECT_EQ(gameManager()->coin, 0);
+    EXPECT_EQ(StoredInt("Coin"), 0);
+    EXPECT_FALSE(Open(PopupOf(c.popup))) << "input stops at once";
+    switch (c.popup) {
+      case Popup::Life:
+        EXPECT_EQ(hud()->CurrentLife(), 3);
+        EXPECT_TRUE(log_.Has(Level::Info, "Lives added using coins."));
+        break;
+      case Popup::Time:
+        EXPECT_EQ(Timer(), "00:45");
+        EXPECT_TRUE(hud()->isTimerRunning) << "the countdown goes on while the popup shrinks";
+        break;
+      case Popup::Hint:
+        EXPECT_EQ(gameManager()->hint, 3);
+        EXPECT_EQ(StoredInt("Hint"), 3);
+        EXPECT_EQ(hud()->CountText()->text, "3");
+        EXPECT_TRUE(log_.Has(Level::Info, "Hints added using coins."));
+        break;
+    }
+    StepSeconds(0.7f);
+    EXPECT_EQ(gameManager()->GetState(), opened) << "play resumes only when the shrink is over";
+    StepSeconds(0.15f);
+    EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+    EXPECT_TRUE(hud()->isTimerRunning);
+    EXPECT_FALSE(Open(registry()->CoinUI()));
+  }
+}
+
+TEST_F(RescueTest, AdvertRewardsGiveTheSmallerRescue) {
+  for (Popup popup : {Popup::Life, Popup::Time, Popup::Hint}) {
+    StartLevelTwo(50);
+    Open(popup);
+    const GameState opened = gameManager()->GetState();
+    EarnReward(popup);  // what a watched rewarded advertisement calls
+    switch (popup) {
+      case Popup::Life:
+        EXPECT_EQ(hud()->CurrentLife(), 1);
+        EXPECT_TRUE(hud()->isTimerRunning) << "time was left, so the countdown restarts at once";
+        EXPECT_TRUE(log_.Has(Level::Info, "Simulating ad watch and adding 1 life."));
+        break;
+      case Popup::Time:
+        EXPECT_EQ(Timer(), "00:15");
+        EXPECT_TRUE(hud()->isTimerRunning);
+        break;
+      case Popup::Hint:
+        EXPECT_EQ(gameManager()->hint, 1);
+        EXPECT_EQ(StoredInt("Hint"), 1);
+        EXPECT_TRUE(log_.Has(Level::Info, "Simulating ad watch and adding 1 hint."));
+        break;
+    }
+    EXPECT_EQ(gameManager()->coin, 50) << "an advertisement costs nothing";
+    EXPECT_EQ(gameManager()->GetState(), opened);
+    StepSeconds(0.85f);
+    EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+    // A second reward for a popup that has closed grants nothing more.
+    EarnReward(popup);
+    EXPECT_TRUE(log_.HasContaining(Level::Warning, "not granted"));
+    if (popup == Popup::Life) EXPECT_EQ(hud()->CurrentLife(), 1);
+    if (popup == Popup::Hint) EXPECT_EQ(gameManager()->hint, 1);
+  }
+}
+
+TEST_F(RescueTest, AdvertButtonWithNothingReadyDoesNothingAndTheOthersStillWork) {
+  StartLevelTwo(300);
+  Open(Popup::Life);
+  AdBtn(Popup::Life)->Press();
+  StepSeconds(1.0f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::LifeOut);
+  EXPECT_EQ(hud()->CurrentLife(), 0);
+  EXPECT_TRUE(Open(lifeOut()));
+  auto* look = dynamic_cast<eng::Image*>(AdBtn(Popup::Life)->targetGraphic.get());
+  ASSERT_NE(look, nullptr);
+  EXPECT_EQ(look->sprite, "UI/button_grey");
+  CoinBtn(Popup::Life)->Press();
+  EXPECT_EQ(hud()->CurrentLife(), 3);
+}
+
+TEST_F(RescueTest, ClosingFailsTheLevelAfterTheShrinkWithTheRightReason) {
+  for (Popup popup : {Popup::Life, Popup::Time}) {
+    StartLevelTwo(0);
+    Open(popup);
+    const GameState opened = gameManager()->GetState();
+    CloseBtn(popup)->Press();
+    StepSeconds(0.7f);
+    EXPECT_EQ(gameManager()->GetState(), opened) << "nothing fails before the popup has shrunk";
+    EXPECT_FALSE(Open(levelFail()));
+    StepSeconds(0.15f);
+    EXPECT_EQ(gameManager()->GetState(), GameState::GameOver);
+    EXPECT_TRUE(Open(levelFail()));
+    const bool outOfTime = popup == Popup::Time;
+    EXPECT_EQ(levelFail()->OutOfTime()->activeSelf(), outOfTime);
+    EXPECT_EQ(levelFail()->OutOfHeart()->activeSelf(), !outOfTime);
+    if (!outOfTime) EXPECT_TRUE(log_.Has(Level::Info, "LevelFailUI shown in OutOfHeart mode."));
+    EXPECT_FALSE(Open(registry()->CoinUI()));
+  }
+}
+
+TEST_F(RescueTest, ClosingTheBuyHintsPopupResumesPlayForFree) {
+  StartLevelTwo(500);
+  Open(Popup::Hint);
+  CloseBtn(Popup::Hint)->Press();
+  StepSeconds(0.85f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_EQ(gameManager()->coin, 500);
+  EXPECT_EQ(gameManager()->hint, 0);
+  EXPECT_TRUE(hud()->isTimerRunning);
+  EXPECT_TRUE(log_.Has(Level::Info, "MoreHintUI Close button clicked!"));
+}
+
+TEST_F(RescueTest, TwoQuickPressesAreHandledOnce) {
+  StartLevelTwo(600);
+  Open(Popup::Life);
+  CoinBtn(Popup::Life)->Press();
+  CloseBtn(Popup::Life)->Press();
+  CoinBtn(Popup::Life)->Press();
+  StepSeconds(1.0f);
+  EXPECT_EQ(gameManager()->coin, 300) << "paid once";
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play) << "the close never ran";
+  EXPECT_EQ(log_.Count("LifeOutUI Close button clicked!"), 0);
+}
+
+TEST_F(RescueTest, RestartFromTheFailureScreenGivesThreeLivesAndTheFullTime) {
+  StartLevelTwo(300);
+  StepSeconds(3.0f);
+  Open(Popup::Life);
+  CloseBtn(Popup::Life)->Press();
+  StepSeconds(0.9f);
+  ASSERT_EQ(gameManager()->GetState(), GameState::GameOver);
+  levelFail()->RestartBtn()->Press();
+  levelFail()->RestartBtn()->Press();
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_EQ(hud()->CurrentLife(), 3);
+  EXPECT_EQ(Timer(), "01:05");
+  EXPECT_EQ(gameManager()->coin, 300) << "coins stay as they are";
+  EXPECT_EQ(log_.Count("Board cleaned"), 1) << "the second press found the screen closed";
+  StepSeconds(1.0f);
+  EXPECT_FALSE(Open(levelFail()));
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The win screen and the coin counter on the real Game scene: a real level clear (texts, the level
+// advance before any button, confetti, the reward counting up), the three ways on, the doubled reward
+// only through an earned advertisement, and presses that must be handled once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "../GameSupport.h"
+#include "Scripts/CoinUI.h"
+#include "Scripts/GameUI.h"
+#include "Scripts/LevelData.h"
+#include "Scripts/SnakeManager.h"
+#include "Scripts/WinUI.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIService.h"
+#include "engine/ui/UiParticleSystem.h"
+
+using eng::Log::Level;
+using testsupport::GameSceneTest;
+
+namespace {
+
+// One snake that leaves the 4 x 4 grid at once; its name tells which level file was built.
+std::string OneSnakeLevel(const std::string& name) {
+  return R"({"size": {"x": 4, "y": 4}, "name": ")" + name + R"(", "timeLimit": 50, "arrows": [
+      {"nodes": [{"x":0,"y":1},{"x":1,"y":1}], "color": 1}]})";
+}
+
+class WinScreenTest : public GameSceneTest {
+ protected:
+  // Levels 7 and 8 on disk, coins in the purse, level 7 played until its only snake has left.
+  void ClearLevelSeven(int coins = 100, int rewardCoin = 40) {
+    WriteLevelFile(7, OneSnakeLevel("Seven"));
+    WriteLevelFile(8, OneSnakeLevel("Eight"));
+    SeedStore("Coin", coins);
+    SeedStore("CurrentLevel", 7);
+    StartGameScene([&] { win()->rewardCoin = rewardCoin; });
+    gameManager()->StartGame();
+    Step(1);
+    board()->GetSnakes().at(0)->Run();
+    ASSERT_TRUE(engine().StepUntil([&] { return gameManager()->GetState() == GameState::LevelClear; }, 600));
+  }
+  UIManager* registry() const { return gameManager()->GetUIManager(); }
+  WinUI* win() const { return engine_->FindObjectOfType<WinUI>(); }
+  CoinUI* coins() const { return engine_->FindObjectOfType<CoinUI>(); }
+  GameUI* hud() const { return registry()->GameUI(); }
+  bool Shown(const BasePanel* panel) const {
+    return panel->canvasGroup->interactable && panel->canvasGroup->blocksRaycasts;
+  }
+  void StepSeconds(float s) { Step(static_cast<int>(s * 60 + 0.5f)); }
+  void TapScreen(eng::Vector2 p) {
+    engine().input().QueuePointerDown(p);
+    Step(1);
+    engine().input().QueuePointerUp(p);
+    Step(1);
+  }
+  eng::Vector2 CentreOf(const eng::Component* c) const {
+    eng::UIService::Get().Layout();
+    return c->gameObject()->GetComponent<eng::RectTransform>()->screenRect().center();
+  }
+  int LiveConfetti() const {
+    int n = 0;
+    for (auto* system : win()->ConfettiVfx()->GetComponentsInChildren<eng::UiParticleSystem>())
+      n += static_cast<int>(system->particles.size());
+    return n;
+  }
+};
+
+TEST_F(WinScreenTest, ClearingLevelSevenOpensTheWinScreenAndSavesLevelEightBeforeAnyButton) {
+  ClearLevelSeven();
+  WinUI* w = win();
+  ASSERT_EQ(registry()->WinUI(), w);
+  EXPECT_EQ(w->CurrentLevelText()->text, "Level 7") << "the cleared level, not the next";
+  EXPECT_EQ(w->RewardX2Text()->text, "80");
+  EXPECT_EQ(w->NextButtonRewardText()->text, "40");
+  EXPECT_EQ(StoredInt("CurrentLevel"), 8);
+  EXPECT_EQ(gameManager()->currentLevel, 8);
+  EXPECT_TRUE(Shown(w));
+  EXPECT_TRUE(Shown(coins())) << "the purse shows beside the win screen";
+  EXPECT_EQ(coins()->CoinValueText()->text, "100");
+  EXPECT_FALSE(Shown(hud()));
+  EXPECT_FALSE(hud()->isTimerRunning);
+  EXPECT_TRUE(log_.Has(Level::Info, "Confetti VFX played"));
+  EXPECT_TRUE(log_.Has(Level::Info, "WinUI shown"));
+  EXPECT_TRUE(log_.Has(Level::Info, "CoinUI shown"));
+
+  // The reward counts up from 0 and settles on exactly 40 while the confetti is in the air.
+  const int firstShown = std::stoi(w->ValueRewardText()->text);
+  EXPECT_LT(firstShown, 40);
+  EXPECT_GT(LiveConfetti(), 100) << "rain and both corner bursts";
+  StepSeconds(1.0f);
+  EXPECT_EQ(w->ValueRewardText()->text, "40");
+  EXPECT_GT(LiveConfetti(), 0);
+  StepSeconds(5.0f);
+  EXPECT_EQ(LiveConfetti(), 0) << "every piece fades away";
+  EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear) << "nothing moves on without the player";
+  EXPECT_EQ(gameManager()->coin, 100);
+}
+
+// The three ways on, each with the default reward and with a scene reward of 25.
+TEST_F(WinScreenTest, NextDoubleAndHomePayTheRightAmountAndGoTheRightWay) {
+  enum class Way { Next, DoubleEarned, Home };
+  struct Case {
+    const char* name;
+    Way way;
+    int rewardCoin;
+    int coinsAfter;
+    GameState state;
+  };
+  const Case cases[] = {
+      {"next", Way::Next, 40, 140, GameState::Play},
+      {"double", Way::DoubleEarned, 40, 180, GameState::Play},
+      {"home", Way::Home, 40, 100, GameState::Home},
+      {"next 25", Way::Next, 25, 125, GameState::Play},
+      {"double 25", Way::DoubleEarned, 25, 150, GameState::Play},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearLevelSeven(100, c.rewardCoin);
+    WinUI* w = win();
+    StepSeconds(1.0f);
+    EXPECT_EQ(w->ValueRewardText()->text, std::to_string(c.rewardCoin));
+    EXPECT_EQ(w->RewardX2Text()->text, std::to_string(2 * c.rewardCoin));
+    EXPECT_EQ(w->NextButtonRewardText()->text, std::to_string(c.rewardCoin));
+    switch (c.way) {
+      case Way::Next: TapScreen(CentreOf(w->NextBtn())); break;
+      case Way::DoubleEarned: w->EarnReward(); break;  // what a watched advertisement calls
+      case Way::Home: TapScreen(CentreOf(w->HomeBtn())); break;
+    }
+    EXPECT_EQ(gameManager()->coin, c.coinsAfter);
+    EXPECT_EQ(StoredInt("Coin"), c.coinsAfter);
+    EXPECT_EQ(gameManager()->GetState(), c.state);
+    EXPECT_FALSE(Shown(w));
+    EXPECT_EQ(StoredInt("CurrentLevel"), 8);
+    if (c.state == GameState::Play) {
+      ASSERT_NE(board()->GetLevelData(), nullptr);
+      EXPECT_EQ(board()->GetLevelData()->name, "Eight");
+      EXPECT_EQ(hud()->CurrentLevelText()->text, "Level 8");
+      EXPECT_EQ(hud()->CurrentLife(), 3);
+      EXPECT_TRUE(hud()->isTimerRunning);
+      EXPECT_TRUE(Shown(hud()));
+      EXPECT_FALSE(Shown(coins())) << "the purse hides during play";
+    } else {
+      EXPECT_EQ(board()->GetLevelData(), nullptr) << "home clears the board";
+      EXPECT_TRUE(Shown(coins())) << "the purse stays for the home screen";
+      EXPECT_FALSE(Shown(hud()));
+      // Playing from home starts the level already saved.
+      gameManager()->StartGame();
+      ASSERT_NE(board()->GetLevelData(), nullptr);
+      EXPECT_EQ(board()->GetLevelData()->name, "Eight");
+    }
+  }
+}
+
+TEST_F(WinScreenTest, DoubleWithoutAReadyAdvertDoesNothingAndTheOtherButtonsStillWork) {
+  ClearLevelSeven();
+  WinUI* w = win();
+  StepSeconds(0.5f);
+  TapScreen(CentreOf(w->DoubleBtn()));
+  StepSeconds(0.5f);
+  EXPECT_EQ(gameManager()->coin, 100);
+  EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear);
+  EXPECT_TRUE(Shown(w));
+  auto* look = dynamic_cast<eng::Image*>(w->DoubleBtn()->targetGraphic.get());
+  ASSERT_NE(look, nullptr);
+  EXPECT_EQ(look->sprite, "UI/button_grey") << "the advert button shows that nothing is ready";
+  TapScreen(CentreOf(w->NextBtn()));
+  EXPECT_EQ(gameManager()->coin, 140);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+}
+
+TEST_F(WinScreenTest, AWayOutIsTakenOnceAndALateAdvertRewardPaysNothing) {
+  ClearLevelSeven();
+  WinUI* w = win();
+  // Two presses in quick succession: the screen stops taking input with the first.
+  w->NextBtn()->Press();
+  w->NextBtn()->Press();
+  w->HomeBtn()->Press();
+  EXPECT_EQ(gameManager()->coin, 140);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  // A reward that arrives after the player went on would pay the level again and rebuild level 8.
+  w->EarnReward();
+  EXPECT_EQ(gameManager()->coin, 140);
+  EXPECT_TRUE(log_.HasContaining(Level::Warning, "not paid"));
+  EXPECT_EQ(StoredInt("CurrentLevel"), 8);
+}
+
+TEST_F(WinScreenTest, TheGameGoesOnLevelAfterLevel) {
+  for (int level = 1; level <= 3; ++level) WriteLevelFile(level, OneSnakeLevel("L" + std::to_string(level)));
+  WriteLevelFile(4, OneSnakeLevel("L4"));
+  StartGameScene();
+  gameManager()->StartGame();
+  for (int level = 1; level <= 3; ++level) {
+    SCOPED_TRACE(level);
+    Step(1);
+    board()->GetSnakes().at(0)->Run();
+    ASSERT_TRUE(engine().StepUntil([&] { return gameManager()->GetState() == GameState::LevelClear; }, 600));
+    EXPECT_EQ(win()->CurrentLevelText()->text, "Level " + std::to_string(level));
+    StepSeconds(0.5f);
+    TapScreen(CentreOf(win()->NextBtn()));
+    ASSERT_EQ(gameManager()->GetState(), GameState::Play);
+    EXPECT_EQ(board()->GetLevelData()->name, "L" + std::to_string(level + 1));
+  }
+  EXPECT_EQ(gameManager()->coin, 120);
+  EXPECT_EQ(StoredInt("CurrentLevel"), 4);
+}
+
+TEST_F(WinScreenTest, MissingPiecesAreSkippedWithTheirWarnings) {
+  StartGameScene();
+  EXPECT_EQ(coins()->CoinValueText()->text, "0") << "an empty purse shows 0";
+  WinUI* w = win();
+  w->confettiVfx.reset();
+  w->PlayConfettiVfx();
+  EXPECT_TRUE(log_.Has(Level::Warning, "ConfettiVfx is null. Cannot play confetti effect."));
+}
+
+// The confetti itself: the rain starts above the top edge in the snake colours, falls no faster than
+// paper does, spins and drifts, and every piece is gone by the end of its life.
+TEST_F(WinScreenTest, ConfettiFallsSpinsAndFadesOut) {
+  ClearLevelSeven();
+  auto* rain = win()->ConfettiVfx()->GetComponent<eng::UiParticleSystem>();
+  ASSERT_NE(rain, nullptr);
+  ASSERT_EQ(rain->particles.size(), static_cast<size_t>(rain->burstCount));
+  const auto before = rain->particles;
+  rain->Advance(0.5f);
+  ASSERT_EQ(rain->particles.size(), before.size());
+  int spun = 0;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const auto& p = rain->particles[i];
+    EXPECT_LT(p.position.y, before[i].position.y) << "every piece falls";
+    EXPECT_GE(p.velocity.y, -rain->terminalSpeed - 1e-3f);
+    spun += p.angle != before[i].angle ? 1 : 0;
+    EXPECT_NE(std::find(rain->colors.begin(), rain->colors.end(), p.color), rain->colors.end());
+  }
+  EXPECT_GT(spun, static_cast<int>(before.size()) * 9 / 10);
+  rain->Advance(rain->lifetime * 1.2f);
+  EXPECT_TRUE(rain->particles.empty());
+}
+
+}  // namespace
