@@ -198,8 +198,12 @@ TEST_F(RescueTest, AdvertRewardsGiveTheSmallerRescue) {
     // A second reward for a popup that has closed grants nothing more.
     EarnReward(popup);
     EXPECT_TRUE(log_.HasContaining(Level::Warning, "not granted"));
-    if (popup == Popup::Life) EXPECT_EQ(hud()->CurrentLife(), 1);
-    if (popup == Popup::Hint) EXPECT_EQ(gameManager()->hint, 1);
+    if (popup == Popup::Life) {
+      EXPECT_EQ(hud()->CurrentLife(), 1);
+    }
+    if (popup == Popup::Hint) {
+      EXPECT_EQ(gameManager()->hint, 1);
+    }
   }
 }
 
@@ -233,7 +237,9 @@ TEST_F(RescueTest, ClosingFailsTheLevelAfterTheShrinkWithTheRightReason) {
     const bool outOfTime = popup == Popup::Time;
     EXPECT_EQ(levelFail()->OutOfTime()->activeSelf(), outOfTime);
     EXPECT_EQ(levelFail()->OutOfHeart()->activeSelf(), !outOfTime);
-    if (!outOfTime) EXPECT_TRUE(log_.Has(Level::Info, "LevelFailUI shown in OutOfHeart mode."));
+    if (!outOfTime) {
+      EXPECT_TRUE(log_.Has(Level::Info, "LevelFailUI shown in OutOfHeart mode."));
+    }
     EXPECT_FALSE(Open(registry()->CoinUI()));
   }
 }
