@@ -6,6 +6,7 @@
 #include "BoardManager.h"
 #include "CoinUI.h"
 #include "GameUI.h"
+#include "ScreenSupport.h"
 #include "SoundManager.h"
 #include "UIManager.h"
 #include "WinUI.h"
@@ -248,7 +249,10 @@ bool GameManager::UseHint() {
 
 void GameManager::Update() {
   if (instance_.get() != this) return;  // a copy waiting for its destruction takes no keys
-  if (eng::Inputs::GetKeyDown(eng::KeyCode::R)) Restart();
+  if (eng::Inputs::GetKeyDown(eng::KeyCode::R)) {
+    screens::CloseOpenScreens();
+    Restart();
+  }
   if (eng::Inputs::GetKeyDown(eng::KeyCode::RightArrow) || eng::Inputs::GetKeyDown(eng::KeyCode::D))
     LoadNextTestLevel();
   if (eng::Inputs::GetKeyDown(eng::KeyCode::LeftArrow) || eng::Inputs::GetKeyDown(eng::KeyCode::A))
@@ -271,6 +275,7 @@ void GameManager::LoadTestLevel(int level) {
   isTestLevel = true;
   levelTestIndex = level;
   SetCurrentLevel(level);
+  screens::CloseOpenScreens();
   Restart();
 }
 

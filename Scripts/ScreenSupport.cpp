@@ -3,10 +3,16 @@
 #include "CoinUI.h"
 #include "GameManager.h"
 #include "GameUI.h"
+#include "LevelFailUI.h"
+#include "LifeOutUI.h"
+#include "MoreHintUI.h"
+#include "TimeOutUI.h"
+#include "WinUI.h"
 #include "SoundManager.h"
 #include "UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 
 namespace screens {
@@ -43,6 +49,16 @@ void ShowCoinCounter() {
 
 void HideCoinCounter() {
   if (CoinUI* coins = CoinCounter()) coins->Hide();
+}
+
+void CloseOpenScreens() {
+  UIManager* ui = Registry();
+  if (!ui) return;
+  BasePanel* screens[] = {ui->WinUI(), ui->LifeOutUI(), ui->TimeOutUI(), ui->MoreHintUI(), ui->LevelFailUI()};
+  for (BasePanel* panel : screens) {
+    eng::CanvasGroup* group = panel ? panel->canvasGroup.get() : nullptr;
+    if (group && group->blocksRaycasts) panel->Hide();
+  }
 }
 
 void RefreshCoinCounter() {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "Scripts/BoardManager.h"
+#include "Scripts/ScreenSupport.h"
 #include "Scripts/CameraController.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/SnakeBodySegment.h"
@@ -19,6 +20,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/ui/UIService.h"
 
 namespace serpentine {
@@ -148,9 +150,26 @@ AutoPlayLevelResult AutoPlayer::PlayLevel(int level) {
   // What the developer keys do: test mode, the level, a restart (clear the board, start the game).
   gm->isTestLevel = true;
   gm->levelTestIndex = level;
+  LeaveClearedLevel();
   gm->SetCurrentLevel(level);
+  screens::CloseOpenScreens();
   gm->Restart();
   return PlayCurrentBoard(level);
+}
+
+void AutoPlayer::LeaveClearedLevel() {
+  GameManager* gm = gameManager();
+  if (!gm || !gm->IsState(GameState::LevelClear)) return;
+  // The game asks for its interstitial a second after the clear.
+  const double until = engine_.time().time + 1.2;
+  while (engine_.time().time < until) engine_.StepFrames(1, options_.frameDelta);
+  eng::ads::SimulatedAdNetwork& network = eng::ads::SimulatedAdNetwork::Get();
+  const double giveUp = engine_.time().time + 60.0;
+  while (network.modalOpen() && engine_.time().time < giveUp) {
+    if (network.form()) network.AnswerForm(true);
+    else if (network.closeAvailable()) network.CloseShowing();
+    engine_.StepFrames(1, options_.frameDelta);
+  }
 }
 
 std::optional<eng::Vector2> AutoPlayer::UncoveredPoint(SnakeManager* snake) const {

@@ -89,6 +89,11 @@ class AutoPlayer {
   // the run turned back. False when it still moves after maxSecondsPerRun.
   bool FinishRun(SnakeManager* snake, bool* escaped, bool* bumped);
 
+  // After a cleared level: waits on the win screen as long as the game takes to decide on its
+  // advertisement, closes a full-screen advertisement once its close button is there (answers a form
+  // with consent), then hides the open screens. Bounded; nothing happens outside a level clear.
+  void LeaveClearedLevel();
+
   GameManager* gameManager() const;
   BoardManager* board() const;
 
