@@ -40,6 +40,8 @@ class WinScreenTest : public GameSceneTest {
     WriteLevelFile(8, OneSnakeLevel("Eight"));
     SeedStore("Coin", coins);
     SeedStore("CurrentLevel", 7);
+    // The interstitial counter at its start, so no advertisement covers the win screen a second later.
+    SeedStore("ShowAds", 0);
     StartGameScene([&] { win()->rewardCoin = rewardCoin; });
     gameManager()->StartGame();
     Step(1);
