@@ -134,7 +134,7 @@ TEST_F(AutoPlayTest, ClearsFiftySeededGeneratedLevels) {
 TEST_F(AutoPlayTest, SnakesThatOnlyBlockEachOtherAreTappedTogether) {
   // Four heads in two facing pairs: the hint finds nothing, but each pair runs through itself when both
   // are in motion.
-  WriteLevelFile(2, R"({"size": {"x": 6, "y": 5}, "name": "Pairs", "arrows": [
+  WriteLevelFile(2, R"({"size": {"x": 6, "y": 5}, "name": "Pairs", "timeLimit": 300, "arrows": [
       {"nodes": [{"x":0,"y":1},{"x":0,"y":0},{"x":1,"y":0}], "color": 1},
       {"nodes": [{"x":5,"y":1},{"x":5,"y":0},{"x":4,"y":0}], "color": 2},
       {"nodes": [{"x":0,"y":3},{"x":0,"y":4},{"x":1,"y":4}], "color": 3},
@@ -153,7 +153,7 @@ TEST_F(AutoPlayTest, ARingOfFiveIsSentSoEverySnakeRunsBeforeAHeadReachesIt) {
   // A generated level (1146 with seed 7): no snake is free, the five block one another round the
   // border, and some heads lie right next to the snake in their way. Sent in quick succession along the
   // ring, each snake is running before the head behind it arrives.
-  WriteLevelFile(2, R"({"size": {"x": 7, "y": 8}, "name": "Ring", "arrows": [
+  WriteLevelFile(2, R"({"size": {"x": 7, "y": 8}, "name": "Ring", "timeLimit": 300, "arrows": [
       {"nodes": [{"x":1,"y":1},{"x":0,"y":1},{"x":0,"y":0},{"x":1,"y":0},{"x":2,"y":0}], "color": 1},
       {"nodes": [{"x":3,"y":0},{"x":3,"y":1},{"x":4,"y":1},{"x":4,"y":0},{"x":5,"y":0},{"x":6,"y":0},{"x":6,"y":1}], "color": 2},
       {"nodes": [{"x":5,"y":6},{"x":6,"y":6},{"x":6,"y":7},{"x":5,"y":7}], "color": 3},
@@ -169,9 +169,9 @@ TEST_F(AutoPlayTest, ARingOfFiveIsSentSoEverySnakeRunsBeforeAHeadReachesIt) {
 }
 
 TEST_F(AutoPlayTest, ReportListsEachLevelAndExitsNonZeroWhenOneIsStuck) {
-  WriteLevelFile(1, R"({"size": {"x": 4, "y": 4}, "name": "One", "arrows": [
+  WriteLevelFile(1, R"({"size": {"x": 4, "y": 4}, "name": "One", "timeLimit": 300, "arrows": [
       {"nodes": [{"x":1,"y":1},{"x":2,"y":1}], "color": 1}]})");
-  WriteLevelFile(2, R"({"size": {"x": 4, "y": 4}, "name": "Empty", "arrows": []})");
+  WriteLevelFile(2, R"({"size": {"x": 4, "y": 4}, "name": "Empty", "timeLimit": 300, "arrows": []})");
   StartGameScene();
   std::ostringstream out;
   EXPECT_EQ(serpentine::RunAutoplay(engine(), "1-2", out), 1);

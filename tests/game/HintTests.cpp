@@ -10,6 +10,7 @@
 #include "../GameSupport.h"
 #include "engine/ui/UIService.h"
 #include "../RenderSupport.h"
+#include "Scripts/ScreenSupport.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
 #include "engine/render/Camera.h"
@@ -45,7 +46,7 @@ class HintTest : public GameSceneTest {
       arrows += ArrowJson(snakes[i], static_cast<int>(i % 8) + 1);
     }
     WriteLevelFile(2, "{\"size\": {\"x\": " + std::to_string(width) + ", \"y\": " + std::to_string(height) +
-                          "}, \"name\": \"Hints\", \"arrows\": [" + arrows + "]}");
+                          "}, \"name\": \"Hints\", \"timeLimit\": 300, \"arrows\": [" + arrows + "]}");
     StartGameScene();
     StartLevel(2);
     ASSERT_EQ(gameManager()->GetState(), GameState::Play);
@@ -328,6 +329,9 @@ TEST_F(HintTest, TapsLandOnTheTappedSnakeAtEveryZoomLevel) {
   float previousSize = 0;
   for (int zoom = 0; zoom < static_cast<int>(cam->zoomLevels.size()); ++zoom) {
     SCOPED_TRACE("zoom level " + std::to_string(zoom));
+    // The same level again: the clear of the last round moved the game on and opened the win screen.
+    gameManager()->currentLevel = 2;
+    screens::CloseOpenScreens();
     gameManager()->Restart();
     Step(1);
     for (int k = 0; k < zoom; ++k) {

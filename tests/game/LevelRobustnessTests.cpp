@@ -8,16 +8,18 @@
 #include <string>
 
 #include "../GameSupport.h"
+#include "Scripts/ScreenSupport.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
 #include "engine/render/Camera.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 
 namespace {
 
 std::string RandomLevel(std::mt19937& rng) {
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   int w = pick(0, 12) == 0 ? 0 : pick(2, 12), h = pick(2, 12);
-  std::string s = "{\"size\": {\"x\": " + std::to_string(w) + ", \"y\": " + std::to_string(h) + "}, \"arrows\": [";
+  std::string s = "{\"size\": {\"x\": " + std::to_string(w) + ", \"y\": " + std::to_string(h) + "}, \"timeLimit\": 300, \"arrows\": [";
   int arrows = pick(0, 10);
   for (int a = 0; a < arrows; ++a) {
     s += a ? ", " : "";
@@ -51,10 +53,13 @@ TEST_F(LevelRobustnessTest, RandomLevelsBuildPlayAndClearWithoutHarm) {
   int spawned = 0, escaped = 0;
   WriteLevelFile(1, "{}");
   StartGameScene();
+  // No interstitial after the clears: its full-screen showing would take the next rounds' taps.
+  eng::ads::SimulatedAdNetwork::Get().SetFailure(eng::ads::Failure::InterstitialLoad, true);
   for (int round = 0; round < 60; ++round) {
     std::string level = RandomLevel(rng);
     SCOPED_TRACE(level);
     WriteLevelFile(1, level);
+    screens::CloseOpenScreens();  // the win screen of a cleared round
     board()->ClearBoard();
     StartLevel(1);
     Step(2);
@@ -82,6 +87,7 @@ TEST_F(LevelRobustnessTest, RandomLevelsBuildPlayAndClearWithoutHarm) {
   board()->ClearBoard();
   Step(3);
   EXPECT_TRUE(board()->GetSnakes().empty());
+  log_.MarkSeen(eng::Log::Level::Error, "Interstitial ad failed to load");
 }
 
 }  // namespace

@@ -26,10 +26,11 @@ namespace {
 
 class SnakeBoardTest : public GameSceneTest {
  protected:
-  // Builds level 2 from the given arrows on a grid of the given size, in Play.
+  // Builds level 2 from the given arrows on a grid of the given size, in Play, with five minutes on the
+  // clock (a level without a time limit runs out at once and opens the out-of-time popup over the board).
   void BuildLevel(int width, int height, const std::string& arrowsJson, float segmentSpacing = 0.3f) {
     WriteLevelFile(2, "{\"size\": {\"x\": " + std::to_string(width) + ", \"y\": " + std::to_string(height) +
-                          "}, \"name\": \"Test\", \"arrows\": " + arrowsJson + "}");
+                          "}, \"name\": \"Test\", \"timeLimit\": 300, \"arrows\": " + arrowsJson + "}");
     StartGameScene([this, segmentSpacing] { board()->segmentSpacing = segmentSpacing; });
     StartLevel(2);
     ASSERT_EQ(gameManager()->GetState(), GameState::Play);
