@@ -16,6 +16,7 @@
 #include "SnakeManager.h"
 #include "SnakeTypeDatabase.h"
 #include "SoundManager.h"
+#include "TutorialPanel.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/LineRenderer.h"
@@ -29,6 +30,18 @@
 #include "engine/services/Haptics.h"
 
 namespace {
+
+// The first-level tutorial in the registry; a scene without registry or panel skips its steps.
+TutorialPanel* FindTutorialPanel() {
+  GameManager* gm = GameManager::Existing();
+  UIManager* ui = gm ? gm->GetUIManager() : nullptr;
+  return ui ? ui->TutorialPanel() : nullptr;
+}
+
+bool IsFirstLevel() {
+  GameManager* gm = GameManager::Existing();
+  return gm && gm->GetCurrentLevel() == 1;
+}
 
 constexpr int kLastAuthoredLevel = 850;
 constexpr int kGridAreaSortingOrder = -1000;
@@ -89,7 +102,7 @@ void BoardManager::Init() {
   if (showGridArea) DrawGridArea();
   SpawnSnakes();
   InitializeCamera();
-  // On level 1 the registry's tutorial panel is shown here; the registry holds no tutorial panel yet.
+  if (TutorialPanel* tutorial = FindTutorialPanel(); tutorial && IsFirstLevel()) tutorial->Show();
 }
 
 // The generator's record for a level without a file (or past the authored ones).
@@ -620,5 +633,5 @@ void BoardManager::HandleTapInput() {
   snake->Run();
   if (sound && sound->IsVibrationEnabled()) eng::Haptics::MediumImpact();
   eng::Log::Info("Snake " + name + " activated!");
-  // On level 1 the registry's tutorial panel is hidden here; the registry holds no tutorial panel yet.
+  if (TutorialPanel* tutorial = FindTutorialPanel(); tutorial && IsFirstLevel()) tutorial->Hide();
 }

@@ -8,6 +8,7 @@
 #include "GameUI.h"
 #include "ScreenSupport.h"
 #include "SoundManager.h"
+#include "HomeUI.h"
 #include "UIManager.h"
 #include "WinUI.h"
 #include "engine/core/Engine.h"
@@ -99,9 +100,12 @@ void GameManager::Start() {
 void GameManager::Init() {
   LoadData();
   SetState(GameState::Home);
-  // The home screen joins the registry with the screens; while the registry holds none, its steps are
-  // skipped and only the home-screen warning below is written.
-  if (CoinUI* coins = uiManager ? uiManager->CoinUI() : nullptr) {
+  UIManager* ui = uiManager.get();
+  if (HomeUI* home = ui ? ui->HomeUI() : nullptr) {
+    home->UpdateLevelTexts();
+    home->SetupButtonListeners();
+  }
+  if (CoinUI* coins = ui ? ui->CoinUI() : nullptr) {
     coins->UpdateCoinValueText();
     coins->Show();
     eng::Log::Info("CoinUI shown");
@@ -127,8 +131,14 @@ void GameManager::LoadData() {
 }
 
 void GameManager::ShowHomeUI() {
-  // No home screen exists in the registry yet.
-  eng::Log::Warning("UIManager or HomeUI not found! Cannot show HomeUI.");
+  UIManager* ui = uiManager.get();
+  HomeUI* home = ui ? ui->HomeUI() : nullptr;
+  if (!home) {
+    eng::Log::Warning("UIManager or HomeUI not found! Cannot show HomeUI.");
+    return;
+  }
+  home->Show();
+  eng::Log::Info("HomeUI shown");
 }
 
 void GameManager::SetState(GameState newState) {
@@ -139,8 +149,11 @@ void GameManager::SetState(GameState newState) {
 }
 
 void GameManager::StartGame() {
-  // Home screen: hidden when the registry holds one.
   UIManager* ui = uiManager.get();
+  if (HomeUI* home = ui ? ui->HomeUI() : nullptr) {
+    home->Hide();
+    eng::Log::Info("HomeUI hidden");
+  }
   if (CoinUI* coins = ui ? ui->CoinUI() : nullptr) {
     coins->Hide();
     eng::Log::Info("CoinUI hidden");

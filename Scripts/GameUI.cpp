@@ -10,6 +10,7 @@
 #include "LevelData.h"
 #include "LifeOutUI.h"
 #include "MoreHintUI.h"
+#include "PauseSettingUI.h"
 #include "SoundManager.h"
 #include "TimeOutUI.h"
 #include "UIManager.h"
@@ -429,6 +430,11 @@ void GameUI::OnPauseButtonClicked() {
   PlayClick();
   GameManager* gm = GameManager::Existing();
   if (!gm || !gm->GetUIManager()) return;
+  if (PauseSettingUI* popup = gm->GetUIManager()->PauseSettingUI()) {
+    popup->Init(true);
+    popup->Show();
+    gm->SetState(GameState::Pause);
+  }
 }
 
 void GameUI::OnReplayButtonClicked() {

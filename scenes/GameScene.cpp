@@ -6,24 +6,30 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/CoinUI.h"
 #include "Scripts/GameUI.h"
+#include "Scripts/HomeUI.h"
 #include "Scripts/LevelFailUI.h"
 #include "Scripts/LifeOutUI.h"
 #include "Scripts/MoreHintUI.h"
-#include "Scripts/TimeOutUI.h"
-#include "Scripts/WinUI.h"
+#include "Scripts/PauseSettingUI.h"
 #include "Scripts/SnakeTypeDatabase.h"
+#include "Scripts/TimeOutUI.h"
 #include "Scripts/ToastUI.h"
+#include "Scripts/TutorialPanel.h"
+#include "Scripts/WinUI.h"
 #include "Scripts/UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "scenes/AdsSetup.h"
+#include "scenes/HomeLayout.h"
 #include "scenes/HudLayout.h"
+#include "scenes/PauseSettingLayout.h"
 #include "scenes/RescueLayouts.h"
 #include "scenes/SnakeTemplates.h"
 #include "scenes/SoundSetup.h"
 #include "scenes/ToastLayout.h"
+#include "scenes/TutorialLayout.h"
 #include "scenes/UiBuild.h"
 #include "scenes/WinLayout.h"
 
@@ -75,13 +81,17 @@ void BuildGameScene(eng::Engine& engine) {
   // The screens, drawn over the board on one canvas in this order (later ones on top).
   eng::GameObject* canvas = ui::MakeCanvas(engine, "Canvas");
   uiManager->SetGameUI(BuildHud(canvas));
+  uiManager->SetHomeUI(BuildHome(canvas));
+  uiManager->SetTutorialPanel(BuildTutorial(canvas));
   // The self-registering screens are set here too, so the game manager's first frame finds them.
   uiManager->SetWinUI(BuildWinScreen(canvas));
   uiManager->SetLifeOutUI(BuildLifeOutPopup(canvas));
   uiManager->SetTimeOutUI(BuildTimeOutPopup(canvas));
   uiManager->SetMoreHintUI(BuildMoreHintPopup(canvas));
   uiManager->SetLevelFailUI(BuildLevelFailPopup(canvas));
-  // The coin counter over everything else: it shows beside the win screen and the rescue popups.
+  uiManager->SetPauseSettingUI(BuildPauseSetting(canvas));
+  // The coin counter over everything else: it shows beside the home screen, the win screen and the
+  // rescue popups.
   uiManager->SetCoinUI(BuildCoinCounter(canvas));
 
   eng::GameObject* boardObject = engine.CreateGameObject("BoardManager");

@@ -7,6 +7,8 @@
 #include "../TestSupport.h"
 #include "Scripts/BasePanel.h"
 #include "Scripts/BasePopup.h"
+#include "Scripts/HomeUI.h"
+#include "Scripts/PauseSettingUI.h"
 #include "Scripts/UIManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
@@ -17,20 +19,12 @@
 
 using eng::Log::Level;
 
-// Stand-ins for two registering screens (the real ones follow the same steps).
-class HomeUI : public eng::Behaviour<HomeUI, BasePanel> {
+// Plain panel and popup screens for the base behaviour (the registry tests use the real screens).
+class TestHomePanel : public eng::Behaviour<TestHomePanel, BasePanel> {
  public:
-  void Start() override {
-    if (UIManager* m = FindUIManagerFor("HomeUI")) m->SetHomeUI(this);
-  }
   using BasePanel::WireButton;
 };
-class PauseSettingUI : public eng::Behaviour<PauseSettingUI, BasePopup> {
- public:
-  void Start() override {
-    if (UIManager* m = FindUIManagerFor("PauseSettingUI")) m->SetPauseSettingUI(this);
-  }
-};
+class TestPausePopup : public eng::Behaviour<TestPausePopup, BasePopup> {};
 
 namespace {
 
@@ -54,7 +48,7 @@ class PanelTest : public testsupport::EngineTest {
 };
 
 TEST_F(PanelTest, APanelStartsInvisibleAndFadesInAndOut) {
-  HomeUI* panel = MakeScreen<HomeUI>("HomeUI");
+  TestHomePanel* panel = MakeScreen<TestHomePanel>("HomeUI");
   EXPECT_EQ(Alpha(panel), 0);
   EXPECT_EQ(Scale(panel), 1);
   panel->Show();
@@ -77,7 +71,7 @@ TEST_F(PanelTest, APanelStartsInvisibleAndFadesInAndOut) {
 }
 
 TEST_F(PanelTest, ShowingAnInactivePanelLeavesItUnseen) {
-  HomeUI* panel = MakeScreen<HomeUI>("Tutorial");
+  TestHomePanel* panel = MakeScreen<TestHomePanel>("Tutorial");
   panel->gameObject()->SetActive(false);
   panel->Show();
   Step(30);
@@ -86,7 +80,7 @@ TEST_F(PanelTest, ShowingAnInactivePanelLeavesItUnseen) {
 }
 
 TEST_F(PanelTest, APopupGrowsOverPointEightSecondsWhileItsOpacityReachesOneAtPointThree) {
-  PauseSettingUI* popup = MakeScreen<PauseSettingUI>("PauseSettingUI");
+  TestPausePopup* popup = MakeScreen<TestPausePopup>("PauseSettingUI");
   EXPECT_EQ(Scale(popup), 0);
   EXPECT_EQ(Alpha(popup), 0);
   popup->gameObject()->SetActive(false);
@@ -123,7 +117,7 @@ TEST_F(PanelTest, HideWithCallbackRunsItsActionWhenTheHideIsOver) {
     SCOPED_TRACE(::testing::Message() << "group " << c.group << " rect " << c.rect);
     MakeEngine();
     canvas_ = nullptr;
-    PauseSettingUI* popup = MakeScreen<PauseSettingUI>("PauseSettingUI", c.group, c.rect);
+    TestPausePopup* popup = MakeScreen<TestPausePopup>("PauseSettingUI", c.group, c.rect);
     popup->Show();
     Step(48);
     int runs = 0;
@@ -142,8 +136,8 @@ TEST_F(PanelTest, HideWithCallbackRunsItsActionWhenTheHideIsOver) {
 }
 
 TEST_F(PanelTest, WithoutGroupOrTransformShowAndHideDoNothing) {
-  PauseSettingUI* popup = MakeScreen<PauseSettingUI>("PauseSettingUI", false, false);
-  HomeUI* panel = MakeScreen<HomeUI>("HomeUI", false, false);
+  TestPausePopup* popup = MakeScreen<TestPausePopup>("PauseSettingUI", false, false);
+  TestHomePanel* panel = MakeScreen<TestHomePanel>("HomeUI", false, false);
   auto* group = panel->gameObject()->GetComponent<eng::CanvasGroup>();
   group->alpha = 0.4f;
   panel->Show();
@@ -158,7 +152,7 @@ TEST_F(PanelTest, WithoutGroupOrTransformShowAndHideDoNothing) {
 }
 
 TEST_F(PanelTest, DestroyingAPopupStopsItsTweensWithoutCompletingThem) {
-  PauseSettingUI* popup = MakeScreen<PauseSettingUI>("PauseSettingUI");
+  TestPausePopup* popup = MakeScreen<TestPausePopup>("PauseSettingUI");
   popup->Show();
   Step(5);
   int runs = 0;
@@ -199,12 +193,12 @@ TEST_F(PanelTest, WithoutARegistryAScreenWarnsAndStaysUnregistered) {
 }
 
 TEST_F(PanelTest, WiringTwiceCallsTheHandlerOnce) {
-  HomeUI* home = MakeScreen<HomeUI>("HomeUI");
+  TestHomePanel* home = MakeScreen<TestHomePanel>("HomeUI");
   eng::Button* button = ui::MakeButton(home->gameObject(), "PlayButton", {300, 150}, {0, 0}, {});
   int plays = 0;
-  HomeUI::WireButton(button, [&] { ++plays; });
-  HomeUI::WireButton(button, [&] { ++plays; });
-  HomeUI::WireButton(nullptr, [&] { ++plays; });  // a missing button is skipped
+  TestHomePanel::WireButton(button, [&] { ++plays; });
+  TestHomePanel::WireButton(button, [&] { ++plays; });
+  TestHomePanel::WireButton(nullptr, [&] { ++plays; });  // a missing button is skipped
   button->Press();
   EXPECT_EQ(plays, 0);  // the screen is not shown yet: its group is not interactable
   home->Show();

@@ -1,0 +1,5 @@
+#include "TutorialPanel.h"
+
+#include "engine/core/GameObject.h"
+
+void TutorialPanel::Hide() { gameObject()->SetActive(false); }

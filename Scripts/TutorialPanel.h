@@ -1,0 +1,12 @@
+#pragma once
+// The first level's hint overlay: a hand pointing at the snake that can leave first. Shown when level 1
+// is built, switched off at the first snake set running; once switched off it stays unseen for the run.
+#include "BasePanel.h"
+
+class TutorialPanel : public eng::Behaviour<TutorialPanel, BasePanel> {
+ public:
+  TutorialPanel() { wantsUpdate_ = false; }
+  void Show() override { BasePanel::Show(); }
+  // Deactivates the panel's object at once (no fade).
+  void Hide() override;
+};

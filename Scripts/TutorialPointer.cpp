@@ -1,0 +1,61 @@
+#include "TutorialPointer.h"
+
+#include <cmath>
+
+#include "BoardManager.h"
+#include "GameManager.h"
+#include "SnakeBodySegment.h"
+#include "SnakeManager.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+
+void TutorialPointer::OnEnable() {
+  target_.reset();
+  time_ = 0;
+}
+
+void TutorialPointer::RemapRefs(const eng::RefRemap& remap) { remap(target_); }
+
+SnakeManager* TutorialPointer::PickTarget() {
+  GameManager* gm = GameManager::Existing();
+  BoardManager* board = gm ? gm->GetBoardManager() : nullptr;
+  if (!board || board->GetSnakes().empty()) return nullptr;
+  board->CalculateObstacleCountsForAllSnakes();
+  SnakeManager* free = board->FindSnakeWithNoObstacles();
+  if (!free) {
+    // Every snake is blocked or hinted already: point at the first one still standing.
+    for (const auto& s : board->GetSnakes())
+      if (s && !s->isMoving) return s.get();
+  }
+  return free;
+}
+
+void TutorialPointer::Update() {
+  auto* rect = gameObject()->GetComponent<eng::RectTransform>();
+  if (!rect) return;
+  SnakeManager* snake = target_.get();
+  if (!snake || snake->isMoving) {
+    snake = PickTarget();
+    target_ = snake;
+  }
+  eng::Camera* camera = eng::Camera::main();
+  SnakeBodySegment* head = snake ? snake->GetHead() : nullptr;
+  if (!camera || !head) {
+    rect->SetLocalScale({0, 0, 0});
+    return;
+  }
+  // The canvas root's scale factor turns target pixels into reference units.
+  float scale = 1;
+  for (eng::Transform* t = transform(); t; t = t->parent())
+    if (auto* canvas = t->gameObject()->GetComponent<eng::Canvas>()) scale = canvas->scaleFactor();
+  if (scale <= 0) scale = 1;
+  const eng::Vector3 screen = camera->WorldToScreenPoint(head->transform()->position());
+  time_ += eng::Time::deltaTime();
+  const float bob = 0.5f * (1 - std::cos(time_ * 6.2831853f / bobPeriod)) * bobHeight;
+  rect->SetLocalScale({1, 1, 1});
+  rect->anchoredPosition = {screen.x / scale, screen.y / scale + bob};
+}

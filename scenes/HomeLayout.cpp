@@ -1,0 +1,185 @@
+#include "HomeLayout.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Scripts/GameManager.h"
+#include "Scripts/HomeUI.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollView.h"
+#include "scenes/UiBuild.h"
+
+namespace serpentine {
+
+namespace {
+
+constexpr float kEdge = 40;
+constexpr float kRoundButton = 150;
+constexpr float kContentHeight = 2790;
+constexpr float kNodeSize = 150;
+constexpr float kCurrentNodeSize = 280;
+constexpr float kDotSize = 22;
+constexpr float kDotSpacing = 46;
+constexpr eng::Color kRoadColor = eng::Color::Hex(0x8E94AD);
+constexpr eng::Color kLockedText = eng::Color::Hex(0xD5D8E6);
+
+// Road positions from the content's bottom centre: the play button, two passed levels, then the current
+// level and the ones after it, winding up the screen.
+// The play button keeps clear of the banner strip along the bottom edge (160).
+constexpr eng::Vector2 kPlayPos{0, 290};
+constexpr eng::Vector2 kPassed[] = {{-40, 650}, {-240, 510}};  // level - 1, level - 2
+constexpr eng::Vector2 kRoad[] = {{150, 890},  {-70, 1110}, {-270, 1280}, {-130, 1480}, {130, 1650},
+                                  {260, 1850}, {50, 2040},  {-200, 2210}, {-70, 2410},  {170, 2590}};
+constexpr int kRoadNodes = sizeof(kRoad) / sizeof(kRoad[0]);
+
+float Radius(int roadIndex) { return (roadIndex == 0 ? kCurrentNodeSize * 0.36f : kNodeSize * 0.5f); }
+
+// Dots from a to b (content coordinates) under parent, whose centre sits at origin; the ends inside the
+// node circles are left out.
+void DotsBetween(eng::GameObject* parent, eng::Vector2 origin, eng::Vector2 a, float ra, eng::Vector2 b, float rb) {
+  const float dx = b.x - a.x, dy = b.y - a.y;
+  const float length = std::sqrt(dx * dx + dy * dy);
+  const float span = length - ra - rb;
+  if (span <= 0) return;
+  const int count = static_cast<int>(span / kDotSpacing);
+  const float step = span / (count + 1);
+  for (int i = 1; i <= count; ++i) {
+    const float d = ra + step * i;
+    const eng::Vector2 p{a.x + dx * d / length - origin.x, a.y + dy * d / length - origin.y};
+    eng::GameObject* dot = ui::MakeRect(parent, "Dot", ui::Anchor::Center, {kDotSize, kDotSize}, p);
+    ui::AddImage(dot, kRoadColor, "UI/road_dot");
+  }
+}
+
+eng::Vector2 FromBottom(eng::Vector2 p) { return {p.x, p.y - kContentHeight}; }
+
+// One road node: "name" / "Node" (the picture) and "Node" / "levelText" (its number).
+eng::GameObject* MakeNode(eng::GameObject* parent, const std::string& name, eng::Vector2 pos, float size,
+                          const char* sprite, float textSize, eng::Color textColor) {
+  eng::GameObject* node = ui::MakeRect(parent, name, ui::Anchor::Top, {size, size}, FromBottom(pos) + eng::Vector2{0, size / 2});
+  eng::GameObject* picture = ui::MakeRect(node, "Node", ui::Anchor::Stretch, {0, 0});
+  ui::AddImage(picture, ui::Colors::White, sprite)->preserveAspect = true;
+  eng::Text* label = ui::MakeText(picture, "levelText", "1", textSize, textColor, ui::Anchor::Center,
+                                  {size, textSize * 1.4f}, {0, 4});
+  return node;
+}
+
+// The passed levels below the current one: shown with their numbers while those levels exist, and the
+// road is scrolled back to the current level whenever it changes.
+class HomeRoadView : public eng::Behaviour<HomeRoadView> {
+ public:
+  eng::Ref<eng::ScrollView> scroll;
+  std::vector<eng::Ref<eng::GameObject>> passed;  // level - 1, level - 2, ...
+  std::vector<eng::Ref<eng::Text>> passedTexts;
+
+  void Update() override {
+    GameManager* gm = GameManager::Existing();
+    const int level = gm ? gm->GetCurrentLevel() : 1;
+    if (level == shownLevel_) return;
+    shownLevel_ = level;
+    for (size_t i = 0; i < passed.size(); ++i) {
+      const int n = level - 1 - static_cast<int>(i);
+      if (passed[i]) passed[i]->SetActive(n >= 1);
+      if (i < passedTexts.size() && passedTexts[i]) passedTexts[i]->text = std::to_string(n);
+    }
+    if (scroll) scroll->SetVerticalNormalizedPosition(0);
+  }
+  void RemapRefs(const eng::RefRemap& remap) override {
+    remap(scroll);
+    for (auto& p : passed) remap(p);
+    for (auto& t : passedTexts) remap(t);
+  }
+
+ private:
+  int shownLevel_ = 0;
+};
+
+}  // namespace
+
+HomeUI* BuildHome(eng::GameObject* canvas) {
+  eng::GameObject* root = ui::MakePanel(canvas, "HomeUI");
+  auto* group = root->GetComponent<eng::CanvasGroup>();
+  group->blocksRaycasts = false;
+  group->interactable = false;
+
+  eng::GameObject* content = ui::MakeRect(root, "Content", ui::Anchor::Stretch, {0, 0});
+  eng::GameObject* screens = ui::MakeRect(content, "Screens", ui::Anchor::Stretch, {0, 0});
+  eng::GameObject* home = ui::MakeRect(screens, "HomeScreen", ui::Anchor::Stretch, {0, 0});
+
+  // --- the road, filling the screen under the top bar's buttons
+  eng::GameObject* saga = ui::MakeRect(home, "SagaRoad", ui::Anchor::Stretch, {0, 0});
+  eng::ScrollView* scroll = ui::MakeScrollView(saga, "Scroll View", ui::Anchor::Stretch, {0, 0}, {0, 0},
+                                               kContentHeight);
+  eng::GameObject* roadContent = scroll->content->gameObject();
+  eng::GameObject* road = ui::MakeRect(roadContent, "Road", ui::Anchor::Top, {0, 0}, {0, -kContentHeight});
+  for (int i = 0; i + 1 < kRoadNodes; ++i)
+    DotsBetween(road, {0, 0}, kRoad[i], Radius(i), kRoad[i + 1], Radius(i + 1));
+
+  // Passed levels (not road labels: their names keep them out of the home screen's count).
+  auto* view = root->AddComponent<HomeRoadView>();
+  view->scroll = scroll;
+  eng::GameObject* passedHolder = ui::MakeRect(roadContent, "Passed", ui::Anchor::Top, {0, 0}, {0, 0});
+  eng::Vector2 next = kRoad[0];
+  float nextRadius = Radius(0);
+  for (int i = 0; i < 2; ++i) {
+    eng::GameObject* node = MakeNode(passedHolder, "Passed" + std::to_string(i + 1), kPassed[i], kNodeSize,
+                                     "UI/node_passed", 60, ui::Colors::White);
+    // The dots toward the next level belong to the passed node, so they hide with it.
+    eng::GameObject* trail = ui::MakeRect(node, "Trail", ui::Anchor::Center, {0, 0});
+    trail->transform()->SetSiblingIndex(0);
+    DotsBetween(trail, kPassed[i], kPassed[i], kNodeSize * 0.5f, next, nextRadius);
+    view->passed.emplace_back(node);
+    view->passedTexts.emplace_back(node->transform()->Find("Node/levelText")->gameObject()->GetComponent<eng::Text>());
+    next = kPassed[i];
+    nextRadius = kNodeSize * 0.5f;
+  }
+
+  // The current level and the ones after it: "Saga" / "Node<i>" / "Node" / "levelText".
+  eng::GameObject* sagaNodes = ui::MakeRect(roadContent, "Saga", ui::Anchor::Top, {0, 0}, {0, 0});
+  for (int i = 0; i < kRoadNodes; ++i) {
+    const bool current = i == 0;
+    MakeNode(sagaNodes, "Node" + std::to_string(i), kRoad[i], current ? kCurrentNodeSize : kNodeSize,
+             current ? "UI/node_current" : "UI/node_locked", current ? 96 : 56,
+             current ? ui::Colors::CardText : kLockedText);
+  }
+
+  // The play button under the current node: "Play" and, in its own text, "Level N".
+  ui::ButtonStyle playStyle;
+  playStyle.color = ui::Colors::White;
+  playStyle.sprite = "UI/button_green";
+  eng::Button* play = ui::MakeButton(roadContent, "PlayBtn", {640, 170}, FromBottom(kPlayPos) + eng::Vector2{0, 85},
+                                     playStyle, ui::Anchor::Top);
+  eng::Text* word = ui::MakeText(play->gameObject(), "PlayLabel", "Play", 64, ui::Colors::White, ui::Anchor::Center,
+                                 {220, 90}, {-165, 10});
+  word->alignment = eng::HAlign::Right;
+  word->outlineWidth = 3;
+  eng::Text* label = ui::MakeText(play->gameObject(), "CurrentLevelText", "Level 1", 64, ui::Colors::White,
+                                  ui::Anchor::Center, {300, 90}, {115, 10});
+  label->alignment = eng::HAlign::Left;
+  label->outlineWidth = 3;
+
+  // --- top bar: a soft band so the road scrolls under it; settings at the right, the coin counter's place
+  // at the left
+  eng::GameObject* top = ui::MakeRect(home, "Top", ui::Anchor::StretchTop, {0, 220});
+  ui::AddSlicedArt(top, "topbar");
+  ui::ButtonStyle settingsStyle;
+  settingsStyle.color = ui::Colors::White;
+  settingsStyle.sprite = "UI/round_blue";
+  settingsStyle.icon = "UI/icon_settings";
+  settingsStyle.iconSize = {kRoundButton * 0.5f, kRoundButton * 0.5f};
+  settingsStyle.iconPos = {0, 8 * kRoundButton / 160};
+  ui::MakeButton(top, "SettingBtn", {kRoundButton, kRoundButton}, {-kEdge, -30}, settingsStyle,
+                 ui::Anchor::TopRight);
+
+  auto* screen = root->AddComponent<HomeUI>();
+  screen->canvasGroup = group;
+  screen->rectTransform = root->GetComponent<eng::RectTransform>();
+  return screen;
+}
+
+}  // namespace serpentine

@@ -1,0 +1,417 @@
+// The home screen, the settings and pause popup and the first-level tutorial: the road labels, start-up
+// and the play button, both popup modes with their timer, state and click rules, the switches, the
+// privacy and rate addresses, the tutorial's show and hide, and the touch layout of every button.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "../GameSupport.h"
+#include "Scripts/BoardManager.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/GameUI.h"
+#include "Scripts/HomeUI.h"
+#include "Scripts/PauseSettingUI.h"
+#include "Scripts/SnakeManager.h"
+#include "Scripts/SoundManager.h"
+#include "Scripts/TutorialPanel.h"
+#include "Scripts/UIManager.h"
+#include "engine/audio/AudioService.h"
+#include "engine/core/GameObject.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "Scripts/SnakeBodySegment.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIService.h"
+#include "engine/services/Application.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "scenes/PauseSettingLayout.h"
+#include "scenes/UiBuild.h"
+
+using eng::Log::Level;
+using testsupport::GameSceneTest;
+
+namespace {
+
+class HomeTest : public GameSceneTest {
+ protected:
+  UIManager* registry() const { return gameManager()->GetUIManager(); }
+  HomeUI* home() const { return registry()->HomeUI(); }
+  PauseSettingUI* popup() const { return registry()->PauseSettingUI(); }
+  GameUI* hud() const { return registry()->GameUI(); }
+  void StepSeconds(float s) { Step(static_cast<int>(s * 60 + 0.5f)); }
+  // The scene's sounds arrive from a background build a few frames after the start.
+  void WaitForSounds() {
+    const auto ready = [] { return SoundManager::Instance && SoundManager::Instance->buttonClickClip; };
+    for (int i = 0; i < 2000 && !ready(); ++i) {
+      Step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(SoundManager::Instance && SoundManager::Instance->buttonClickClip);
+  }
+  int Clicks() const {
+    int n = 0;
+    const std::string& name = SoundManager::Instance->buttonClickClip->name();
+    for (const auto& r : engine_->GetService<eng::AudioService>().playLog()) n += r.oneShot && r.clip == name;
+    return n;
+  }
+  // Home shown, then the play button pressed as a player would (after the home screen's fade-in).
+  void PlayFromHome() {
+    StepSeconds(0.4f);
+    home()->PlayBtn()->Press();
+    Step(1);
+  }
+  float CanvasScale() const { return home()->transform()->parent()->gameObject()->GetComponent<eng::Canvas>()->scaleFactor(); }
+  void TapScreen(eng::Vector2 p) {
+    engine().input().QueuePointerDown(p);
+    Step(1);
+    engine().input().QueuePointerUp(p);
+    Step(1);
+  }
+  void OpenPause() {
+    hud()->pauseBtn->Press();
+    StepSeconds(1.0f);
+  }
+};
+
+TEST_F(HomeTest, StartUpShowsHomeWithTheStoredLevelOnThePlayButtonAndTheRoad) {
+  SeedStore("CurrentLevel", 7);
+  StartGameScene();
+  ASSERT_NE(home(), nullptr);
+  EXPECT_TRUE(log_.Has(Level::Info, "HomeUI shown"));
+  EXPECT_FALSE(log_.HasContaining(Level::Warning, "Cannot show HomeUI"));
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home);
+  EXPECT_EQ(home()->CurrentLevelText()->text, "Level 7");
+  ASSERT_GE(home()->LevelTexts().size(), 5u);
+  for (size_t i = 0; i < home()->LevelTexts().size(); ++i)
+    EXPECT_EQ(home()->LevelTexts()[i]->text, std::to_string(7 + i)) << "road node " << i;
+  StepSeconds(0.4f);
+  EXPECT_EQ(home()->canvasGroup->alpha, 1);
+  EXPECT_TRUE(home()->canvasGroup->blocksRaycasts);
+  // The hidden popup and tutorial take no taps and show nothing.
+  EXPECT_FALSE(popup()->canvasGroup->blocksRaycasts);
+  EXPECT_EQ(popup()->canvasGroup->alpha, 0);
+  EXPECT_FALSE(registry()->TutorialPanel()->canvasGroup->blocksRaycasts);
+
+  PlayFromHome();
+  log_.MarkSeen(Level::Error, "Level file not found: JsonLevels/lv7.json");  // a generated level here
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_TRUE(log_.Has(Level::Info, "HomeUI hidden"));
+  EXPECT_FALSE(home()->canvasGroup->blocksRaycasts);
+  EXPECT_EQ(board()->GetSnakes().size(), static_cast<size_t>(board()->GetTotalSnakeCount()));
+}
+
+// A road holder of the given children under a bare home screen, each child "Node..." with or without the
+// "Node/levelText" label.
+struct RoadChild {
+  const char* name;
+  bool label;
+};
+
+TEST_F(HomeTest, RoadLabelsCountFromTheCurrentLevelAndSkipChildrenThatDoNotFit) {
+  StartGameScene();
+  gameManager()->currentLevel = 7;
+  const RoadChild children[] = {{"Node1", true},  {"Decor", true},  {"Node2", false}, {"Node3", true},
+                                {"NodeX", true},  {"Node5", true},  {"Node6", true}};
+  eng::GameObject* canvas = ui::MakeCanvas(engine(), "TestCanvas");
+  engine().BeginBuild();
+  eng::GameObject* root = ui::MakePanel(canvas, "Home");
+  eng::GameObject* saga = root;
+  for (const char* part : {"Content", "Screens", "HomeScreen", "SagaRoad", "Scroll View", "Viewport", "Content", "Saga"})
+    saga = ui::MakeRect(saga, part, ui::Anchor::Stretch, {0, 0});
+  std::vector<eng::Text*> labels;
+  for (const RoadChild& c : children) {
+    eng::GameObject* child = ui::MakeRect(saga, c.name, ui::Anchor::Center, {100, 100});
+    eng::GameObject* node = ui::MakeRect(child, "Node", ui::Anchor::Stretch, {0, 0});
+    labels.push_back(c.label ? ui::MakeText(node, "levelText", "?", 40, ui::Colors::White) : nullptr);
+  }
+  auto* screen = root->AddComponent<HomeUI>();
+  engine().EndBuild();
+  screen->UpdateLevelTexts();
+  // Road order: Node1, Node3, NodeX, Node5, Node6 (five nodes) -> 7, 8, 9, 10, 11.
+  ASSERT_EQ(screen->LevelTexts().size(), 5u);
+  EXPECT_EQ(labels[0]->text, "7");
+  EXPECT_EQ(labels[1]->text, "?") << "not named Node...";
+  EXPECT_EQ(labels[3]->text, "8");
+  EXPECT_EQ(labels[4]->text, "9");
+  EXPECT_EQ(labels[5]->text, "10");
+  EXPECT_EQ(labels[6]->text, "11");
+  // No play button here: the level text is skipped without complaint.
+  EXPECT_EQ(screen->CurrentLevelText(), nullptr);
+}
+
+TEST_F(HomeTest, WithoutAGameManagerTheHomeScreenWarnsAndDoesNothing) {
+  engine().BeginBuild();
+  eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
+  auto* screen = ui::MakePanel(canvas, "Home")->AddComponent<HomeUI>();
+  engine().EndBuild();
+  screen->UpdateLevelTexts();
+  screen->OnPlayButtonClicked();
+  screen->OnSettingButtonClicked();  // no registry: nothing at all
+  EXPECT_TRUE(log_.Has(Level::Warning, "GameManager.Instance is null. Cannot update level texts."));
+  EXPECT_TRUE(log_.Has(Level::Warning, "GameManager.Instance is null. Cannot start game."));
+}
+
+TEST_F(HomeTest, SettingsFromHomeLeavesTheStateAndCloseHidesThePopup) {
+  StartGameScene();
+  WaitForSounds();
+  StepSeconds(0.4f);
+  const int before = Clicks();
+  home()->SettingBtn()->Press();
+  StepSeconds(1.0f);
+  EXPECT_EQ(Clicks(), before + 1);
+  EXPECT_FALSE(popup()->IsPauseMode());
+  EXPECT_EQ(popup()->titleText->text, "Settings");
+  EXPECT_TRUE(popup()->settingButtonGroup->activeSelf());
+  EXPECT_FALSE(popup()->pauseButtonGroup->activeSelf());
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home);
+  EXPECT_EQ(popup()->canvasGroup->alpha, 1);
+  // The popup's dim takes the taps now: the home screen behind it cannot be pressed through it.
+  const eng::Vector2 playCentre = home()->PlayBtn()->GetComponent<eng::RectTransform>()->screenRect().center();
+  eng::Graphic* top = engine().GetService<eng::UIService>().Raycast(playCentre);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->gameObject()->name(), "Dim");
+
+  popup()->CloseBtn()->Press();
+  StepSeconds(1.0f);
+  EXPECT_EQ(Clicks(), before + 2) << "settings mode: one click, no resume";
+  EXPECT_EQ(popup()->canvasGroup->alpha, 0);
+  EXPECT_FALSE(popup()->canvasGroup->blocksRaycasts);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home);
+}
+
+TEST_F(HomeTest, PauseStopsTheCountdownAndResumeRestartsItBeforeTheStateReturnsToPlay) {
+  StartGameScene();
+  PlayFromHome();
+  StepSeconds(2.2f);
+  const int timeLeft = hud()->remainingTime;
+  OpenPause();
+  EXPECT_TRUE(popup()->IsPauseMode());
+  EXPECT_EQ(popup()->titleText->text, "Pause");
+  EXPECT_FALSE(popup()->settingButtonGroup->activeSelf());
+  EXPECT_TRUE(popup()->pauseButtonGroup->activeSelf());
+  EXPECT_TRUE(log_.Has(Level::Info, "Timer paused in Pause mode"));
+  EXPECT_EQ(gameManager()->GetState(), GameState::Pause);
+  EXPECT_FALSE(hud()->isTimerRunning);
+  StepSeconds(3.0f);
+  EXPECT_EQ(hud()->remainingTime, timeLeft) << "the countdown stands while paused";
+
+  popup()->ResumeBtn()->Press();
+  EXPECT_TRUE(log_.Has(Level::Info, "Timer resumed from Pause mode"));
+  EXPECT_TRUE(hud()->isTimerRunning);
+  StepSeconds(0.5f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Pause) << "the state follows the 0.8 s shrink";
+  StepSeconds(0.4f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+}
+
+TEST_F(HomeTest, ResumeWithNoTimeLeftKeepsTheCountdownStoppedButStillLogs) {
+  StartGameScene();
+  PlayFromHome();
+  OpenPause();
+  hud()->remainingTime = 0;
+  popup()->ResumeBtn()->Press();
+  EXPECT_TRUE(log_.Has(Level::Info, "Timer resumed from Pause mode"));
+  EXPECT_FALSE(hud()->isTimerRunning);
+  StepSeconds(1.0f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_FALSE(hud()->isTimerRunning);
+}
+
+TEST_F(HomeTest, CloseInPauseModeIsResumeWithTheClickTwice) {
+  StartGameScene();
+  WaitForSounds();
+  PlayFromHome();
+  OpenPause();
+  const int before = Clicks();
+  popup()->CloseBtn()->Press();
+  EXPECT_EQ(Clicks(), before + 2);
+  EXPECT_TRUE(log_.Has(Level::Info, "Timer resumed from Pause mode"));
+  EXPECT_TRUE(hud()->isTimerRunning);
+  StepSeconds(1.0f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+}
+
+TEST_F(HomeTest, QuitClearsTheBoardAndReturnsHomeOnTheSameLevel) {
+  SeedStore("CurrentLevel", 3);
+  StartGameScene();
+  PlayFromHome();
+  ASSERT_GT(board()->GetSnakes().size(), 0u);
+  OpenPause();
+  popup()->QuitGameBtn()->Press();
+  Step(1);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home);
+  EXPECT_TRUE(board()->GetSnakes().empty());
+  EXPECT_FALSE(hud()->canvasGroup->blocksRaycasts);
+  EXPECT_FALSE(popup()->canvasGroup->blocksRaycasts);
+  EXPECT_TRUE(home()->canvasGroup->blocksRaycasts);
+  EXPECT_FALSE(hud()->isTimerRunning);
+  EXPECT_EQ(home()->CurrentLevelText()->text, "Level 3");
+  EXPECT_EQ(StoredInt("CurrentLevel"), 3);
+  // And the same level can be played again from there.
+  PlayFromHome();
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_GT(board()->GetSnakes().size(), 0u);
+}
+
+TEST_F(HomeTest, SwitchesShowTheStoredValuesAndToggleWithTheirLogLines) {
+  SeedStore("VibrationEnabled", 0);
+  SeedStore("MusicEnabled", 0);
+  StartGameScene();
+  WaitForSounds();
+  StepSeconds(0.4f);
+  home()->SettingBtn()->Press();
+  PauseSettingUI* p = popup();
+  EXPECT_TRUE(p->vibrationOff->activeSelf());
+  EXPECT_FALSE(p->vibrationOn->activeSelf());
+  EXPECT_TRUE(p->musicOff->activeSelf());
+  EXPECT_TRUE(p->soundOn->activeSelf());
+  EXPECT_FALSE(p->soundOff->activeSelf());
+  StepSeconds(1.0f);
+
+  struct Case {
+    eng::Button* button;
+    eng::GameObject* on;
+    const char* key;
+    const char* line;
+  };
+  const Case cases[] = {
+      {p->musicButton.get(), p->musicOn.get(), "MusicEnabled", "Music toggled: True"},
+      {p->soundButton.get(), p->soundOn.get(), "SFXEnabled", "Sound toggled: False"},
+      {p->vibrationButton.get(), p->vibrationOn.get(), "VibrationEnabled", "Vibration toggled: True"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const bool wasOn = c.on->activeSelf();
+    c.button->Press();
+    EXPECT_EQ(c.on->activeSelf(), !wasOn);
+    EXPECT_EQ(StoredInt(c.key), wasOn ? 0 : 1);
+    EXPECT_TRUE(log_.Has(Level::Info, c.line));
+  }
+  // Turning the sound off still clicks; turning it on again is silent.
+  const int before = Clicks();
+  p->soundButton->Press();
+  EXPECT_EQ(Clicks(), before);
+  p->soundButton->Press();
+  EXPECT_EQ(Clicks(), before + 1);
+}
+
+TEST_F(HomeTest, WithoutASoundManagerTheSwitchesReadTheStoreAndWriteNothing) {
+  engine().store().SetInt("MusicEnabled", 0);
+  engine().BeginBuild();
+  eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
+  PauseSettingUI* p = serpentine::BuildPauseSetting(canvas);
+  engine().EndBuild();
+  ASSERT_EQ(SoundManager::Instance.get(), nullptr);
+  p->Init(false);
+  EXPECT_TRUE(p->musicOff->activeSelf());
+  EXPECT_TRUE(p->soundOn->activeSelf());
+  EXPECT_TRUE(p->vibrationOn->activeSelf());
+  p->OnMusicToggleClicked();
+  EXPECT_TRUE(p->musicOff->activeSelf());
+  EXPECT_EQ(engine().store().GetInt("MusicEnabled", 1), 0);
+  EXPECT_FALSE(engine().store().HasKey("SFXEnabled"));
+  EXPECT_FALSE(log_.HasContaining(Level::Info, "toggled"));
+}
+
+TEST_F(HomeTest, RateOpensTheStorePageAndPrivacyThePolicyPageWhenNoFormIsRequired) {
+  StartGameScene();
+  StepSeconds(0.4f);
+  home()->SettingBtn()->Press();
+  StepSeconds(1.0f);
+  popup()->RateUsBtn()->Press();
+  ASSERT_FALSE(eng::Application::openedUrls().empty());
+  EXPECT_EQ(eng::Application::openedUrls().back(), "market://details?id=" + eng::Application::identifier());
+  popup()->PrivacyBtn()->Press();
+  EXPECT_TRUE(log_.Has(Level::Info, "Privacy button clicked"));
+  EXPECT_EQ(eng::Application::openedUrls().back(), PauseSettingUI::kDefaultPrivacyPolicyUrl);
+  EXPECT_FALSE(log_.Has(Level::Info, "Showing privacy options form."));
+  EXPECT_TRUE(eng::Application::IsAcceptableUrl(PauseSettingUI::kDefaultPrivacyPolicyUrl));
+}
+
+TEST_F(HomeTest, TutorialShowsOnLevelOneAndTheFirstRunningSnakeHidesItForTheRun) {
+  StartGameScene();
+  TutorialPanel* tutorial = registry()->TutorialPanel();
+  ASSERT_NE(tutorial, nullptr);
+  PlayFromHome();
+  StepSeconds(0.4f);
+  EXPECT_EQ(tutorial->canvasGroup->alpha, 1);
+  EXPECT_TRUE(tutorial->gameObject()->activeSelf());
+  // Nothing on the tutorial takes taps: the tap it asks for must reach the board.
+  for (eng::Graphic* g : tutorial->gameObject()->GetComponentsInChildren<eng::Graphic>())
+    EXPECT_FALSE(g->raycastTarget) << g->gameObject()->name();
+  // The hand points at the snake whose way out is clear.
+  board()->CalculateObstacleCountsForAllSnakes();
+  SnakeManager* free = board()->FindSnakeWithNoObstacles();
+  ASSERT_NE(free, nullptr);
+  eng::Transform* hand = tutorial->transform()->Find("Hand");
+  ASSERT_NE(hand, nullptr);
+  auto* handRect = hand->gameObject()->GetComponent<eng::RectTransform>();
+  const eng::Rect r = handRect->screenRect();
+  const eng::Vector2 fingertip{r.x + handRect->pivot.x * r.width, r.y + handRect->pivot.y * r.height};
+  const eng::Vector3 head = eng::Camera::main()->WorldToScreenPoint(free->GetHead()->transform()->position());
+  const float scale = CanvasScale();
+  EXPECT_NEAR(fingertip.x, head.x, 4);
+  EXPECT_GE(fingertip.y, head.y - 4) << "the bob only lifts the hand";
+  EXPECT_LE(fingertip.y, head.y + (24 + 4) * scale);
+
+  TapScreen({head.x, head.y});
+  EXPECT_TRUE(free->isMoving);
+  EXPECT_FALSE(tutorial->gameObject()->activeSelf());
+  // A new build of level 1 does not bring it back.
+  gameManager()->Restart();
+  StepSeconds(0.4f);
+  EXPECT_FALSE(tutorial->gameObject()->activeSelf());
+}
+
+TEST_F(HomeTest, TutorialIsNotShownOnOtherLevels) {
+  SeedStore("CurrentLevel", 2);
+  StartGameScene();
+  PlayFromHome();
+  StepSeconds(0.4f);
+  EXPECT_EQ(registry()->TutorialPanel()->canvasGroup->alpha, 0);
+}
+
+// Every button a finger can reach: at least 132 reference units each way and 24 apart from the others
+// shown with it.
+TEST_F(HomeTest, EveryButtonIsLargeEnoughAndApartFromItsNeighbours) {
+  StartGameScene();
+  StepSeconds(0.4f);
+  const float scale = CanvasScale();
+  const auto check = [scale](eng::GameObject* screen, const char* what) {
+    SCOPED_TRACE(what);
+    std::vector<std::pair<std::string, eng::Rect>> rects;
+    for (eng::Button* b : screen->GetComponentsInChildren<eng::Button>()) {
+      if (!b->gameObject()->activeInHierarchy()) continue;
+      eng::Rect r = b->GetComponent<eng::RectTransform>()->screenRect();
+      rects.emplace_back(b->gameObject()->name(), eng::Rect{r.x / scale, r.y / scale, r.width / scale, r.height / scale});
+    }
+    ASSERT_FALSE(rects.empty());
+    for (size_t i = 0; i < rects.size(); ++i) {
+      EXPECT_GE(rects[i].second.width, 132) << rects[i].first;
+      EXPECT_GE(rects[i].second.height, 132) << rects[i].first;
+      for (size_t j = i + 1; j < rects.size(); ++j) {
+        const eng::Rect& a = rects[i].second;
+        const eng::Rect& b = rects[j].second;
+        const float gapX = std::max(b.x - (a.x + a.width), a.x - (b.x + b.width));
+        const float gapY = std::max(b.y - (a.y + a.height), a.y - (b.y + b.height));
+        EXPECT_GE(std::max(gapX, gapY), 24) << rects[i].first << " and " << rects[j].first;
+      }
+    }
+  };
+  check(home()->gameObject(), "home");
+  home()->SettingBtn()->Press();
+  StepSeconds(1.0f);
+  check(popup()->gameObject(), "settings");
+  popup()->Init(true);
+  Step(1);
+  check(popup()->gameObject(), "pause");
+}
+
+}  // namespace
