@@ -6,6 +6,7 @@
 #include "LevelFailUI.h"
 #include "LifeOutUI.h"
 #include "MoreHintUI.h"
+#include "PauseSettingUI.h"
 #include "TimeOutUI.h"
 #include "WinUI.h"
 #include "SoundManager.h"
@@ -54,7 +55,8 @@ void HideCoinCounter() {
 void CloseOpenScreens() {
   UIManager* ui = Registry();
   if (!ui) return;
-  BasePanel* screens[] = {ui->WinUI(), ui->LifeOutUI(), ui->TimeOutUI(), ui->MoreHintUI(), ui->LevelFailUI()};
+  BasePanel* screens[] = {ui->WinUI(), ui->LifeOutUI(), ui->TimeOutUI(), ui->MoreHintUI(), ui->LevelFailUI(),
+                          ui->PauseSettingUI()};
   for (BasePanel* panel : screens) {
     eng::CanvasGroup* group = panel ? panel->canvasGroup.get() : nullptr;
     if (group && group->blocksRaycasts) panel->Hide();

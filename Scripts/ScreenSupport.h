@@ -35,7 +35,7 @@ CoinUI* CoinCounter();
 void ShowCoinCounter();
 void HideCoinCounter();
 void RefreshCoinCounter();
-// Hides every open screen over the board (win screen, rescue and failure popups) at once, for the
+// Hides every open screen over the board (win screen, rescue, failure and pause popups) at once, for the
 // developer keys and the auto-player, which jump to a level without going through a screen's buttons.
 void CloseOpenScreens();
 // Starts the HUD's countdown when time is left and it is not running (skipped without a HUD).

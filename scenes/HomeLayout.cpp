@@ -64,8 +64,8 @@ eng::GameObject* MakeNode(eng::GameObject* parent, const std::string& name, eng:
   eng::GameObject* node = ui::MakeRect(parent, name, ui::Anchor::Top, {size, size}, FromBottom(pos) + eng::Vector2{0, size / 2});
   eng::GameObject* picture = ui::MakeRect(node, "Node", ui::Anchor::Stretch, {0, 0});
   ui::AddImage(picture, ui::Colors::White, sprite)->preserveAspect = true;
-  eng::Text* label = ui::MakeText(picture, "levelText", "1", textSize, textColor, ui::Anchor::Center,
-                                  {size, textSize * 1.4f}, {0, 4});
+  ui::MakeText(picture, "levelText", "1", textSize, textColor, ui::Anchor::Center,
+               {size, textSize * 1.4f}, {0, 4});
   return node;
 }
 

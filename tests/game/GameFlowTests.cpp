@@ -29,7 +29,7 @@ TEST_F(GameFlowTest, FirstRunWithAnEmptyStoreStartsAtLevelOneAtHome) {
   EXPECT_EQ(gm->GetBoardManager(), board());
   EXPECT_NE(gm->GetUIManager(), nullptr);
   EXPECT_TRUE(log_.Has(Level::Info, "Loaded game data: Level=1, Coin=0, Hint=0"));
-  EXPECT_TRUE(log_.Has(Level::Warning, "UIManager or HomeUI not found! Cannot show HomeUI."));
+  EXPECT_TRUE(log_.Has(Level::Info, "HomeUI shown"));
   EXPECT_FALSE(log_.HasContaining(Level::Info, "Game state changed"));
   // Nothing is built and nothing is written until a level starts.
   EXPECT_EQ(board()->GetLevelData(), nullptr);
