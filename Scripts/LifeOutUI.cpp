@@ -64,12 +64,12 @@ void LifeOutUI::OnAdButtonClicked() {
 
 void LifeOutUI::WatchAds() {
   eng::Ref<LifeOutUI> self(this);
-  screens::ShowRewardedAd([self] {
-    if (LifeOutUI* popup = self.get()) popup->EarnReward();
+  screens::ShowRewardedAd([self](const eng::ads::Reward& reward) {
+    if (LifeOutUI* popup = self.get()) popup->EarnReward(reward);
   });
 }
 
-void LifeOutUI::EarnReward() {
+void LifeOutUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed here*/) {
   GameManager* gm = GameManager::Existing();
   if (!gm) return;
   if (!open_) {

@@ -5,6 +5,7 @@
 
 #include "BasePopup.h"
 #include "engine/core/Object.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng {
 class Button;
@@ -30,7 +31,7 @@ class LifeOutUI : public eng::Behaviour<LifeOutUI, BasePopup> {
 
   void WatchAds();
   // The rewarded advertisement's callback: one life back. Ignored once a way out was taken.
-  void EarnReward();
+  void EarnReward(const eng::ads::Reward& reward = {});
 
   void OnAdButtonClicked();
   void OnCoinButtonClicked();

@@ -61,12 +61,12 @@ void MoreHintUI::OnAdButtonClicked() {
 
 void MoreHintUI::WatchAds() {
   eng::Ref<MoreHintUI> self(this);
-  screens::ShowRewardedAd([self] {
-    if (MoreHintUI* popup = self.get()) popup->EarnReward();
+  screens::ShowRewardedAd([self](const eng::ads::Reward& reward) {
+    if (MoreHintUI* popup = self.get()) popup->EarnReward(reward);
   });
 }
 
-void MoreHintUI::EarnReward() {
+void MoreHintUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed here*/) {
   GameManager* gm = GameManager::Existing();
   if (!gm) return;
   if (!open_) {

@@ -5,6 +5,7 @@
 
 #include "BasePopup.h"
 #include "engine/core/Object.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng {
 class Button;
@@ -28,7 +29,7 @@ class MoreHintUI : public eng::Behaviour<MoreHintUI, BasePopup> {
 
   void WatchAds();
   // The rewarded advertisement's callback: one hint. Ignored once a way out was taken.
-  void EarnReward();
+  void EarnReward(const eng::ads::Reward& reward = {});
 
   void OnAdButtonClicked();
   void OnCoinButtonClicked();

@@ -1,5 +1,6 @@
 #include "ScreenSupport.h"
 
+#include "AdsControl.h"
 #include "CoinUI.h"
 #include "GameManager.h"
 #include "GameUI.h"
@@ -8,6 +9,7 @@
 #include "MoreHintUI.h"
 #include "PauseSettingUI.h"
 #include "TimeOutUI.h"
+#include "ToastUI.h"
 #include "WinUI.h"
 #include "SoundManager.h"
 #include "UIManager.h"
@@ -73,19 +75,19 @@ void StartCountdownIfTimeLeft() {
 }
 
 bool RewardedAdReady() {
-  // The game has no ads controller yet: no rewarded advertisement is ever ready.
-  return false;
+  AdsControl* ads = AdsControl::Instance();
+  return ads && ads->rewardedAd && ads->rewardedAd->CanShowAd();
 }
 
-bool ShowRewardedAd(std::function<void()> onEarned) {
+bool ShowRewardedAd(std::function<void(const eng::ads::Reward&)> onEarned) {
   if (!RewardedAdReady()) return false;
-  (void)onEarned;
-  return false;
+  AdsControl::Instance()->ShowRewardAd(std::move(onEarned));
+  return true;
 }
 
 void ShowToast(const std::string& message) {
-  // The scene has no toast yet; the refusal is in the log line its caller writes.
-  (void)message;
+  UIManager* ui = Registry();
+  if (ToastUI* toast = ui ? ui->ToastUI() : nullptr) toast->Show(message, true);
 }
 
 void ShowAdButtonReady(eng::Button* button, bool ready) {

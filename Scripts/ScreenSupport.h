@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng {
 class Button;
@@ -43,9 +44,10 @@ void StartCountdownIfTimeLeft();
 
 // Whether the ads controller holds a rewarded advertisement that can be shown now.
 bool RewardedAdReady();
-// Shows the rewarded advertisement with onEarned as its reward callback when one is ready; otherwise
-// nothing happens and false is returned.
-bool ShowRewardedAd(std::function<void()> onEarned);
+// Shows the rewarded advertisement with onEarned as its reward callback (run on the main loop, once,
+// only when the player watches to the end) when one is ready; otherwise nothing happens, no message is
+// written, and false is returned.
+bool ShowRewardedAd(std::function<void(const eng::ads::Reward&)> onEarned);
 
 // The toast with its automatic hide, when the scene has one.
 void ShowToast(const std::string& message);

@@ -61,12 +61,12 @@ void TimeOutUI::OnAdButtonClicked() {
 
 void TimeOutUI::WatchAds() {
   eng::Ref<TimeOutUI> self(this);
-  screens::ShowRewardedAd([self] {
-    if (TimeOutUI* popup = self.get()) popup->EarnReward();
+  screens::ShowRewardedAd([self](const eng::ads::Reward& reward) {
+    if (TimeOutUI* popup = self.get()) popup->EarnReward(reward);
   });
 }
 
-void TimeOutUI::EarnReward() {
+void TimeOutUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed here*/) {
   if (!open_) {
     eng::Log::Warning("TimeOutUI reward arrived after the popup closed; not granted.");
     return;

@@ -7,6 +7,7 @@
 #include "CoinUI.h"
 #include "GameManager.h"
 #include "GameUI.h"
+#include "HomeUI.h"
 #include "ScreenSupport.h"
 #include "UIManager.h"
 #include "engine/core/Engine.h"
@@ -161,12 +162,12 @@ void WinUI::OnDoubleButtonClicked() {
 
 void WinUI::WatchAds() {
   eng::Ref<WinUI> self(this);
-  screens::ShowRewardedAd([self] {
-    if (WinUI* win = self.get()) win->EarnReward();
+  screens::ShowRewardedAd([self](const eng::ads::Reward& reward) {
+    if (WinUI* win = self.get()) win->EarnReward(reward);
   });
 }
 
-void WinUI::EarnReward() {
+void WinUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed here*/) {
   GameManager* gm = GameManager::Existing();
   if (!gm) {
     eng::Log::Warning("GameManager.Instance is null. Cannot handle double button click.");
@@ -195,7 +196,11 @@ void WinUI::OnHomeButtonClicked() {
   UIManager* ui = gm->GetUIManager();
   if (ui && ui->GameUI()) ui->GameUI()->Hide();
   if (ui && ui->WinUI()) ui->WinUI()->Hide();
-  // The home screen is not part of the game yet; with one in the registry it is initialised and shown.
+  if (ui && ui->HomeUI()) {
+    ui->HomeUI()->Init();
+    ui->HomeUI()->Show();
+  }
+  // The coin counter stays shown: the home screen has it beside its road.
   gm->SetState(GameState::Home);
 }
 

@@ -4,6 +4,7 @@
 // advertisement, or the home screen without a reward. Init is where the level number advances.
 #include "BasePanel.h"
 #include "engine/core/Object.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng {
 class Button;
@@ -42,7 +43,7 @@ class WinUI : public eng::Behaviour<WinUI, BasePanel> {
   void WatchAds();
   // The rewarded advertisement's callback: twice the reward, then the next level. Only while the screen
   // still waits for the player's choice; a reward arriving after a way out was taken is not paid.
-  void EarnReward();
+  void EarnReward(const eng::ads::Reward& reward = {});
 
   void OnNextButtonClicked();
   void OnDoubleButtonClicked();

@@ -3,8 +3,10 @@
 // once, and the restart.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "../GameSupport.h"
 #include "Scripts/CoinUI.h"
@@ -12,7 +14,12 @@
 #include "Scripts/LevelFailUI.h"
 #include "Scripts/LifeOutUI.h"
 #include "Scripts/MoreHintUI.h"
+#include "Scripts/ScreenSupport.h"
+#include "Scripts/SoundManager.h"
 #include "Scripts/TimeOutUI.h"
+#include "Scripts/ToastUI.h"
+#include "engine/audio/AudioService.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -32,12 +39,13 @@ enum class Popup { Life, Time, Hint };
 class RescueTest : public GameSceneTest {
  protected:
   // Level 2 running with coins in the purse and an empty hint purse (the first-run grant already made).
-  void StartLevelTwo(int coins) {
+  // The scene's ad network fills every rewarded request unless told that none is to be had.
+  void StartLevelTwo(int coins, bool rewardedFills = true) {
     WriteLevelFile(2, kLevel);
     SeedStore("Coin", coins);
     SeedStore("HasPlayedBefore", 1);
     SeedStore("Hint", 0);
-    StartGameScene();
+    StartGameScene([&] { network().SetFailure(eng::ads::Failure::RewardedLoad, !rewardedFills); });
     StartLevel(2);
     Step(1);
   }
@@ -54,6 +62,26 @@ class RescueTest : public GameSceneTest {
       case Popup::Hint: hud()->OnHintButtonClicked(); break;
     }
     Step(1);
+  }
+  static eng::ads::SimulatedAdNetwork& network() { return eng::ads::SimulatedAdNetwork::Get(); }
+  // Waits until a rewarded advertisement has loaded.
+  void WaitForRewardedAd() {
+    ASSERT_TRUE(engine().StepUntil([] { return screens::RewardedAdReady(); }, 300));
+    Step(1);
+  }
+  // Sounds are made off the first frame's path; waits until the bank is there.
+  void WaitForSounds() {
+    const auto ready = [] { return SoundManager::Instance && SoundManager::Instance->loseClip; };
+    for (int i = 0; i < 2000 && !ready(); ++i) {
+      Step(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ready());
+  }
+  int Played(const eng::AudioClipPtr& clip) const {
+    int n = 0;
+    for (const auto& r : engine_->GetService<eng::AudioService>().playLog()) n += r.oneShot && r.clip == clip->name();
+    return n;
   }
   UIManager* registry() const { return gameManager()->GetUIManager(); }
   GameUI* hud() const { return registry()->GameUI(); }
@@ -81,6 +109,7 @@ class RescueTest : public GameSceneTest {
     if (p == Popup::Time) return timeOut()->CloseBtn();
     return moreHint()->CloseBtn();
   }
+  // What a rewarded advertisement calls back when it arrives after its popup has closed.
   void EarnReward(Popup p) {
     if (p == Popup::Life) lifeOut()->EarnReward();
     if (p == Popup::Time) timeOut()->EarnReward();
@@ -117,14 +146,15 @@ TEST_F(RescueTest, CoinOffersCost300AndRefuseWithAToastBelowThat) {
     bool bought;
     const char* refusal;  // the log line when refused
     Level refusalLevel;
+    const char* toast;    // the message the toast shows when refused
   };
   const Case cases[] = {
-      {Popup::Life, 300, true, "Not enough coins to add lives!", Level::Info},
-      {Popup::Life, 299, false, "Not enough coins to add lives!", Level::Info},
-      {Popup::Time, 300, true, "Not enough coin! Need 300 coins.", Level::Warning},
-      {Popup::Time, 299, false, "Not enough coin! Need 300 coins.", Level::Warning},
-      {Popup::Hint, 300, true, "Not enough coins to buy hints!", Level::Info},
-      {Popup::Hint, 299, false, "Not enough coins to buy hints!", Level::Info},
+      {Popup::Life, 300, true, "Not enough coins to add lives!", Level::Info, ""},
+      {Popup::Life, 299, false, "Not enough coins to add lives!", Level::Info, "Not enough coins to add lives!"},
+      {Popup::Time, 300, true, "Not enough coin! Need 300 coins.", Level::Warning, ""},
+      {Popup::Time, 299, false, "Not enough coin! Need 300 coins.", Level::Warning, "Not enough coins to add time!"},
+      {Popup::Hint, 300, true, "Not enough coins to buy hints!", Level::Info, ""},
+      {Popup::Hint, 299, false, "Not enough coins to buy hints!", Level::Info, "Not enough coins to buy hints!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.refusal) + " " + std::to_string(c.coins));
@@ -132,8 +162,12 @@ TEST_F(RescueTest, CoinOffersCost300AndRefuseWithAToastBelowThat) {
     Open(c.popup);
     const GameState opened = gameManager()->GetState();
     CoinBtn(c.popup)->Press();
+    ToastUI* toast = registry()->ToastUI();
+    ASSERT_NE(toast, nullptr);
     if (!c.bought) {
       EXPECT_TRUE(log_.Has(c.refusalLevel, c.refusal));
+      EXPECT_TRUE(toast->canvasGroup->interactable) << "the refusal toast pops up";
+      EXPECT_EQ(toast->MessageText()->text, c.toast);
       StepSeconds(1.0f);
       EXPECT_EQ(gameManager()->coin, 299);
       EXPECT_EQ(StoredInt("Coin"), 299);
@@ -143,6 +177,8 @@ TEST_F(RescueTest, CoinOffersCost300AndRefuseWithAToastBelowThat) {
     }
     EXPECT_EQ(gameManager()->coin, 0);
     EXPECT_EQ(StoredInt("Coin"), 0);
+    EXPECT_FALSE(toast->canvasGroup->interactable) << "no refusal";
+    EXPECT_FALSE(log_.Has(c.refusalLevel, c.refusal));
     EXPECT_FALSE(Open(PopupOf(c.popup))) << "input stops at once";
     switch (c.popup) {
       case Popup::Life:
@@ -169,12 +205,21 @@ TEST_F(RescueTest, CoinOffersCost300AndRefuseWithAToastBelowThat) {
   }
 }
 
-TEST_F(RescueTest, AdvertRewardsGiveTheSmallerRescue) {
+TEST_F(RescueTest, AdvertRewardsGiveTheSmallerRescueWhenWatchedToTheEnd) {
   for (Popup popup : {Popup::Life, Popup::Time, Popup::Hint}) {
     StartLevelTwo(50);
+    WaitForRewardedAd();
     Open(popup);
     const GameState opened = gameManager()->GetState();
-    EarnReward(popup);  // what a watched rewarded advertisement calls
+    auto* look = dynamic_cast<eng::Image*>(AdBtn(popup)->targetGraphic.get());
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->sprite, "UI/button_blue") << "the advert button shows that one is ready";
+    AdBtn(popup)->Press();
+    ASSERT_TRUE(network().showing()) << "the rewarded advertisement plays";
+    StepSeconds(10.0f);
+    EXPECT_TRUE(Open(PopupOf(popup))) << "the popup waits while the advertisement plays";
+    // The reward arrives when the advertisement has run to its end; the popup starts to hide then.
+    ASSERT_TRUE(engine().StepUntil([&] { return !Open(PopupOf(popup)); }, 6 * 60));
     switch (popup) {
       case Popup::Life:
         EXPECT_EQ(hud()->CurrentLife(), 1);
@@ -188,11 +233,13 @@ TEST_F(RescueTest, AdvertRewardsGiveTheSmallerRescue) {
       case Popup::Hint:
         EXPECT_EQ(gameManager()->hint, 1);
         EXPECT_EQ(StoredInt("Hint"), 1);
+        EXPECT_EQ(hud()->CountText()->text, "1");
         EXPECT_TRUE(log_.Has(Level::Info, "Simulating ad watch and adding 1 hint."));
         break;
     }
     EXPECT_EQ(gameManager()->coin, 50) << "an advertisement costs nothing";
     EXPECT_EQ(gameManager()->GetState(), opened);
+    network().CloseShowing();
     StepSeconds(0.85f);
     EXPECT_EQ(gameManager()->GetState(), GameState::Play);
     // A second reward for a popup that has closed grants nothing more.
@@ -207,32 +254,49 @@ TEST_F(RescueTest, AdvertRewardsGiveTheSmallerRescue) {
   }
 }
 
-TEST_F(RescueTest, AdvertButtonWithNothingReadyDoesNothingAndTheOthersStillWork) {
-  StartLevelTwo(300);
-  Open(Popup::Life);
-  AdBtn(Popup::Life)->Press();
-  StepSeconds(1.0f);
-  EXPECT_EQ(gameManager()->GetState(), GameState::LifeOut);
-  EXPECT_EQ(hud()->CurrentLife(), 0);
-  EXPECT_TRUE(Open(lifeOut()));
-  auto* look = dynamic_cast<eng::Image*>(AdBtn(Popup::Life)->targetGraphic.get());
-  ASSERT_NE(look, nullptr);
-  EXPECT_EQ(look->sprite, "UI/button_grey");
-  CoinBtn(Popup::Life)->Press();
-  EXPECT_EQ(hud()->CurrentLife(), 3);
+// No advertisement to be had, or one left before its end: nothing is granted, the popup stays open, and
+// its coin button still works.
+TEST_F(RescueTest, AdvertNotReadyOrLeftEarlyGivesNothingAndTheOthersStillWork) {
+  for (bool fills : {false, true}) {
+    SCOPED_TRACE(fills ? "left early" : "none loaded");
+    StartLevelTwo(300, fills);
+    StepSeconds(2.0f);
+    Open(Popup::Life);
+    auto* look = dynamic_cast<eng::Image*>(AdBtn(Popup::Life)->targetGraphic.get());
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->sprite, fills ? "UI/button_blue" : "UI/button_grey");
+    AdBtn(Popup::Life)->Press();
+    EXPECT_EQ(network().showing().has_value(), fills);
+    if (fills) {
+      StepSeconds(7.0f);
+      ASSERT_TRUE(network().closeAvailable());
+      network().CloseShowing();
+    }
+    StepSeconds(20.0f);
+    EXPECT_EQ(gameManager()->GetState(), GameState::LifeOut);
+    EXPECT_EQ(hud()->CurrentLife(), 0);
+    EXPECT_TRUE(Open(lifeOut()));
+    EXPECT_FALSE(log_.HasContaining(Level::Info, "Simulating ad watch"));
+    CoinBtn(Popup::Life)->Press();
+    EXPECT_EQ(hud()->CurrentLife(), 3);
+    if (!fills) log_.MarkSeen(Level::Error, "Rewarded ad failed to load");
+  }
 }
 
 TEST_F(RescueTest, ClosingFailsTheLevelAfterTheShrinkWithTheRightReason) {
   for (Popup popup : {Popup::Life, Popup::Time}) {
     StartLevelTwo(0);
+    WaitForSounds();
     Open(popup);
     const GameState opened = gameManager()->GetState();
     CloseBtn(popup)->Press();
     StepSeconds(0.7f);
     EXPECT_EQ(gameManager()->GetState(), opened) << "nothing fails before the popup has shrunk";
     EXPECT_FALSE(Open(levelFail()));
+    EXPECT_EQ(Played(SoundManager::Instance->loseClip), 0);
     StepSeconds(0.15f);
     EXPECT_EQ(gameManager()->GetState(), GameState::GameOver);
+    EXPECT_EQ(Played(SoundManager::Instance->loseClip), 1);
     EXPECT_TRUE(Open(levelFail()));
     const bool outOfTime = popup == Popup::Time;
     EXPECT_EQ(levelFail()->OutOfTime()->activeSelf(), outOfTime);

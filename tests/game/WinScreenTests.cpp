@@ -8,6 +8,8 @@
 
 #include "../GameSupport.h"
 #include "Scripts/CoinUI.h"
+#include "Scripts/HomeUI.h"
+#include "Scripts/ScreenSupport.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/LevelData.h"
 #include "Scripts/SnakeManager.h"
@@ -20,6 +22,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIService.h"
 #include "engine/ui/UiParticleSystem.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 
 using eng::Log::Level;
 using testsupport::GameSceneTest;
@@ -34,20 +37,25 @@ std::string OneSnakeLevel(const std::string& name) {
 
 class WinScreenTest : public GameSceneTest {
  protected:
-  // Levels 7 and 8 on disk, coins in the purse, level 7 played until its only snake has left.
-  void ClearLevelSeven(int coins = 100, int rewardCoin = 40) {
+  // Levels 7 and 8 on disk, coins in the purse, level 7 played until its only snake has left. The
+  // scene's ad network fills every rewarded request unless told that none is to be had.
+  void ClearLevelSeven(int coins = 100, int rewardCoin = 40, bool rewardedFills = true) {
     WriteLevelFile(7, OneSnakeLevel("Seven"));
     WriteLevelFile(8, OneSnakeLevel("Eight"));
     SeedStore("Coin", coins);
     SeedStore("CurrentLevel", 7);
     // The interstitial counter at its start, so no advertisement covers the win screen a second later.
     SeedStore("ShowAds", 0);
-    StartGameScene([&] { win()->rewardCoin = rewardCoin; });
+    StartGameScene([&] {
+      win()->rewardCoin = rewardCoin;
+      network().SetFailure(eng::ads::Failure::RewardedLoad, !rewardedFills);
+    });
     gameManager()->StartGame();
     Step(1);
     board()->GetSnakes().at(0)->Run();
     ASSERT_TRUE(engine().StepUntil([&] { return gameManager()->GetState() == GameState::LevelClear; }, 600));
   }
+  static eng::ads::SimulatedAdNetwork& network() { return eng::ads::SimulatedAdNetwork::Get(); }
   UIManager* registry() const { return gameManager()->GetUIManager(); }
   WinUI* win() const { return engine_->FindObjectOfType<WinUI>(); }
   CoinUI* coins() const { return engine_->FindObjectOfType<CoinUI>(); }
@@ -65,6 +73,26 @@ class WinScreenTest : public GameSceneTest {
   eng::Vector2 CentreOf(const eng::Component* c) const {
     eng::UIService::Get().Layout();
     return c->gameObject()->GetComponent<eng::RectTransform>()->screenRect().center();
+  }
+  // The double button tapped with an advertisement ready, the advertisement watched to its end (the
+  // reward arrives then) and closed.
+  void WatchDoubleToTheEnd() {
+    WinUI* w = win();
+    ASSERT_TRUE(engine().StepUntil([] { return screens::RewardedAdReady(); }, 300));
+    Step(1);
+    auto* look = dynamic_cast<eng::Image*>(w->DoubleBtn()->targetGraphic.get());
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->sprite, "UI/button_blue") << "the advert button shows that one is ready";
+    const int before = gameManager()->coin;
+    TapScreen(CentreOf(w->DoubleBtn()));
+    ASSERT_TRUE(network().showing()) << "the rewarded advertisement plays";
+    StepSeconds(10.0f);
+    EXPECT_EQ(gameManager()->coin, before) << "nothing is paid while it plays";
+    EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear);
+    ASSERT_TRUE(engine().StepUntil([&] { return gameManager()->coin != before; }, 6 * 60));
+    network().CloseShowing();
+    Step(2);
+    EXPECT_FALSE(network().showing());
   }
   int LiveConfetti() const {
     int n = 0;
@@ -132,7 +160,7 @@ TEST_F(WinScreenTest, NextDoubleAndHomePayTheRightAmountAndGoTheRightWay) {
     EXPECT_EQ(w->NextButtonRewardText()->text, std::to_string(c.rewardCoin));
     switch (c.way) {
       case Way::Next: TapScreen(CentreOf(w->NextBtn())); break;
-      case Way::DoubleEarned: w->EarnReward(); break;  // what a watched advertisement calls
+      case Way::DoubleEarned: WatchDoubleToTheEnd(); break;
       case Way::Home: TapScreen(CentreOf(w->HomeBtn())); break;
     }
     EXPECT_EQ(gameManager()->coin, c.coinsAfter);
@@ -152,6 +180,9 @@ TEST_F(WinScreenTest, NextDoubleAndHomePayTheRightAmountAndGoTheRightWay) {
       EXPECT_EQ(board()->GetLevelData(), nullptr) << "home clears the board";
       EXPECT_TRUE(Shown(coins())) << "the purse stays for the home screen";
       EXPECT_FALSE(Shown(hud()));
+      ASSERT_NE(registry()->HomeUI(), nullptr);
+      EXPECT_TRUE(Shown(registry()->HomeUI()));
+      EXPECT_EQ(registry()->HomeUI()->CurrentLevelText()->text, "Level 8") << "home offers the next level";
       // Playing from home starts the level already saved.
       gameManager()->StartGame();
       ASSERT_NE(board()->GetLevelData(), nullptr);
@@ -161,9 +192,9 @@ TEST_F(WinScreenTest, NextDoubleAndHomePayTheRightAmountAndGoTheRightWay) {
 }
 
 TEST_F(WinScreenTest, DoubleWithoutAReadyAdvertDoesNothingAndTheOtherButtonsStillWork) {
-  ClearLevelSeven();
+  ClearLevelSeven(100, 40, /*rewardedFills=*/false);
   WinUI* w = win();
-  StepSeconds(0.5f);
+  StepSeconds(2.0f);
   TapScreen(CentreOf(w->DoubleBtn()));
   StepSeconds(0.5f);
   EXPECT_EQ(gameManager()->coin, 100);
@@ -175,6 +206,27 @@ TEST_F(WinScreenTest, DoubleWithoutAReadyAdvertDoesNothingAndTheOtherButtonsStil
   TapScreen(CentreOf(w->NextBtn()));
   EXPECT_EQ(gameManager()->coin, 140);
   EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  log_.MarkSeen(Level::Error, "Rewarded ad failed to load");
+}
+
+TEST_F(WinScreenTest, LeavingTheAdvertBeforeItsEndPaysNothingAndKeepsTheScreenOpen) {
+  ClearLevelSeven();
+  WinUI* w = win();
+  ASSERT_TRUE(engine().StepUntil([] { return screens::RewardedAdReady(); }, 300));
+  TapScreen(CentreOf(w->DoubleBtn()));
+  ASSERT_TRUE(network().showing());
+  StepSeconds(7.0f);
+  ASSERT_TRUE(network().closeAvailable());
+  network().CloseShowing();
+  StepSeconds(20.0f);
+  EXPECT_EQ(gameManager()->coin, 100);
+  EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear);
+  EXPECT_TRUE(Shown(w));
+  // The next advertisement loads and this time it is watched to its end: twice the reward, level 8.
+  WatchDoubleToTheEnd();
+  EXPECT_EQ(gameManager()->coin, 180);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_EQ(board()->GetLevelData()->name, "Eight");
 }
 
 TEST_F(WinScreenTest, AWayOutIsTakenOnceAndALateAdvertRewardPaysNothing) {
