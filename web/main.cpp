@@ -43,18 +43,15 @@ std::unique_ptr<eng::platform::SdlWindow> g_window;
 std::unique_ptr<eng::Engine> g_engine;
 std::string g_probe;
 
-// Frame times for the page's measurements: the engine's own frames only (idle callbacks draw nothing).
+// Per engine frame, to the page (Module.serpentineFrame): milliseconds since the previous engine frame
+// and milliseconds the frame itself took. Callbacks in which nothing was due draw nothing and are skipped.
 double g_lastFrameAt = 0;
-long g_lastFrameCount = 0;
 
-void AfterCallback() {
-  if (!g_engine) return;
-  const long frames = g_engine->time().frameCount;
-  if (frames == g_lastFrameCount) return;
-  g_lastFrameCount = frames;
+void AfterFrame(double workMs) {
   const double now = emscripten_get_now();
-  if (g_lastFrameAt > 0) EM_ASM({ if (Module.serpentineFrame) Module.serpentineFrame($0); }, now - g_lastFrameAt);
+  const double interval = g_lastFrameAt > 0 ? now - g_lastFrameAt : 0;
   g_lastFrameAt = now;
+  EM_ASM({ if (Module.serpentineFrame) Module.serpentineFrame($0, $1); }, interval, workMs);
 }
 
 float PixelRatio() {
@@ -102,7 +99,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
     return 1;
   }
   eng::Log::Info("Web build started at {0} x {1} pixels", config.screenWidth, config.screenHeight);
-  eng::platform::RunInBrowser(*g_window, *g_engine, AfterCallback);
+  eng::platform::RunInBrowser(*g_window, *g_engine, AfterFrame);
   return 0;
 }
 
@@ -155,6 +152,18 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names) {
   out["objects"] = found;
   g_probe = out.dump();
   return g_probe.c_str();
+}
+
+// Plays `level` in test mode (as the developer keys do: progress is not saved), for measurements.
+EMSCRIPTEN_KEEPALIVE int serpentine_play_level(int level) {
+  GameManager* gm = GameManager::Existing();
+  if (!gm || level < 1) return 1;
+  gm->isTestLevel = true;
+  gm->levelTestIndex = level;
+  gm->SetCurrentLevel(level);
+  gm->Restart();
+  g_engine->RequestRedraw();
+  return 0;
 }
 
 }  // extern "C"

@@ -19,7 +19,7 @@ namespace {
 struct BrowserLoop {
   SdlWindow* window = nullptr;
   Engine* engine = nullptr;
-  std::function<void()> onFrame;
+  std::function<void(double)> onFrame;
   EventTranslator events;
   FramePacer pacer;
   int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
@@ -68,8 +68,10 @@ struct BrowserLoop {
     // half a callback away (its slots and the display's drift apart by fractions of a millisecond).
     const double wait = pacer.WaitBefore(*engine, now);
     const double half = 0.5 / std::max(1, engine->time().targetFrameRate);
-    if (input || wait <= half) pacer.RunFrame(*engine, now);
-    if (onFrame) onFrame();
+    if (input || wait <= half) {
+      pacer.RunFrame(*engine, now);
+      if (onFrame) onFrame(emscripten_get_now() - now * 1000.0);
+    }
   }
 };
 
@@ -77,7 +79,7 @@ void FrameCallback(void* arg) { static_cast<BrowserLoop*>(arg)->Frame(); }
 
 }  // namespace
 
-void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void()> onFrame) {
+void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void(double)> onFrame) {
   // Lives as long as the page: the browser calls back into it until the tab closes.
   static std::unique_ptr<BrowserLoop> loop;
   loop = std::make_unique<BrowserLoop>();

@@ -19,8 +19,9 @@ class SdlWindow;
 
 // Hands the engine to the page's animation frames and returns at once; window and engine must outlive the
 // page (the browser keeps calling back).
-// onFrame, when set, runs after every callback (the page's own per-frame hooks: frame timing, saving).
-void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void()> onFrame = {});
+// onFrame, when set, runs after every callback that ran an engine frame, with the milliseconds that frame
+// took (events, update, physics, drawing); the page's own per-frame hook (frame timing).
+void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void(double)> onFrame = {});
 
 }  // namespace eng::platform
 #endif

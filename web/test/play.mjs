@@ -1,0 +1,218 @@
+// The browser test: the web build in a real browser (Debian's Chromium, headless, driven by puppeteer-core)
+// at a phone's size with touch. scripts/test-web.sh serves build-web/www and runs this.
+//
+//   node web/test/play.mjs URL OUTDIR            play: home, level 1 by taps, the win screen, a reload
+//   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)
+//
+// The page tells where things are (serpentineProbe: the game's state and level, the snakes' heads and
+// named interface objects in page pixels) and the game's own log lines come through the console; every
+// tap is a real touch through the browser (page.touchscreen), so it takes the path a phone's takes.
+// Screenshots go to OUTDIR. Exit code 0 when every check held.
+import { createRequire } from "module";
+import fs from "fs";
+import os from "os";
+import path from "path";
+
+const [url, outDir, mode] = process.argv.slice(2);
+if (!url || !outDir) {
+  console.error("usage: play.mjs URL OUTDIR [--measure]");
+  process.exit(2);
+}
+const require = createRequire(path.join(process.env.PUPPETEER_DIR || ".", "node_modules") + "/");
+const puppeteer = require("puppeteer-core");
+fs.mkdirSync(outDir, { recursive: true });
+
+const PHONE = { width: 412, height: 915, deviceScaleFactor: 2.625, isMobile: true, hasTouch: true };
+const log = [];
+let failures = 0;
+const check = (ok, what) => {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) failures++;
+  return ok;
+};
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A fresh profile: the browser's storage starts empty and lasts across the reload.
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), "serpentine-chromium-"));
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+  headless: true,
+  userDataDir: profile,
+  args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=user-gesture-required"],
+});
+const page = await browser.newPage();
+await page.emulate({
+  viewport: PHONE,
+  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36",
+});
+page.on("console", (m) => {
+  log.push(m.text());
+  if (process.env.WEB_TEST_VERBOSE) console.log(`  console: ${m.text()}`);
+});
+page.on("pageerror", (e) => {
+  log.push(`pageerror: ${e.message}`);
+  console.log(`  page error: ${e.message}`);
+});
+
+const probe = (names = "") => page.evaluate((n) => (typeof serpentineProbe === "function" ? serpentineProbe(n) : null), names);
+async function waitFor(what, test, timeoutMs = 30000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const p = await probe(test.names || "");
+    if (p && (await test(p))) return p;
+    if (Date.now() > until) return null;
+    await sleep(100);
+  }
+}
+const logged = (text) => log.some((l) => l.includes(text));
+async function waitForLog(text, timeoutMs = 30000) {
+  const until = Date.now() + timeoutMs;
+  while (!logged(text)) {
+    if (Date.now() > until) return false;
+    await sleep(100);
+  }
+  return true;
+}
+const shot = async (name) => {
+  const file = path.join(outDir, name);
+  await page.screenshot({ path: file });
+  console.log(`     screenshot ${file}`);
+};
+async function tap(x, y) {
+  await page.touchscreen.tap(x, y);
+}
+
+async function openPage() {
+  const started = Date.now();
+  await page.goto(url, { waitUntil: "load" });
+  const home = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+  check(home !== null, `the game reached its home state (${((Date.now() - started) / 1000).toFixed(1)} s after loading)`);
+  return home;
+}
+
+// Into level 1: the home screen's play button when there is one, else the keyboard's R (what the game
+// offers until the home screen is built).
+async function startLevel() {
+  const home = await probe("PlayBtn");
+  const play = home.objects && home.objects.PlayBtn;
+  if (play) {
+    console.log(`     tapping the play button at (${play.x.toFixed(0)}, ${play.y.toFixed(0)})`);
+    await tap(play.x, play.y);
+  } else {
+    console.log("     no play button on the home screen: pressing R");
+    await page.keyboard.press("KeyR");
+  }
+  return waitFor("play", (p) => p.state === "Play" && p.snakes.length > 0, 20000);
+}
+
+// Taps each standing snake's head, one at a time, until the level is cleared.
+async function tapSnakesOut(maxTaps) {
+  let taps = 0;
+  for (;;) {
+    const p = await probe();
+    if (p.state !== "Play") return { state: p.state, taps };
+    const standing = p.snakes.filter((s) => !s.moving);
+    if (standing.length === 0 || taps >= maxTaps) {
+      await sleep(100);
+      if (taps >= maxTaps) return { state: p.state, taps };
+      continue;
+    }
+    const s = standing[0];
+    await tap(s.x, s.y);
+    taps++;
+    // The snake runs out (or bumps and slides back) before the next tap.
+    await waitFor("run", (q) => q.state !== "Play" || !q.snakes.some((t) => t.name === s.name && t.moving) , 10000);
+    await sleep(150);
+  }
+}
+
+async function play() {
+  await openPage();
+  await shot("1-home.png");
+  const inLevel = await startLevel();
+  if (!check(inLevel !== null, "a touch on home started level 1")) return;
+  check(inLevel.level === 1, `the level played is 1 (${inLevel.level})`);
+  await sleep(600);
+  await shot("2-level1.png");
+  const snakes = inLevel.snakes.length;
+  const result = await tapSnakesOut(3 * snakes + 3);
+  check(result.state === "LevelClear", `tapping the snakes cleared the level (${result.taps} taps for ${snakes} snakes; state ${result.state})`);
+  const win = await waitForLog("WinUI shown", 5000);
+  const next = win && (await waitFor("win", (p) => p.objects && p.objects.NextBtn, 3000));
+  await sleep(1200);
+  await shot("3-win.png");
+  check(win, "the win screen came up (the game logged \"WinUI shown\")");
+  if (!win && logged("Cannot show WinUI")) console.log("     the game has no win screen yet: it logged that it cannot show one");
+  // The win screen has moved the game to level 2 and saved it; the page wrote the store to IndexedDB.
+  if (next) {
+    const n = next.objects.NextBtn;
+    console.log(`     tapping the next button at (${n.x.toFixed(0)}, ${n.y.toFixed(0)})`);
+    await tap(n.x, n.y);
+    await sleep(500);
+  }
+  const synced = log.filter((l) => l.includes("serpentine: storage synced")).length;
+  check(synced > 0, `the store was written to the browser's storage (${synced} syncs)`);
+  await sleep(500);
+
+  await page.reload({ waitUntil: "load" });
+  const again = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+  if (check(again !== null, "after a reload the game reached its home state again")) {
+    check(again.level === 2, `after a reload the current level is 2, the one after the level cleared (${again.level})`);
+  }
+  await shot("4-after-reload.png");
+}
+
+// Frame times on the largest board: the level in test mode, then taps on standing snakes (a third of a
+// second apart) so that the board keeps moving; the page records every engine frame.
+async function measure() {
+  await openPage();
+  await page.evaluate(() => serpentinePlayLevel(850));
+  const board = await waitFor("lv850", (p) => p.state === "Play" && p.level === 850 && p.snakes.length > 0, 30000);
+  if (!check(board !== null, "the largest board (lv850) is on screen")) return;
+  await sleep(1500);
+  await shot("lv850.png");
+  await page.evaluate(() => { frameTimes.length = 0; });
+  const seconds = Number(process.env.MEASURE_SECONDS || 20);
+  const until = Date.now() + seconds * 1000;
+  let taps = 0;
+  while (Date.now() < until) {
+    const p = await probe();
+    if (p.state !== "Play") break;
+    const standing = p.snakes.filter((s) => !s.moving);
+    if (standing.length > 0) {
+      const s = standing[taps % standing.length];
+      await tap(s.x, s.y);
+      taps++;
+    }
+    await sleep(330);
+  }
+  await shot("lv850-running.png");
+  const times = await page.evaluate(() => frameTimes.slice(1));
+  const intervals = times.map((t) => t[0]).sort((a, b) => a - b);
+  const work = times.map((t) => t[1]).sort((a, b) => a - b);
+  const q = (a, f) => a[Math.min(a.length - 1, Math.floor(f * a.length))];
+  const mean = (a) => a.reduce((x, y) => x + y, 0) / Math.max(1, a.length);
+  const p = await probe();
+  console.log(`lv850: ${times.length} frames in ${seconds} s, ${taps} taps, ${p.snakes.length} snakes left (${p.snakes.filter((s) => s.moving).length} moving)`);
+  console.log(`  interval between frames: median ${q(intervals, 0.5).toFixed(2)} ms, 95th ${q(intervals, 0.95).toFixed(2)} ms, ` +
+    `99th ${q(intervals, 0.99).toFixed(2)} ms (mean ${mean(intervals).toFixed(2)} ms = ${(1000 / mean(intervals)).toFixed(1)} fps)`);
+  console.log(`  frame work (events, update, physics, draw): median ${q(work, 0.5).toFixed(2)} ms, 95th ${q(work, 0.95).toFixed(2)} ms, ` +
+    `max ${work[work.length - 1].toFixed(2)} ms`);
+  check(times.length > seconds * 20, "frames kept coming while the board moved");
+}
+
+try {
+  if (mode === "--measure") await measure();
+  else await play();
+} catch (e) {
+  check(false, `the test ran to its end (${e.message})`);
+  if (process.env.WEB_TEST_VERBOSE) console.log(e.stack);
+} finally {
+  const errors = log.filter((l) => l.startsWith("pageerror:") || /\[(error|critical)\]/.test(l));
+  check(errors.length === 0, `no page errors and no error lines in the game's log${errors.length ? ": " + errors.slice(0, 3).join(" | ") : ""}`);
+  fs.writeFileSync(path.join(outDir, mode === "--measure" ? "measure-console.log" : "console.log"), log.join("\n") + "\n");
+  await browser.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+console.log(failures === 0 ? "web test: passed" : `web test: ${failures} check(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
