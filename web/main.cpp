@@ -44,13 +44,16 @@ std::unique_ptr<eng::Engine> g_engine;
 std::string g_probe;
 
 // Per engine frame, to the page (Module.serpentineFrame): milliseconds since the previous engine frame
-// and milliseconds the frame itself took. Callbacks in which nothing was due draw nothing and are skipped.
+// and milliseconds the frame itself took. The interval is -1 when the previous frame left nothing moving:
+// the gap after it is idle time (no frames are due), not a slow frame.
 double g_lastFrameAt = 0;
+bool g_lastFrameRunning = false;
 
 void AfterFrame(double workMs) {
   const double now = emscripten_get_now();
-  const double interval = g_lastFrameAt > 0 ? now - g_lastFrameAt : 0;
+  const double interval = g_lastFrameAt > 0 && g_lastFrameRunning ? now - g_lastFrameAt : -1;
   g_lastFrameAt = now;
+  g_lastFrameRunning = g_engine->lastFrameBusy() || g_engine->needsNextFrame();
   EM_ASM({ if (Module.serpentineFrame) Module.serpentineFrame($0, $1); }, interval, workMs);
 }
 
@@ -104,10 +107,12 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
 }
 
 // What the page can see of the game, as JSON: the scene, the game manager's state and level, the frame
-// count, the screen of each standing snake's head (spawn order), and for each name in `names` (comma-
+// count, the main camera (half height in world units, position), the screen of each standing snake's
+// head (spawn order), and for each name in `names` (comma-
 // separated) the centre of the first active object of that name (its interface rectangle, or its
-// position seen by the camera).
-EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names) {
+// position seen by the camera). With probeFree, each snake's probe runs first (as the hint does) and
+// "free" says whether its way out is clear.
+EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFree) {
   nlohmann::json out;
   if (!g_engine) return "{}";
   eng::Engine& engine = *g_engine;
@@ -119,14 +124,20 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names) {
     out["level"] = gm->GetCurrentLevel();
   }
   eng::Camera* camera = eng::Camera::main();
+  if (camera) {
+    const eng::Vector3 at = camera->transform()->position();
+    out["camera"] = {{"size", camera->orthographicSize}, {"x", at.x}, {"y", at.y}};
+  }
   nlohmann::json snakes = nlohmann::json::array();
   if (BoardManager* board = engine.FindObjectOfType<BoardManager>(); board && camera) {
+    if (probeFree) board->CalculateObstacleCountsForAllSnakes();
     for (const eng::Ref<SnakeManager>& snake : board->GetSnakes()) {
       if (!snake || !snake->GetHead()) continue;
       const eng::Vector3 p = camera->WorldToScreenPoint(snake->GetHead()->transform()->position());
       nlohmann::json s = ToPage(p.x, p.y);
       s["name"] = snake->gameObject()->name();
       s["moving"] = snake->IsMoving();
+      if (probeFree) s["free"] = snake->GetObstacleCount() == 0;
       snakes.push_back(s);
     }
   }
