@@ -106,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   return 0;
 }
 
-// What the page can see of the game, as JSON: the scene, the game manager's state and level, the frame
+// What the page can see of the game, as JSON: the scene, the game manager's state, level and coins, the frame
 // count, the main camera (half height in world units, position), the screen of each standing snake's
 // head (spawn order), and for each name in `names` (comma-
 // separated) the centre of the first active object of that name (its interface rectangle, or its
@@ -122,6 +122,7 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
   if (GameManager* gm = GameManager::Existing()) {
     out["state"] = std::string(GameStateName(gm->GetState()));
     out["level"] = gm->GetCurrentLevel();
+    out["coin"] = gm->coin;
   }
   eng::Camera* camera = eng::Camera::main();
   if (camera) {

@@ -58,10 +58,10 @@ page.on("pageerror", (e) => {
 
 const probe = (names = "", free = false) =>
   page.evaluate((n, f) => (typeof serpentineProbe === "function" ? serpentineProbe(n, f) : null), names, free);
-async function waitFor(what, test, timeoutMs = 30000) {
+async function waitFor(what, test, timeoutMs = 30000, names = "") {
   const until = Date.now() + timeoutMs;
   for (;;) {
-    const p = await probe(test.names || "");
+    const p = await probe(names);
     if (p && (await test(p))) return p;
     if (Date.now() > until) return null;
     await sleep(100);
@@ -204,7 +204,7 @@ async function play() {
   check(audioBefore !== "running" && audioAfter === "running", `sound started with the first input (audio ${audioBefore} -> ${audioAfter})`);
   check(result.state === "LevelClear", `tapping the snakes cleared the level (${result.taps} taps for ${snakes} snakes; state ${result.state})`);
   const win = await waitForLog("WinUI shown", 5000);
-  const next = win && (await waitFor("win", (p) => p.objects && p.objects.NextBtn, 3000));
+  const next = win && (await waitFor("win", (p) => p.objects && p.objects.NextBtn, 5000, "NextBtn"));
   await sleep(1200);
   await shot("3-win.png");
   check(win, "the win screen came up (the game logged \"WinUI shown\")");
@@ -214,16 +214,21 @@ async function play() {
     const n = next.objects.NextBtn;
     console.log(`     tapping the next button at (${n.x.toFixed(0)}, ${n.y.toFixed(0)})`);
     await tap(n.x, n.y);
-    await sleep(500);
+    const level2 = await waitFor("level 2", (p) => p.state === "Play" && p.level === 2, 10000);
+    check(level2 !== null, "the win screen's next button started level 2");
+    await sleep(800);
+    await shot("3b-level2.png");
   }
   const synced = log.filter((l) => l.includes("serpentine: storage synced")).length;
   check(synced > 0, `the store was written to the browser's storage (${synced} syncs)`);
   await sleep(500);
 
+  const coinsBefore = (await probe()).coin;
   await page.reload({ waitUntil: "load" });
   const again = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
   if (check(again !== null, "after a reload the game reached its home state again")) {
     check(again.level === 2, `after a reload the current level is 2, the one after the level cleared (${again.level})`);
+    check(coinsBefore > 0 && again.coin === coinsBefore, `after a reload the coins are kept (${coinsBefore} before, ${again.coin} after)`);
   }
   await shot("4-after-reload.png");
   await pinchAndDrag();
