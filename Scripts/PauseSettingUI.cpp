@@ -2,6 +2,7 @@
 
 #include "AdsControl.h"
 #include "BoardManager.h"
+#include "CoinUI.h"
 #include "GameManager.h"
 #include "GameUI.h"
 #include "HomeUI.h"
@@ -254,7 +255,10 @@ void PauseSettingUI::OnQuitGameButtonClicked() {
     home->SetupButtonListeners();
     home->Show();
   }
-  // The coin counter is refreshed and shown here once the registry holds one.
+  if (CoinUI* coins = ui ? ui->CoinUI() : nullptr) {
+    coins->UpdateCoinValueText();
+    coins->Show();
+  }
   gm->SetState(GameState::Home);
 }
 

@@ -1,11 +1,14 @@
 #include "Scenario.h"
 
+#include <chrono>
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/storage/KeyValueStore.h"
 
@@ -260,10 +263,18 @@ void ScenarioRunner::FlushStore() {
 
 void ScenarioRunner::Step(int frames) {
   StartScene();
-  if (stepFrames_)
+  if (stepFrames_) {
     stepFrames_(frames, frameDelta);
-  else
-    engine_.StepFrames(frames, frameDelta);
+    return;
+  }
+  // Headless frames run far faster than real time, but a background scene load prepares on a worker
+  // in real time: while it does, each frame also waits its length, as on a device, so a script's
+  // game-time timeouts mean the same whatever the machine's speed.
+  for (int i = 0; i < frames; ++i) {
+    if (engine_.scenes().IsPreparing())
+      std::this_thread::sleep_for(std::chrono::duration<float>(frameDelta));
+    engine_.StepFrames(1, frameDelta);
+  }
 }
 
 void ScenarioRunner::AddStep(const std::string& name, StepFn fn, std::string usage) {

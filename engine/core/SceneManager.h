@@ -65,6 +65,8 @@ class SceneManager {
   // worker; without steps the load is ready at the end of the frame.
   std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& name);
   const std::string& activeSceneName() const { return active_; }
+  // Whether a background load's preparation steps are still running (its worker is busy).
+  bool IsPreparing() const { return load_ && load_->finishedSteps < load_->steps.size(); }
   // The name of a switch waiting for the switch point; empty when none.
   const std::string& pendingSceneName() const { return pending_; }
 

@@ -45,8 +45,12 @@ bool OpenURL(std::string_view url) {
   }
   g_opened.emplace_back(url);
   Log::Info("Opening address {0}", std::string(url));
-  // A store address only means something on a phone; on the desktop it is recorded and logged.
-  if (!g_opener || url.substr(0, 9) == "market://") return true;
+  if (!g_opener) return true;
+  // A store address only means something on a phone: the desktop and the page have no handler for it.
+  if (url.substr(0, 9) == "market://") {
+    Log::Warning("No handler for store addresses on this system: {0} not opened", std::string(url));
+    return true;
+  }
   std::string arg(url);
 #ifdef __EMSCRIPTEN__
   // The page opens it in a new tab (the address was checked above: no quotes or control characters).

@@ -11,6 +11,7 @@
 
 #include "../GameSupport.h"
 #include "Scripts/BoardManager.h"
+#include "Scripts/CoinUI.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/HomeUI.h"
@@ -27,6 +28,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIService.h"
 #include "engine/services/Application.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -240,9 +242,15 @@ TEST_F(HomeTest, CloseInPauseModeIsResumeWithTheClickTwice) {
 
 TEST_F(HomeTest, QuitClearsTheBoardAndReturnsHomeOnTheSameLevel) {
   SeedStore("CurrentLevel", 3);
+  SeedStore("Coin", 25);
   StartGameScene();
   PlayFromHome();
   ASSERT_GT(board()->GetSnakes().size(), 0u);
+  CoinUI* coins = registry()->CoinUI();
+  ASSERT_NE(coins, nullptr);
+  StepSeconds(0.4f);
+  EXPECT_EQ(coins->canvasGroup->alpha, 0) << "no coin counter in play";
+  gameManager()->coin = 60;  // a purse changed since the counter last showed it
   OpenPause();
   popup()->QuitGameBtn()->Press();
   Step(1);
@@ -254,6 +262,9 @@ TEST_F(HomeTest, QuitClearsTheBoardAndReturnsHomeOnTheSameLevel) {
   EXPECT_FALSE(hud()->isTimerRunning);
   EXPECT_EQ(home()->CurrentLevelText()->text, "Level 3");
   EXPECT_EQ(StoredInt("CurrentLevel"), 3);
+  EXPECT_EQ(coins->CoinValueText()->text, "60");
+  StepSeconds(0.4f);
+  EXPECT_EQ(coins->canvasGroup->alpha, 1) << "the coin counter is back beside home";
   // And the same level can be played again from there.
   PlayFromHome();
   EXPECT_EQ(gameManager()->GetState(), GameState::Play);
@@ -320,18 +331,53 @@ TEST_F(HomeTest, WithoutASoundManagerTheSwitchesReadTheStoreAndWriteNothing) {
   EXPECT_FALSE(log_.HasContaining(Level::Info, "toggled"));
 }
 
-TEST_F(HomeTest, RateOpensTheStorePageAndPrivacyThePolicyPageWhenNoFormIsRequired) {
-  StartGameScene();
-  StepSeconds(0.4f);
-  home()->SettingBtn()->Press();
-  StepSeconds(1.0f);
-  popup()->RateUsBtn()->Press();
-  ASSERT_FALSE(eng::Application::openedUrls().empty());
-  EXPECT_EQ(eng::Application::openedUrls().back(), "market://details?id=" + eng::Application::identifier());
-  popup()->PrivacyBtn()->Press();
-  EXPECT_TRUE(log_.Has(Level::Info, "Privacy button clicked"));
-  EXPECT_EQ(eng::Application::openedUrls().back(), PauseSettingUI::kDefaultPrivacyPolicyUrl);
-  EXPECT_FALSE(log_.Has(Level::Info, "Showing privacy options form."));
+// Rate always opens the store page; privacy opens the consent module's privacy-options form where the
+// module requires one (a player in the EEA) and the privacy-policy page everywhere else.
+TEST_F(HomeTest, RateOpensTheStorePageAndPrivacyTheFormWhenRequiredElseThePolicyPage) {
+  for (const bool eea : {false, true}) {
+    SCOPED_TRACE(eea ? "privacy options required" : "privacy options not required");
+    log_.Clear();
+    StartGameScene([&] {
+      auto& network = engine().GetService<eng::ads::SimulatedAdNetwork>();
+      eng::ads::NetworkConfig config = network.config();
+      config.region = eea ? eng::ads::ConsentRegion::EEA : eng::ads::ConsentRegion::Elsewhere;
+      network.Configure(config);
+    });
+    auto& network = engine().GetService<eng::ads::SimulatedAdNetwork>();
+    StepSeconds(1.0f);
+    if (eea) {
+      ASSERT_TRUE(network.form());  // the first-run consent form
+      network.AnswerForm(true);
+      StepSeconds(0.5f);
+    }
+    ASSERT_FALSE(network.form());
+    home()->SettingBtn()->Press();
+    StepSeconds(1.0f);
+    const size_t opened = eng::Application::openedUrls().size();
+    // With the system opener on, as in the window: the desktop has no handler for a store page, which
+    // is logged and nothing else happens.
+    eng::Application::SetExternalOpenerEnabled(true);
+    popup()->RateUsBtn()->Press();
+    eng::Application::SetExternalOpenerEnabled(false);
+    EXPECT_TRUE(log_.HasContaining(Level::Warning, "No handler for store addresses"));
+    ASSERT_EQ(eng::Application::openedUrls().size(), opened + 1);
+    EXPECT_EQ(eng::Application::openedUrls().back(), "market://details?id=" + eng::Application::identifier());
+
+    popup()->PrivacyBtn()->Press();
+    EXPECT_TRUE(log_.Has(Level::Info, "Privacy button clicked"));
+    if (eea) {
+      ASSERT_TRUE(network.form());
+      EXPECT_EQ(network.form()->kind, eng::ads::FormKind::PrivacyOptions);
+      EXPECT_EQ(eng::Application::openedUrls().size(), opened + 1) << "no page besides the form";
+      network.AnswerForm(true);
+      StepSeconds(0.2f);
+    } else {
+      EXPECT_FALSE(network.form());
+      ASSERT_EQ(eng::Application::openedUrls().size(), opened + 2);
+      EXPECT_EQ(eng::Application::openedUrls().back(), popup()->privacyPolicyUrl);
+      EXPECT_FALSE(log_.Has(Level::Info, "Showing privacy options form."));
+    }
+  }
   EXPECT_TRUE(eng::Application::IsAcceptableUrl(PauseSettingUI::kDefaultPrivacyPolicyUrl));
 }
 
