@@ -291,14 +291,17 @@ int SnakeManager::FindObstacle() {
   const eng::Vector3 dir = GetVectorFromDirection(head->currentDirection);
   raycastEndPosition = origin + dir * length;
 
+  static unsigned probe = 0;
+  if (++probe == 0) ++probe;  // 0 is the mark of a snake no probe has met
   for (const eng::RaycastHit2D& hit : eng::Physics2D::RaycastAll(Flat(origin), Flat(dir), length)) {
     if (!hit.collider) continue;
     const SnakeBodySegment* segment = hit.collider->GetComponent<SnakeBodySegment>();
     if (!segment) continue;  // anything in the scene that is not a snake
     SnakeManager* other = segment->GetParentSnake();
     if (!other || other == this) continue;  // the ray starts inside the own head
-    if (std::find(obstacleSnakes.begin(), obstacleSnakes.end(), other) == obstacleSnakes.end())
-      obstacleSnakes.emplace_back(other);
+    if (other->probeMark_ == probe) continue;
+    other->probeMark_ = probe;
+    obstacleSnakes.emplace_back(other);
   }
   obstacleCount = static_cast<int>(obstacleSnakes.size());
   return obstacleCount;

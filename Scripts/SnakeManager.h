@@ -137,4 +137,8 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
 
  private:
   void SetCollidersEnabled(bool enabled);
+
+  // The probe that last counted this snake as an obstacle: a ray through a stack of snakes meets each
+  // one many times, and a mark per probe keeps the count linear in the hits.
+  unsigned probeMark_ = 0;
 };

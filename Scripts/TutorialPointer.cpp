@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 
 void TutorialPointer::OnEnable() {
@@ -37,6 +38,10 @@ SnakeManager* TutorialPointer::PickTarget() {
 void TutorialPointer::Update() {
   auto* rect = gameObject()->GetComponent<eng::RectTransform>();
   if (!rect) return;
+  // The tutorial panel stays in the scene, faded out, on every level but the first: a hand nobody can
+  // see points at nothing, and picking its snake probes every snake on the board.
+  for (eng::Transform* t = transform(); t; t = t->parent())
+    if (auto* group = t->gameObject()->GetComponent<eng::CanvasGroup>(); group && group->alpha <= 0) return;
   SnakeManager* snake = target_.get();
   if (!snake || snake->isMoving) {
     snake = PickTarget();
