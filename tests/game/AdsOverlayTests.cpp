@@ -171,6 +171,9 @@ TEST_F(AdsOverlayTest, TheFourScreensAtPhoneSizes) {
     Step(60);
     p = shot("interstitial");
     EXPECT_TRUE(ColorNear(p->Pixel(4, h / 2), backdrop, 0.03f));
+    // Nothing of the game shows through: where the HUD's pause button was, only the backdrop.
+    EXPECT_TRUE(ColorNear(p->Pixel(static_cast<int>(110 * scale), h - static_cast<int>(90 * scale)), backdrop, 0.01f));
+    EXPECT_TRUE(OverlayPart("FullScreen/Card/Hero/AdBadge")->activeInHierarchy());
     p.reset();
     Step(5 * 60);
     shot("interstitial_closable");

@@ -25,7 +25,7 @@ constexpr Color kWhite = Color::White();
 constexpr Color kCard = Color::Hex(0xF6F3EE);
 constexpr Color kPrimary = Color::Hex(0x3DBB6B);
 constexpr Color kGold = Color::Hex(0xFFC83D);
-constexpr Color kBackdrop = Color::Hex(0x12162A, 0.97f);
+constexpr Color kBackdrop = Color::Hex(0x12162A);  // opaque: a full-screen ad hides the game
 constexpr Color kFormDim{0, 0, 0, 0.6f};
 constexpr Color kTimerDisc = Color::Hex(0x8E94AD, 0.9f);
 constexpr Color kEarned = Color::Hex(0x7CE0A0);
@@ -160,7 +160,7 @@ void AdsOverlay::Build() {
   // --- a full-screen showing: backdrop, the advertisement's card, the countdown or the close button
   GameObject* f = Node(root, "FullScreen", Anchor::Stretch, {0, 0});
   Fill(f, kBackdrop, 0, true);
-  Label(f, "Label", Anchor::BottomLeft, {500, 60}, {44, 36}, 32, Color::Hex(0xFFFFFF, 0.6f), false, HAlign::Left)->text =
+  Label(f, "Label", Anchor::Bottom, {800, 60}, {0, 48}, 34, Color::Hex(0xFFFFFF, 0.75f), false)->text =
       "Advertisement";
   GameObject* card = Node(f, "Card", Anchor::Center, {920, 1240}, {0, 0});
   Art(card, "UI/card", {256, 256}, Borders{70, 80, 70, 72});
@@ -171,7 +171,16 @@ void AdsOverlay::Build() {
   heroGlyph = Label(disc, "Glyph", Anchor::Stretch, {0, 0}, {0, 8}, 150, kWhite);
   heroTitle = Label(hero, "Title", Anchor::Center, {800, 130}, {0, -150}, 96, kWhite);
   heroTitle->shadowOffset = {0, -4};
-  adLine = Label(card, "Line", Anchor::Top, {780, 200}, {0, -720}, 46, kInk, false);
+  // The advertisement says what it is on its own face, whatever the caption below says.
+  GameObject* heroBadge = Node(hero, "AdBadge", Anchor::TopLeft, {96, 56}, {28, -28});
+  Fill(heroBadge, kGold, 12);
+  Label(heroBadge, "Text", Anchor::Stretch, {0, 0}, {0, 2}, 36, kInk)->text = "Ad";
+  adLine = Label(card, "Line", Anchor::Top, {780, 130}, {0, -700}, 46, kInk, false);
+  // The store rating row: five stars and the score, as an app advertisement shows them.
+  GameObject* rating = Node(card, "Rating", Anchor::Top, {440, 72}, {0, -850});
+  for (int i = 0; i < 5; ++i)
+    Art(Node(rating, "Star", Anchor::Left, {64, 64}, {static_cast<float>(i) * 68.0f, 0}), "UI/star");
+  ratingText = Label(rating, "Score", Anchor::Left, {90, 72}, {350, 2}, 44, kInkSoft, true, HAlign::Left);
   adCta = PillButton(card, "Cta", "UI/button_green", {640, 160}, {0, 64}, Anchor::Bottom, [] {
     if (auto* n = Network()) n->ClickShowing();
   });
@@ -196,8 +205,10 @@ void AdsOverlay::Build() {
   GameObject* bar = Node(f, "Progress", Anchor::Bottom, kBarSize, {0, 170});
   Art(bar, "UI/bar_track", {240, 64}, Borders{34, 0, 34, 0});
   // The fill is the track's rectangle cut to the progress (the art stretches only between its ends).
-  GameObject* fill = Node(bar, "Fill", Anchor::Left, {0, kBarSize.y});
+  GameObject* fill = Node(bar, "Fill", Anchor::Stretch, {0, 0});
   progressFill = Art(fill, "UI/bar_fill", {240, 64}, Borders{34, 0, 34, 0});
+  progressFill->type = ImageType::Filled;  // sliced to the whole track, then cut to the progress
+  progressFill->fillAmount = 0;
   rewardBar = bar;
   fullScreen = f;
 
@@ -249,6 +260,7 @@ void AdsOverlay::Sync() {
     heroTitle->text = ad.title;
     adLine->text = ad.line;
     adCta->text = ad.cta;
+    ratingText->text = ad.rating;
     int left = static_cast<int>(std::ceil(net->secondsLeft() - 1e-6));
     bool closable = net->closeAvailable();
     timer->SetActive(!closable);
@@ -259,8 +271,7 @@ void AdsOverlay::Sync() {
     if (rewarded) {
       double total = net->config().rewardedDuration;
       float done = total > 0 ? static_cast<float>(std::min(1.0, showing->elapsed / total)) : 1.0f;
-      progressFill->gameObject()->SetActive(done > 0);
-      progressFill->GetComponent<RectTransform>()->sizeDelta = {kBarSize.x * done, kBarSize.y};
+      progressFill->fillAmount = done;
       rewardText->text = showing->rewardEarned ? "Reward earned!" : "Reward in " + std::to_string(left) + " s";
       rewardText->color = showing->rewardEarned ? kEarned : kWhite;
     }

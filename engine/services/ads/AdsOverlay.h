@@ -43,7 +43,7 @@ class AdsOverlay final : public Behaviour<AdsOverlay> {
   void Build();
   Ref<Image> bannerIcon, heroImage, progressFill;
   Ref<Text> bannerGlyph, bannerTitle, bannerLine, bannerCta;
-  Ref<Text> heroGlyph, heroTitle, adLine, adCta, timerText, rewardText;
+  Ref<Text> heroGlyph, heroTitle, adLine, adCta, ratingText, timerText, rewardText;
   Ref<GameObject> timer, closeButton, rewardBar, rewardTop;
   Ref<Text> formTitle, formBody;
 };

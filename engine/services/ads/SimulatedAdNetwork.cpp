@@ -126,9 +126,9 @@ bool ParseFailures(std::string_view list, std::set<Failure>* out, std::string* b
 
 const std::vector<HouseAd>& HouseAds() {
   static const std::vector<HouseAd> ads = {
-      {"Knot Garden", "Untangle the vines. 600 calm levels.", "Play free", 0x5BBF7A},
-      {"Lantern Tides", "Guide every lantern home.", "Try it", 0xF2A541},
-      {"Pebble Post", "Sort the mail before the tide.", "Install", 0x5DA9E9},
+      {"Knot Garden", "Untangle the vines. 600 calm levels.", "Play free", "4.8", 0x5BBF7A},
+      {"Lantern Tides", "Guide every lantern home.", "Try it", "4.6", 0xF2A541},
+      {"Pebble Post", "Sort the mail before the tide.", "Install", "4.7", 0x5DA9E9},
   };
   return ads;
 }

@@ -110,7 +110,8 @@ struct HouseAd {
   const char* title;
   const char* line;
   const char* cta;
-  uint32_t color;   // 0xRRGGBB, the advertisement's own accent
+  const char* rating;  // its store score, "4.8"
+  uint32_t color;      // 0xRRGGBB, the advertisement's own accent
 };
 const std::vector<HouseAd>& HouseAds();
 
