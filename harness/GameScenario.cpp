@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "Scenario.h"
+#include "Scripts/AdsControl.h"
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
 #include "Scripts/Direction.h"
@@ -176,6 +177,8 @@ const std::map<std::string, Setter>& Settings() {
       {"SnakeManager.moveSpeed", Field<SnakeManager, float>(&SnakeManager::moveSpeed, ScenarioFloat)},
       {"SnakeManager.boostSpeed", Field<SnakeManager, float>(&SnakeManager::boostSpeed, ScenarioFloat)},
       {"SnakeManager.segmentSpacing", Field<SnakeManager, float>(&SnakeManager::segmentSpacing, ScenarioFloat)},
+      {"AdsControl.useTestAds", Field<AdsControl, bool>(&AdsControl::useTestAds, ScenarioBool)},
+      {"AdsControl.enableConsentDebugging", Field<AdsControl, bool>(&AdsControl::enableConsentDebugging, ScenarioBool)},
   };
   return settings;
 }

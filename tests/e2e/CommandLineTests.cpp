@@ -54,6 +54,10 @@ TEST(CommandLine, WrongValuesAreRefusedWithAClearMessage) {
       {"--headless --scene Nowhere", 2, "unknown scene 'Nowhere'"},
       {"--headless --resources no-such-folder", 2, "resource folder not found"},
       {"--headless --log-file /nonexistent-serpentine-folder/x.log", 2, "cannot write the log file"},
+      {"--headless --ads-fail banner,bannr", 2, "--ads-fail: unknown failure 'bannr'"},
+      {"--headless --ads-fill 1.5", 105, "--ads-fill"},
+      {"--headless --ads-latency -1", 105, "--ads-latency"},
+      {"--headless --ads-region moon", 105, "--ads-region"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -63,6 +67,32 @@ TEST(CommandLine, WrongValuesAreRefusedWithAClearMessage) {
   }
   // A log file in a folder that does not exist is refused, and no folder is made for it.
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-serpentine-folder"));
+}
+
+// The simulated ad network takes its latency, fill, failures and region from the command line. Each run
+// lasts 4 s of game time, past the consent step's 3 s fallback.
+TEST(CommandLine, AdNetworkOptionsReachTheNetwork) {
+  const std::string timeout = "[warning] Consent did not answer within 3 seconds";
+  struct Case {
+    const char* args;
+    std::string fragment;
+    bool present;
+  };
+  const Case cases[] = {
+      {"", timeout, false},  // the defaults answer in time
+      {"--ads-fail consent-silent,banner", timeout, true},
+      {"--ads-fail consent-silent,banner",
+       "[error] Banner view failed to load an ad with error : Internal error (simulated load failure)", true},
+      {"--ads-fill 0", "[error] Rewarded ad failed to load an ad with error : No fill", true},
+      {"--ads-latency 3.5", timeout, true},  // the consent answer comes after the fallback
+      {"--ads-region eea", timeout, true},   // the consent form stays up, unanswered
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    RunOutcome r = RunSerpentine(std::string("--headless --frames 240 ") + c.args);
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(r.output.find(c.fragment) != std::string::npos, c.present) << r.output;
+  }
 }
 
 TEST(CommandLine, HeadlessRunWritesAScreenshot) {
