@@ -1,5 +1,6 @@
 #include "HomeLayout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ constexpr float kNodeSize = 150;
 constexpr float kCurrentNodeSize = 280;
 constexpr float kDotSize = 22;
 constexpr float kDotSpacing = 46;
+constexpr float kNodeFont = 56;
+constexpr float kPassedFont = 60;
+constexpr float kCurrentNodeFont = 96;
+constexpr float kCurrentNodeFace = 240;  // the yellow face inside the current node's glow ring
+constexpr float kDigitWidth = 0.6f;      // a digit's advance in Quicksand Bold, in em
 constexpr eng::Color kRoadColor = eng::Color::Hex(0x8E94AD);
 constexpr eng::Color kLockedText = eng::Color::Hex(0xD5D8E6);
 
@@ -64,18 +70,30 @@ eng::GameObject* MakeNode(eng::GameObject* parent, const std::string& name, eng:
   eng::GameObject* node = ui::MakeRect(parent, name, ui::Anchor::Top, {size, size}, FromBottom(pos) + eng::Vector2{0, size / 2});
   eng::GameObject* picture = ui::MakeRect(node, "Node", ui::Anchor::Stretch, {0, 0});
   ui::AddImage(picture, ui::Colors::White, sprite)->preserveAspect = true;
+  // A number that never ticks: its digits keep their own widths, so "11" reads as one word.
   ui::MakeText(picture, "levelText", "1", textSize, textColor, ui::Anchor::Center,
-               {size, textSize * 1.4f}, {0, 4});
+               {size, textSize * 1.4f}, {0, 4})->fixedDigits = false;
   return node;
 }
 
-// The passed levels below the current one: shown with their numbers while those levels exist, and the
-// road is scrolled back to the current level whenever it changes.
+// Font size for a number of `digits` digits on a node `size` wide: the base size while it fits the
+// node's face, smaller for long numbers (generated levels go on past four digits).
+float NodeFontSize(float base, float size, int digits) {
+  return std::min(base, size * 0.8f / (kDigitWidth * static_cast<float>(digits)));
+}
+
+int DigitCount(int n) { return static_cast<int>(std::to_string(n).size()); }
+
+// Keeps the road fitting the current level: the passed levels below it shown with their numbers while
+// those levels exist, every node's number sized to its face, the play button's "Play" and "Level N"
+// centred as one line, and the road scrolled back to the current level whenever it changes.
 class HomeRoadView : public eng::Behaviour<HomeRoadView> {
  public:
   eng::Ref<eng::ScrollView> scroll;
   std::vector<eng::Ref<eng::GameObject>> passed;  // level - 1, level - 2, ...
   std::vector<eng::Ref<eng::Text>> passedTexts;
+  std::vector<eng::Ref<eng::Text>> roadTexts;  // the current level first, then the ones after it
+  eng::Ref<eng::Text> playWord, playLevel;
 
   void Update() override {
     GameManager* gm = GameManager::Existing();
@@ -85,17 +103,46 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
     for (size_t i = 0; i < passed.size(); ++i) {
       const int n = level - 1 - static_cast<int>(i);
       if (passed[i]) passed[i]->SetActive(n >= 1);
-      if (i < passedTexts.size() && passedTexts[i]) passedTexts[i]->text = std::to_string(n);
+      if (i < passedTexts.size() && passedTexts[i]) {
+        passedTexts[i]->text = std::to_string(n);
+        passedTexts[i]->fontSize = NodeFontSize(kPassedFont, kNodeSize, DigitCount(std::max(n, 1)));
+      }
     }
+    for (size_t i = 0; i < roadTexts.size(); ++i) {
+      if (!roadTexts[i]) continue;
+      const int digits = DigitCount(level + static_cast<int>(i));
+      roadTexts[i]->fontSize = i == 0 ? NodeFontSize(kCurrentNodeFont, kCurrentNodeFace, digits)
+                                      : NodeFontSize(kNodeFont, kNodeSize, digits);
+    }
+    LayOutPlayLabel(DigitCount(level));
     if (scroll) scroll->SetVerticalNormalizedPosition(0);
   }
   void RemapRefs(const eng::RefRemap& remap) override {
     remap(scroll);
     for (auto& p : passed) remap(p);
     for (auto& t : passedTexts) remap(t);
+    for (auto& t : roadTexts) remap(t);
+    remap(playWord);
+    remap(playLevel);
   }
 
  private:
+  // "Play" right-aligned against "Level N" left-aligned, the pair centred on the button by the widths
+  // the font gives them (Quicksand Bold: "Play" about 2 em, "Level " about 2.6 em, a digit 0.6 em).
+  void LayOutPlayLabel(int digits) {
+    if (!playWord || !playLevel) return;
+    const float font = playLevel->fontSize;
+    const float wordWidth = 2.02f * font, gap = 0.15f * font;
+    const float levelWidth = (2.62f + kDigitWidth * static_cast<float>(digits)) * font;
+    const float left = -(wordWidth + gap + levelWidth) / 2;
+    const float split = left + wordWidth;
+    auto* word = playWord->GetComponent<eng::RectTransform>();
+    auto* label = playLevel->GetComponent<eng::RectTransform>();
+    if (!word || !label) return;
+    word->anchoredPosition = {split - word->sizeDelta.x / 2, word->anchoredPosition.y};
+    label->anchoredPosition = {split + gap + label->sizeDelta.x / 2, label->anchoredPosition.y};
+  }
+
   int shownLevel_ = 0;
 };
 
@@ -128,7 +175,7 @@ HomeUI* BuildHome(eng::GameObject* canvas) {
   float nextRadius = Radius(0);
   for (int i = 0; i < 2; ++i) {
     eng::GameObject* node = MakeNode(passedHolder, "Passed" + std::to_string(i + 1), kPassed[i], kNodeSize,
-                                     "UI/node_passed", 60, ui::Colors::White);
+                                     "UI/node_passed", kPassedFont, ui::Colors::White);
     // The dots toward the next level belong to the passed node, so they hide with it.
     eng::GameObject* trail = ui::MakeRect(node, "Trail", ui::Anchor::Center, {0, 0});
     trail->transform()->SetSiblingIndex(0);
@@ -143,9 +190,11 @@ HomeUI* BuildHome(eng::GameObject* canvas) {
   eng::GameObject* sagaNodes = ui::MakeRect(roadContent, "Saga", ui::Anchor::Top, {0, 0}, {0, 0});
   for (int i = 0; i < kRoadNodes; ++i) {
     const bool current = i == 0;
-    MakeNode(sagaNodes, "Node" + std::to_string(i), kRoad[i], current ? kCurrentNodeSize : kNodeSize,
-             current ? "UI/node_current" : "UI/node_locked", current ? 96 : 56,
-             current ? ui::Colors::CardText : kLockedText);
+    eng::GameObject* node =
+        MakeNode(sagaNodes, "Node" + std::to_string(i), kRoad[i], current ? kCurrentNodeSize : kNodeSize,
+                 current ? "UI/node_current" : "UI/node_locked", current ? kCurrentNodeFont : kNodeFont,
+                 current ? ui::Colors::CardText : kLockedText);
+    view->roadTexts.emplace_back(node->transform()->Find("Node/levelText")->gameObject()->GetComponent<eng::Text>());
   }
 
   // The play button under the current node: "Play" and, in its own text, "Level N".
@@ -159,9 +208,13 @@ HomeUI* BuildHome(eng::GameObject* canvas) {
   word->alignment = eng::HAlign::Right;
   word->outlineWidth = 3;
   eng::Text* label = ui::MakeText(play->gameObject(), "CurrentLevelText", "Level 1", 64, ui::Colors::White,
-                                  ui::Anchor::Center, {300, 90}, {115, 10});
+                                  ui::Anchor::Center, {420, 90}, {165, 10});
   label->alignment = eng::HAlign::Left;
   label->outlineWidth = 3;
+  label->fixedDigits = false;
+  label->wrap = false;  // "Level 12345" stays on one line
+  view->playWord = word;
+  view->playLevel = label;
 
   // --- top bar: a soft band so the road scrolls under it; settings at the right, the coin counter's place
   // at the left

@@ -24,6 +24,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Texture.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIService.h"
@@ -422,6 +423,44 @@ TEST_F(HomeTest, TutorialIsNotShownOnOtherLevels) {
   PlayFromHome();
   StepSeconds(0.4f);
   EXPECT_EQ(registry()->TutorialPanel()->canvasGroup->alpha, 0);
+}
+
+// Levels go on without end: long numbers shrink to stay on their nodes, and the play button's "Play" and
+// "Level N" stay on one line, side by side, inside the button.
+TEST_F(HomeTest, LongLevelNumbersStayInsideTheirNodesAndThePlayButton) {
+  for (const int level : {7, 1234, 123456}) {
+    SCOPED_TRACE(level);
+    SeedStore("CurrentLevel", level);
+    StartGameScene();
+    StepSeconds(0.4f);
+    const float scale = CanvasScale();
+    // The drawn extent of a text in screen pixels, from its rectangle, alignment and rendered size.
+    const auto extent = [scale](eng::Text* t) {
+      const eng::Rect r = t->GetComponent<eng::RectTransform>()->screenRect();
+      const auto& tex = t->RenderFor(scale, r.width);
+      EXPECT_TRUE(tex);
+      const float w = tex ? static_cast<float>(tex->width()) : 0, h = tex ? static_cast<float>(tex->height()) : 0;
+      const float ax = t->alignment == eng::HAlign::Left ? 0.0f : t->alignment == eng::HAlign::Center ? 0.5f : 1.0f;
+      const float x = r.x + (r.width - w) * ax;
+      return eng::Rect{x, r.y + (r.height - h) / 2, w, h};
+    };
+    for (size_t i = 0; i < home()->LevelTexts().size(); ++i) {
+      eng::Text* t = home()->LevelTexts()[i].get();
+      const eng::Rect node = t->transform()->parent()->gameObject()->GetComponent<eng::RectTransform>()->screenRect();
+      const eng::Rect drawn = extent(t);
+      EXPECT_LE(drawn.width, node.width * 0.9f) << "road node " << i << " '" << t->text << "'";
+    }
+    eng::Text* levelText = home()->CurrentLevelText();
+    eng::Text* word = home()->PlayBtn()->transform()->Find("PlayLabel")->gameObject()->GetComponent<eng::Text>();
+    const eng::Rect button = home()->PlayBtn()->GetComponent<eng::RectTransform>()->screenRect();
+    const eng::Rect a = extent(word), b = extent(levelText);
+    EXPECT_LT(b.height, levelText->fontSize * scale * 1.8f) << "one line";
+    EXPECT_LE(a.x + a.width, b.x) << "'Play' and the level do not overlap";
+    EXPECT_GE(a.x, button.x + button.width * 0.05f);
+    EXPECT_LE(b.x + b.width, button.x + button.width * 0.95f);
+    // Centred: the pair's middle within a tenth of the button's width of the button's middle.
+    EXPECT_NEAR((a.x + b.x + b.width) / 2, button.x + button.width / 2, button.width * 0.1f);
+  }
 }
 
 // Every button a finger can reach: at least 132 reference units each way and 24 apart from the others
