@@ -19,6 +19,11 @@ namespace serpentine {
 namespace {
 
 constexpr eng::Vector2 kCardSize{840, 1040};
+// The coin counter shows at the top left while a rescue is offered, where the HUD has its pause button
+// and level card. A strip of the night background under the dim covers the HUD's top bar meanwhile, so
+// the counter never sits on top of them; dimmed with everything else it meets the background unseen.
+constexpr float kHudCoverHeight = 212;
+constexpr eng::Color kHudCover = eng::Color::Hex(0x262C49);
 
 // What differs between the three rescue offers; the shape is shared.
 struct RescueLook {
@@ -38,6 +43,7 @@ struct RescueLook {
 template <class Popup>
 Popup* BuildRescue(eng::GameObject* canvas, const RescueLook& look) {
   eng::GameObject* root = parts::HiddenPanel(canvas, look.name);
+  ui::AddImage(ui::MakeRect(root, "HudCover", ui::Anchor::StretchTop, {0, kHudCoverHeight}), kHudCover);
   parts::Dim(root);
   eng::GameObject* content = ui::MakeRect(root, "Content", ui::Anchor::Center, kCardSize, {0, 20});
   eng::GameObject* board = ui::MakeRect(content, "Board", ui::Anchor::Stretch, {0, 0});

@@ -17,7 +17,7 @@ namespace serpentine {
 
 namespace {
 
-constexpr eng::Vector2 kCardSize{840, 980};
+constexpr eng::Vector2 kCardSize{840, 940};
 constexpr float kCardY = 40;
 
 // The snakes' colours, so the celebration looks like the board it follows.
@@ -71,7 +71,6 @@ void BuildConfetti(eng::GameObject* root) {
 WinUI* BuildWinScreen(eng::GameObject* canvas) {
   eng::GameObject* root = parts::HiddenPanel(canvas, "WinUI");
   parts::Dim(root);
-  BuildConfetti(root);
 
   eng::GameObject* content = ui::MakeRect(root, "Content", ui::Anchor::Center, kCardSize, {0, kCardY});
   parts::CardArt(content);
@@ -88,18 +87,22 @@ WinUI* BuildWinScreen(eng::GameObject* canvas) {
   amount->alignment = eng::HAlign::Left;
 
   eng::GameObject* buttons = ui::MakeRect(reward, "Button", ui::Anchor::Stretch, {0, 0});
-  eng::Button* next = parts::Pill(buttons, "NextBtn", "button_green", {0, -20});
-  parts::Label(next->gameObject(), "Text", "Next +", 36, eng::HAlign::Right, 300);
+  eng::Button* next = parts::Pill(buttons, "NextBtn", "button_green", {0, top - 540});
+  parts::Label(next->gameObject(), "Text", "Next +", 40, eng::HAlign::Right, 300);
   parts::Label(next->gameObject(), "rewardText", "40", 40, eng::HAlign::Left, 200);
 
-  eng::Button* dbl = parts::Pill(buttons, "DoubleBtn", "button_blue", {0, -210});
-  parts::Icon(dbl->gameObject(), "Icon", "UI/icon_advert", {-210, parts::kFaceLift}, 88);
-  parts::Label(dbl->gameObject(), "Text", "x2 =", 76, eng::HAlign::Right, 260);
-  parts::Label(dbl->gameObject(), "rewardX2Text", "80", 80, eng::HAlign::Left, 200);
+  // The advert icon, "Watch x2 =" and the doubled reward read as one line centred on the button.
+  eng::Button* dbl = parts::Pill(buttons, "DoubleBtn", "button_blue", {0, top - 730});
+  parts::Icon(dbl->gameObject(), "Icon", "UI/icon_advert", {-214, parts::kFaceLift}, 84);
+  parts::Label(dbl->gameObject(), "Text", "Watch \u00D72 =", 138, eng::HAlign::Right, 320, false, 52);
+  parts::Label(dbl->gameObject(), "rewardX2Text", "80", 152, eng::HAlign::Left, 140, false, 52);
 
   // The home button sits on the card's lower edge.
   eng::GameObject* topGroup = ui::MakeRect(root, "Top", ui::Anchor::Stretch, {0, 0});
   parts::Round(topGroup, "HomeBtn", "round_coral", "UI/icon_home", {0, kCardY - kCardSize.y / 2 + 10});
+
+  // The confetti flies in front of the card (it never takes taps).
+  BuildConfetti(root);
 
   auto* win = root->AddComponent<WinUI>();
   win->canvasGroup = root->GetComponent<eng::CanvasGroup>();
