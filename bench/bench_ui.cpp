@@ -1,12 +1,15 @@
 // The interface on a HUD-sized canvas: about 60 graphics and 20 texts, nothing changing. One frame's
 // interface work without drawing (the event system's layout and ray cast, the buttons' updates), and
 // with drawing into a 540 x 960 software target; texts must not be rendered again while they stay the same.
+// Then the game's own screens during play: the layout of every canvas of the Game scene (the HUD shown,
+// home, win and rescue screens built and hidden, the toast).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchGame.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/HeadlessTarget.h"
@@ -124,6 +127,18 @@ void BM_HudFrameDrawn(benchmark::State& state) {
   state.counters["textsRenderedOnce"] = Renders(hud) == static_cast<long>(hud.texts.size()) ? 1 : 0;
 }
 BENCHMARK(BM_HudFrameDrawn)->Unit(benchmark::kMillisecond);
+
+void BM_GameScreensLayout(benchmark::State& state) {
+  benchgame::Game game(benchgame::LevelJson(5, 5, "Screens", "{\"nodes\":[" + benchgame::Node(1, 1) + "," +
+                                                                 benchgame::Node(2, 1) + "],\"color\":1}"),
+                       1.0f);
+  game.gm->StartGame();
+  game.engine.StepFrames(60);  // the HUD has faded in
+  eng::UIService& ui = eng::UIService::Get();
+  for (auto _ : state) ui.Layout();
+  state.counters["graphics"] = static_cast<double>(ui.placed().size());
+}
+BENCHMARK(BM_GameScreensLayout)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

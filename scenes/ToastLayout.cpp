@@ -5,15 +5,17 @@
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 
 namespace serpentine {
 
 namespace {
 // Above the HUD, the popups and their dim overlay.
 constexpr int kToastSortingOrder = 100;
-// Low on the screen, above the hint and replay buttons and the banner strip, clear of a centred popup.
+// Low on the screen, between the banner strip (160 high) and the bottom edge of a centred rescue card
+// (460 up), with room on both sides; it pops from its own centre.
 constexpr eng::Vector2 kToastSize{900, 150};
-constexpr eng::Vector2 kToastPos{0, 420};
+constexpr eng::Vector2 kToastCentre{0, 310};
 constexpr float kPillRadius = kToastSize.y / 2;
 constexpr eng::Color kPillColor = eng::Color::Hex(0x151A2D);
 // A faint light rim keeps the pill apart from the night background.
@@ -27,7 +29,10 @@ constexpr float kTextSize = 44;
 
 ToastUI* BuildToast(eng::Engine& engine) {
   eng::GameObject* canvas = ui::MakeCanvas(engine, "ToastCanvas", kToastSortingOrder);
-  eng::GameObject* toast = ui::MakeRect(canvas, "Toast", ui::Anchor::Bottom, kToastSize, kToastPos);
+  eng::GameObject* toast = ui::MakeRect(canvas, "Toast", ui::Anchor::Bottom, kToastSize, kToastCentre);
+  auto* rect = toast->GetComponent<eng::RectTransform>();
+  rect->pivot = {0.5f, 0.5f};  // the anchored position is now the centre
+  rect->anchoredPosition = kToastCentre;
   eng::GameObject* content = ui::MakeRect(toast, "Content", ui::Anchor::Stretch, {0, 0});
   eng::GameObject* shadow = ui::MakeRect(content, "shadow", ui::Anchor::Stretch, {0, 0}, kShadowOffset);
   ui::AddImage(shadow, kShadowColor, "", kPillRadius);

@@ -1,7 +1,7 @@
 // The loading screen: finding its bar, staying idle outside a loading scene, the ramp after a quick
 // load, following a slow load's progress, the switch one frame after the bar is full, a missing bar
 // and a scene that cannot be loaded. The game's own "Loading" scene loads a stand-in "Game" whose
-// preparation steps the test lets go one by one.
+// preparation steps the test lets go one by one; last, the game's own scenes with their real preparation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +17,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Graphic.h"
+#include "Scripts/LevelIndex.h"
+#include "Scripts/SoundBank.h"
+#include "engine/storage/Resources.h"
+#include "scenes/GameScenes.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/UiBuild.h"
 
@@ -181,6 +185,42 @@ TEST_F(LoadingViewTest, AnUnknownTargetSceneIsReportedAndTheScreenStays) {
   EXPECT_TRUE(log_.Has(eng::Log::Level::Error, "Scene 'Gmae' is not registered"));
   EXPECT_TRUE(log_.Has(eng::Log::Level::Error, "LoadingView: cannot load scene 'Gmae'"));
   EXPECT_EQ(Fill(), 0.0f);
+}
+
+// The real loading: the art, the sounds and the level index prepared on the worker while the bar
+// follows, then the switch into the game. While the worker is busy each frame also takes its time, as
+// in a window or a headless script.
+TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
+  testsupport::LogWatch log;
+  const std::string root = testsupport::SourceDir() + "/Resources";
+  eng::Resources::SetRoot(root);
+  testsupport::TempDir data;
+  eng::EngineConfig config;
+  config.resourceRoot = root;
+  config.dataDir = data.str();
+  eng::Engine engine(config);
+  serpentine::RegisterGameScenes(engine);
+  ASSERT_TRUE(engine.scenes().LoadSceneImmediate("Loading"));
+  eng::Image* bar = engine.FindObjectOfType<LoadingView>(true)->ValueBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<float> fills;
+  while (engine.scenes().activeSceneName() == "Loading" && engine.time().time < 20) {
+    if (engine.scenes().IsPreparing()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    engine.StepFrames(1);
+    if (engine.scenes().activeSceneName() == "Loading") fills.push_back(bar->fillAmount);
+  }
+  ASSERT_EQ(engine.scenes().activeSceneName(), "Game") << "still loading after 20 s of game time";
+  EXPECT_GE(engine.time().time, 1.5);
+  ASSERT_GE(fills.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << "the bar never goes back";
+  EXPECT_EQ(fills[fills.size() - 1], 1.0f);
+  EXPECT_EQ(fills[fills.size() - 2], 1.0f) << "full for a frame before the switch";
+  // What the worker prepared is there for the game.
+  EXPECT_TRUE(SoundBankReady());
+  ASSERT_NE(LevelIndex::Shipped(), nullptr);
+  EXPECT_EQ(LevelIndex::Shipped()->levels.size(), static_cast<size_t>(LevelIndex::kLastAuthoredLevel));
+  EXPECT_TRUE(log.HasContaining(eng::Log::Level::Info, "Level index: 850 authored levels"));
+  for (const std::string& e : log.UnexpectedErrors()) ADD_FAILURE() << "unexpected error line: " << e;
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The toast: creation step, pop-in and pop-out, the automatic hide and its restart, a hide during the
-// pop-in, a toast without its text, and destruction while it animates.
+// pop-in, a toast without its text, destruction while it animates, and where it sits over a rescue popup.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "../GameSupport.h"
 #include "../TestSupport.h"
+#include "Scripts/GameUI.h"
+#include "Scripts/LifeOutUI.h"
 #include "Scripts/ToastUI.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -166,6 +169,34 @@ TEST_F(ToastTest, WithoutATextItStillPopsInAndOutAndDestroyingItMidwayIsSafe) {
   EXPECT_EQ(engine().FindObjectOfType<ToastUI>(true), nullptr);
   EXPECT_EQ(engine().routineCount(), 0u);
   Advance(3.0);  // no tween or routine of the toast outlives it (a fault here shows under ASan)
+}
+
+// Shown over a rescue popup in the Game scene, at both phone sizes, the toast covers neither the card
+// nor the banner strip below it.
+class ToastOnGameTest : public testsupport::GameSceneTest {};
+
+TEST_F(ToastOnGameTest, OverARescuePopupItLeavesTheCardAndTheBannerClear) {
+  for (int width : {540, 1080}) {
+    SCOPED_TRACE(width);
+    StartGameScene();
+    engine().SetScreenSize(width, width * 16 / 9);
+    UIManager* registry = gameManager()->GetUIManager();
+    LifeOutUI* popup = registry->LifeOutUI();
+    ToastUI* toast = registry->ToastUI();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(toast, nullptr);
+    popup->Show();
+    Step(60);
+    toast->Show("Not enough coins to add lives!", true);
+    Step(30);
+    const eng::Rect card = popup->rectTransform->screenRect();
+    const eng::Rect pill = toast->rectTransform->screenRect();
+    const float scale = width / 1080.0f;
+    ASSERT_GT(card.height, 900 * scale) << "the card has grown";
+    ASSERT_NEAR(pill.width, 900 * scale, 1) << "the toast has popped in";
+    EXPECT_LE(pill.y + pill.height, card.y - 24 * scale) << "the toast sits below the card";
+    EXPECT_GE(pill.y, GameUI::kBannerHeight * scale + 24 * scale) << "and above the banner strip";
+  }
 }
 
 }  // namespace
