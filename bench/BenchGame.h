@@ -13,6 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/storage/KeyValueStore.h"
 #include "engine/storage/Resources.h"
 #include "scenes/GameScenes.h"
 
@@ -103,6 +104,9 @@ struct Game {
 
   Game(const std::string& levelJson, float segmentSpacing) : resources(levelJson), engine(Config(resources.str())) {
     eng::Log::SetConsoleEnabled(false);
+    // A returning player's save: the game starts on the benchmark's level, so the first level's tutorial
+    // (shown over level 1 only) is not left running over it.
+    engine.store().SetInt(GameManager::kCurrentLevelKey, kLevel);
     serpentine::RegisterGameScenes(engine);
     engine.scenes().LoadSceneImmediate("Game");
     gm = engine.FindObjectOfType<GameManager>();

@@ -250,7 +250,7 @@ void AudioService::PruneChunks() {
 }
 
 void AudioService::OnComponentDestroyed(Component& c) {
-  if (auto* source = dynamic_cast<AudioSource*>(&c)) DropVoicesOf(source);
+  if (auto* source = ComponentCast<AudioSource>(&c)) DropVoicesOf(source);
 }
 
 }  // namespace eng

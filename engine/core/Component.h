@@ -1,6 +1,10 @@
 #pragma once
 // Behaviour attached to a GameObject, with the hooks the frame loop calls.
+#include <cstddef>
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 #include "Object.h"
 #include "Routine.h"
@@ -69,6 +73,44 @@ class Component : public Object {
   size_t updateIndex_ = 0;
   size_t tickIndex_ = static_cast<size_t>(-1);  // place in the engine's list of components to update
 };
+
+// dynamic_cast<T*> for components, remembered per concrete class: the first cast from each concrete
+// class is a real dynamic_cast, later ones find the class by its type identity and apply the pointer
+// offset that cast found (fixed for a given concrete class). A dynamic_cast that fails compares class
+// names at every step up the class tree, and component lookups run such casts for every component of
+// every object the interface lays out, every frame. The class of an object under construction or
+// destruction is the one typeid sees, as for dynamic_cast, so the answers are the same.
+namespace detail {
+inline constexpr std::ptrdiff_t kNotThisType = PTRDIFF_MIN;
+struct CastEntry {
+  const std::type_info* type;
+  std::ptrdiff_t offset;  // from the Component to the T, or kNotThisType
+};
+}  // namespace detail
+
+template <class T>
+T* ComponentCast(const Component* c) {
+  using Base = std::conditional_t<std::is_const_v<T>, const Component, Component>;
+  Base* from = const_cast<Base*>(c);
+  if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
+    return from;
+  } else {
+    if (!from) return nullptr;
+    thread_local std::vector<detail::CastEntry> cache;  // one per T
+    const std::type_info* type = &typeid(*from);
+    for (const detail::CastEntry& e : cache)
+      if (e.type == type)
+        return e.offset == detail::kNotThisType
+                   ? nullptr
+                   : static_cast<T*>(static_cast<std::conditional_t<std::is_const_v<T>, const void*, void*>>(
+                         reinterpret_cast<std::conditional_t<std::is_const_v<T>, const char*, char*>>(from) +
+                         e.offset));
+    T* to = dynamic_cast<T*>(from);
+    cache.push_back({type, to ? reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from)
+                              : detail::kNotThisType});
+    return to;
+  }
+}
 
 // Gives a component its Clone from its copy constructor: class Foo : public Behaviour<Foo> { ... };
 template <class Derived, class Base = Component>

@@ -74,7 +74,7 @@ class Engine {
   T* FindObjectOfType(bool includeInactive = false) const {
     for (Component* c : updateList_)
       if (c && (includeInactive || c->gameObject()->activeInHierarchy()) && !c->gameObject()->pendingDestroy())
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = ComponentCast<T>(c)) return t;
     return nullptr;
   }
   template <class T>
@@ -82,7 +82,7 @@ class Engine {
     std::vector<T*> out;
     for (Component* c : updateList_)
       if (c && (includeInactive || c->gameObject()->activeInHierarchy()) && !c->gameObject()->pendingDestroy())
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c)) out.push_back(t);
     return out;
   }
 

@@ -16,7 +16,7 @@ ColliderKind Collider2D::kind() const {
 Rigidbody2D* Collider2D::attachedRigidbody() const {
   for (Transform* t = transform(); t; t = t->parent())
     for (auto& c : t->gameObject()->components())
-      if (auto* body = dynamic_cast<Rigidbody2D*>(c.get()); body && body->enabled()) return body;
+      if (auto* body = ComponentCast<Rigidbody2D>(c.get()); body && body->enabled()) return body;
   return nullptr;
 }
 

@@ -148,9 +148,9 @@ void PhysicsService::Unregister(Collider2D& c) {
 }
 
 void PhysicsService::OnComponentDestroyed(Component& c) {
-  if (auto* col = dynamic_cast<Collider2D*>(&c)) {
+  if (auto* col = ComponentCast<Collider2D>(&c)) {
     Unregister(*col);
-  } else if (dynamic_cast<Rigidbody2D*>(&c)) {
+  } else if (ComponentCast<Rigidbody2D>(&c)) {
     BodiesChanged();
   }
 }

@@ -99,14 +99,29 @@ bool RayCastBox(b2Vec2 centre, b2Rot rot, float hx, float hy, b2Vec2 p1, b2Vec2 
   return true;
 }
 
+// Two boxes in any orientation: they overlap unless one of the four side directions separates them
+// (touching counts as overlapping, as with no skin in Box2D's distance test). Far cheaper than the
+// general distance routine, and boxes are what the board is made of.
+bool BoxesOverlap(const WorldShape& a, const WorldShape& b) {
+  const b2Vec2 d = b.center - a.center;
+  const b2Vec2 axes[4] = {a.rot.GetXAxis(), a.rot.GetYAxis(), b.rot.GetXAxis(), b.rot.GetYAxis()};
+  const b2Vec2 ax = axes[0], ay = axes[1], bx = axes[2], by = axes[3];
+  for (const b2Vec2& n : axes) {
+    float ra = a.hx * std::fabs(b2Dot(ax, n)) + a.hy * std::fabs(b2Dot(ay, n));
+    float rb = b.hx * std::fabs(b2Dot(bx, n)) + b.hy * std::fabs(b2Dot(by, n));
+    if (std::fabs(b2Dot(d, n)) > ra + rb) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool KindOf(const Collider2D& c, ColliderKind& kind) {
-  if (dynamic_cast<const BoxCollider2D*>(&c)) {
+  if (ComponentCast<const BoxCollider2D>(&c)) {
     kind = ColliderKind::Box;
-  } else if (dynamic_cast<const CircleCollider2D*>(&c)) {
+  } else if (ComponentCast<const CircleCollider2D>(&c)) {
     kind = ColliderKind::Circle;
-  } else if (dynamic_cast<const CapsuleCollider2D*>(&c)) {
+  } else if (ComponentCast<const CapsuleCollider2D>(&c)) {
     kind = ColliderKind::Capsule;
   } else {
     return false;
@@ -197,6 +212,7 @@ bool Overlap(const WorldShape& a, const b2AABB& boundsA, const WorldShape& b, co
   if (!b2TestOverlap(boundsA, boundsB)) return false;
   // Two boxes square to the axes fill their bounds exactly: the bounds test was the exact test.
   if (a.kind == ColliderKind::Box && b.kind == ColliderKind::Box && a.axisAligned && b.axisAligned) return true;
+  if (a.kind == ColliderKind::Box && b.kind == ColliderKind::Box) return BoxesOverlap(a, b);
   if (a.kind == ColliderKind::Circle && b.kind == ColliderKind::Circle) {
     float r = a.radius + b.radius;
     return b2DistanceSquared(a.center, b.center) <= r * r;

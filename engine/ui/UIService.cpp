@@ -144,7 +144,7 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   }
   // Canvas groups on this object narrow what the subtree does.
   for (auto& c : go->components()) {
-    if (auto* g = dynamic_cast<CanvasGroup*>(c.get())) {
+    if (auto* g = ComponentCast<CanvasGroup>(c.get())) {
       w.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       w.blocks = w.blocks && g->blocksRaycasts;
       w.interactable = w.interactable && g->interactable;
@@ -155,7 +155,7 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
     rt->layoutFrame_ = layoutCount_;
   }
   for (auto& c : go->components()) {
-    auto* g = dynamic_cast<Graphic*>(c.get());
+    auto* g = ComponentCast<Graphic>(c.get());
     if (!g || !g->enabled()) continue;
     Placed p;
     p.graphic = g;

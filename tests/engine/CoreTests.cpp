@@ -482,3 +482,39 @@ TEST_F(EngineTest, MainThreadQueueRunsWorkPostedFromAnotherThread) {
   Step();
   EXPECT_EQ(ran, 1);
 }
+
+namespace {
+// Lookups by a base class, by an interface that is not a component (at a non-zero offset inside the
+// object), and by a class the component is not.
+class Tagged {
+ public:
+  virtual ~Tagged() = default;
+  int tag = 7;
+};
+class Plain : public Behaviour<Plain> {};
+class Marked : public Behaviour<Marked, Plain>, public Tagged {};
+class Other : public Behaviour<Other> {};
+}  // namespace
+
+TEST_F(EngineTest, ComponentLookupsAnswerAsDynamicCastDoesForEveryClassAgain) {
+  GameObject* a = engine().CreateGameObject("A");
+  GameObject* b = engine().CreateGameObject("B");
+  auto* plain = a->AddComponent<Plain>();
+  auto* marked = b->AddComponent<Marked>();
+  // Twice over: the second round is answered from what the first one learned.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(a->GetComponent<Plain>(), plain);
+    EXPECT_EQ(a->GetComponent<Marked>(), nullptr);
+    EXPECT_EQ(a->GetComponent<Tagged>(), nullptr);
+    EXPECT_EQ(b->GetComponent<Plain>(), static_cast<Plain*>(marked));
+    EXPECT_EQ(b->GetComponent<Marked>(), marked);
+    Tagged* tagged = b->GetComponent<Tagged>();
+    ASSERT_EQ(tagged, static_cast<Tagged*>(marked));
+    EXPECT_NE(static_cast<void*>(tagged), static_cast<void*>(marked));  // the offset was applied
+    EXPECT_EQ(tagged->tag, 7);
+    EXPECT_EQ(b->GetComponent<Other>(), nullptr);
+    EXPECT_EQ(b->GetComponents<Plain>().size(), 1u);
+    EXPECT_EQ(ComponentCast<const Marked>(static_cast<const Component*>(marked)), marked);
+  }
+}
