@@ -162,10 +162,11 @@ void AutoPlayer::LeaveClearedLevel() {
   if (!gm || !gm->IsState(GameState::LevelClear)) return;
   // The game asks for its interstitial a second after the clear.
   const double until = engine_.time().time + 1.2;
-  while (engine_.time().time < until) engine_.StepFrames(1, options_.frameDelta);
+  // Once a quit is asked for no frame runs any more, so game time stands: each wait also ends on a quit.
+  while (engine_.time().time < until && !engine_.quitRequested()) engine_.StepFrames(1, options_.frameDelta);
   eng::ads::SimulatedAdNetwork& network = eng::ads::SimulatedAdNetwork::Get();
   const double giveUp = engine_.time().time + 60.0;
-  while (network.modalOpen() && engine_.time().time < giveUp) {
+  while (network.modalOpen() && engine_.time().time < giveUp && !engine_.quitRequested()) {
     if (network.form()) network.AnswerForm(true);
     else if (network.closeAvailable()) network.CloseShowing();
     engine_.StepFrames(1, options_.frameDelta);
@@ -466,6 +467,11 @@ int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& ou
     // Counting in long long: a range ending at the largest int must not wrap round.
     for (long long n = range.first; n <= range.last && !engine.quitRequested(); ++n) {
       const AutoPlayLevelResult r = player.PlayLevel(static_cast<int>(n));
+      if (engine.quitRequested()) {
+        // A level cut short by a quit is neither cleared nor stuck.
+        out << fmt::format("level {}: stopped by a quit\n", n);
+        break;
+      }
       ++played;
       taps += r.taps;
       bumps += r.bumps;

@@ -270,7 +270,7 @@ void ScenarioRunner::Step(int frames) {
   // Headless frames run far faster than real time, but a background scene load prepares on a worker
   // in real time: while it does, each frame also waits its length, as on a device, so a script's
   // game-time timeouts mean the same whatever the machine's speed.
-  for (int i = 0; i < frames; ++i) {
+  for (int i = 0; i < frames && !engine_.quitRequested(); ++i) {
     if (engine_.scenes().IsPreparing())
       std::this_thread::sleep_for(std::chrono::duration<float>(frameDelta));
     engine_.StepFrames(1, frameDelta);

@@ -110,19 +110,25 @@ TEST(CommandLine, HeadlessRunWritesAScreenshot) {
   EXPECT_EQ(sig[3], 'G');
 }
 
-// SIGTERM and SIGINT end a long headless run at the end of a frame: the store is written and the exit
+// SIGTERM and SIGINT end a long headless run, an auto-play run or the window at the end of a frame: the
+// store is written and the exit
 // code is 128 + the signal (SDL used to swallow both, so only SIGKILL stopped a run).
-TEST(CommandLine, TermAndIntEndAHeadlessRunCleanly) {
+TEST(CommandLine, TermAndIntEndAHeadlessRunOrTheWindowCleanly) {
+  enum class Mode { Frames, Scenario, Autoplay, Window };
   struct Case {
     const char* name;
     int signal;
     int code;
-    bool scenario;
+    Mode mode;
   };
   const Case cases[] = {
-      {"SIGTERM, plain frames", SIGTERM, 143, false},
-      {"SIGINT, plain frames", SIGINT, 130, false},
-      {"SIGTERM, scenario", SIGTERM, 143, true},
+      {"SIGTERM, plain frames", SIGTERM, 143, Mode::Frames},
+      {"SIGINT, plain frames", SIGINT, 130, Mode::Frames},
+      {"SIGTERM, scenario", SIGTERM, 143, Mode::Scenario},
+      {"SIGINT, auto-player", SIGINT, 130, Mode::Autoplay},
+      // The window (on SDL's offscreen driver) until it is closed, idle between frames.
+      {"SIGTERM, window", SIGTERM, 143, Mode::Window},
+      {"SIGINT, window", SIGINT, 130, Mode::Window},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,10 +136,13 @@ TEST(CommandLine, TermAndIntEndAHeadlessRunCleanly) {
     const std::string log = (dir.path() / "run.log").string();
     const std::string script = (dir.path() / "long.scenario").string();
     std::ofstream(script) << "set-store Coin 77\nstep 1\nexpect store Coin 77\nwait 80000\nexpect store Coin 0\n";
-    std::vector<std::string> args = {SERPENTINE_BINARY, "--headless", "--data-dir", dir.str(), "--log-file", log};
-    if (c.scenario) {
+    std::vector<std::string> args = {SERPENTINE_BINARY, "--data-dir", dir.str(), "--log-file", log};
+    if (c.mode != Mode::Window) args.insert(args.begin() + 1, "--headless");
+    if (c.mode == Mode::Scenario) {
       args.insert(args.end(), {"--scenario", script});
-    } else {
+    } else if (c.mode == Mode::Autoplay) {
+      args.insert(args.end(), {"--autoplay", "--levels", "1-100000"});
+    } else if (c.mode == Mode::Frames) {
       args.insert(args.end(), {"--frames", "100000000"});
     }
     pid_t pid = fork();
@@ -143,7 +152,11 @@ TEST(CommandLine, TermAndIntEndAHeadlessRunCleanly) {
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // SDL's offscreen driver draws without a display server; the game only checks that one is named.
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+      if (c.mode == Mode::Window) setenv("DISPLAY", ":0", 0);
       freopen("/dev/null", "w", stderr);
+      freopen("/dev/null", "w", stdout);
       execv(argv[0], argv.data());
       _exit(127);
     }
@@ -173,7 +186,7 @@ TEST(CommandLine, TermAndIntEndAHeadlessRunCleanly) {
     std::ifstream store(dir.path() / "store.txt");
     std::string text((std::istreambuf_iterator<char>(store)), {});
     EXPECT_EQ(text.rfind("serpentine-store 1\n", 0), 0u) << text;
-    if (c.scenario) {
+    if (c.mode == Mode::Scenario) {
       EXPECT_NE(text.find("Coin=77"), std::string::npos) << text;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "store.txt.tmp"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -181,4 +183,69 @@ TEST_F(StoreTest, NthCallFaultsCountFromThePlan) {
   EXPECT_EQ(fileio::faultsInjected(), 1);
   EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 2);
   log_.MarkSeen(Log::Level::Error, "Could not write");
+}
+
+// Every call a run of saves makes, failed in turn: for each op, the 1st to the 8th call of it from the
+// start of four saves, once or from then on, with the errors real disks give. Whatever fails, the file on
+// disk is exactly the last save that reported success (a failed save never half-replaces it), each run
+// of failures is one error line, nothing temporary is left, and the first save after the disk recovers
+// lands.
+TEST_F(StoreTest, EveryNthDiskCallFailingLeavesTheLastAcknowledgedSave) {
+  const fileio::Op ops[] = {fileio::Op::Open, fileio::Op::Write, fileio::Op::Fsync, fileio::Op::Rename};
+  const char* opNames[] = {"open", "write", "fsync", "rename"};
+  const int errs[] = {EIO, ENOSPC, EROFS, EACCES, EXDEV};
+  constexpr int kSaves = 4;
+  long plans = 0, failedSaves = 0;
+  fileio::ResetCounts();
+  for (int o = 0; o < 4; ++o) {
+    for (int nth = 1; nth <= 8; ++nth) {
+      for (bool forever : {false, true}) {
+        const int err = errs[(o + nth) % 5];
+        SCOPED_TRACE(std::string(opNames[o]) + " #" + std::to_string(nth) + (forever ? " for ever" : " once") +
+                     ": " + std::strerror(err));
+        fs::remove_all(dir_.path());
+        fs::create_directories(dir_.path());
+        SaveCoin(100);
+        log_.Clear();
+        KeyValueStore s(dir_.str());
+        fileio::InjectFault(ops[o], nth, err, forever);
+        ++plans;
+        int acked = 100, failureRuns = 0;
+        bool failing = false;
+        // Calls of the failing op so far: a save opens and flushes its file, then (once the file is in
+        // place) opens and flushes the folder; it writes and renames once.
+        int calls = 0;
+        auto hit = [&] {
+          ++calls;
+          return forever ? calls >= nth : calls == nth;
+        };
+        for (int i = 1; i <= kSaves; ++i) {
+          s.SetInt("Coin", 100 + i);
+          const bool ok = s.Save();
+          const bool twoPerSave = ops[o] == fileio::Op::Open || ops[o] == fileio::Op::Fsync;
+          const bool fileCallFails = hit();
+          if (!fileCallFails && twoPerSave) hit();  // the folder's, which cannot fail the save
+          EXPECT_EQ(ok, !fileCallFails) << "save " << i;
+          if (ok) {
+            acked = 100 + i;
+          } else {
+            ++failedSaves;
+            failureRuns += !failing;
+          }
+          failing = !ok;
+          EXPECT_FALSE(fs::exists(fs::symlink_status(temp()))) << "after save " << i;
+        }
+        EXPECT_EQ(ErrorLines(), failureRuns);
+        fileio::ClearFaults();
+        EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), acked);
+        s.SetInt("Coin", 200);
+        ASSERT_TRUE(s.Save());
+        EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 200);
+        for (const auto& e : fs::directory_iterator(dir_.path())) EXPECT_EQ(e.path().filename(), "store.txt");
+        log_.MarkSeen(Log::Level::Error, "the data saved before is kept");
+      }
+    }
+  }
+  std::printf("store fault sweep: %ld plans, %ld faults injected, %ld saves failed, %ld disk calls\n", plans,
+              fileio::faultsInjected(), failedSaves, fileio::callsMade());
 }
