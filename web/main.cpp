@@ -107,7 +107,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
 }
 
 // What the page can see of the game, as JSON: the scene, the game manager's state, level and coins, the frame
-// count, the main camera (half height in world units, position), the screen of each standing snake's
+// count, the screen's size in pixels, the main camera (half height in world units, position), the screen of each standing snake's
 // head (spawn order), and for each name in `names` (comma-
 // separated) the centre of the first active object of that name (its interface rectangle, or its
 // position seen by the camera). With probeFree, each snake's probe runs first (as the hint does) and
@@ -119,6 +119,7 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
   out["scene"] = engine.scenes().activeSceneName();
   out["frame"] = engine.time().frameCount;
   out["pixelRatio"] = PixelRatio();
+  out["screen"] = {engine.config().screenWidth, engine.config().screenHeight};
   if (GameManager* gm = GameManager::Existing()) {
     out["state"] = std::string(GameStateName(gm->GetState()));
     out["level"] = gm->GetCurrentLevel();

@@ -2,7 +2,6 @@
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <cmath>
 #include <memory>
@@ -24,18 +23,12 @@ struct BrowserLoop {
   FramePacer pacer;
   int windowW = 0, windowH = 0, pixelW = 0, pixelH = 0;
 
-  // The canvas follows the page's viewport (a phone turned, a desktop browser resized); its backing store
-  // has the device's pixels, so the game is drawn at full resolution on high-DPI screens.
+  // The page's style sizes the canvas to the viewport and SDL follows it (a phone turned, a desktop
+  // browser resized) with a backing store of the device's pixels, so the game is drawn at full resolution
+  // on high-DPI screens; the engine takes the new pixel size here.
   bool SyncSize() {
-    SDL_Window* w = window->window();
-    const int cssW = static_cast<int>(EM_ASM_INT({ return window.innerWidth; }));
-    const int cssH = static_cast<int>(EM_ASM_INT({ return window.innerHeight; }));
     int ww = 0, wh = 0;
-    SDL_GetWindowSize(w, &ww, &wh);
-    if (cssW > 0 && cssH > 0 && (cssW != ww || cssH != wh)) {
-      SDL_SetWindowSize(w, cssW, cssH);
-      SDL_GetWindowSize(w, &ww, &wh);
-    }
+    SDL_GetWindowSize(window->window(), &ww, &wh);
     int pw = 0, ph = 0;
     if (SDL_GetRendererOutputSize(window->renderer(), &pw, &ph) != 0 || pw <= 0 || ph <= 0) return false;
     if (ww == windowW && wh == windowH && pw == pixelW && ph == pixelH &&

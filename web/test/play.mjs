@@ -202,6 +202,8 @@ async function play() {
   // Browsers hold sound back until the page is touched; SDL resumes its audio on the first touch.
   const audioAfter = await audioState();
   check(audioBefore !== "running" && audioAfter === "running", `sound started with the first input (audio ${audioBefore} -> ${audioAfter})`);
+  check(logged("Banner view loaded an ad") && logged("Interstitial ad loaded") && logged("Rewarded ad loaded"),
+    "the simulated ad network answered the banner, interstitial and rewarded loads");
   check(result.state === "LevelClear", `tapping the snakes cleared the level (${result.taps} taps for ${snakes} snakes; state ${result.state})`);
   const win = await waitForLog("WinUI shown", 5000);
   const next = win && (await waitFor("win", (p) => p.objects && p.objects.NextBtn, 5000, "NextBtn"));
@@ -232,11 +234,49 @@ async function play() {
   }
   await shot("4-after-reload.png");
   await pinchAndDrag();
+
+  // The canvas follows the page: a phone turned on its side, and back upright.
+  await page.setViewport({ ...PHONE, width: PHONE.height, height: PHONE.width });
+  const side = await waitFor("landscape", (p) => p.screen[0] > p.screen[1], 5000);
+  check(side !== null, `turned on its side the game is laid out for the wider screen (${side ? side.screen.join(" x ") : "no change"})`);
+  await sleep(500);
+  await shot("7-landscape.png");
+  await page.setViewport(PHONE);
+  const upright = await waitFor("portrait", (p) => p.screen[1] > p.screen[0], 5000);
+  check(upright !== null, `upright again (${upright ? upright.screen.join(" x ") : "no change"})`);
 }
 
 // Frame times on the largest board: the level in test mode, then taps on free snakes (about
 // six a second) so that the board keeps moving; the page records every engine frame.
+// What this browser manages on its own: animation frames per second of a page that only clears a WebGL
+// canvas of the same size each frame (the ceiling for any game drawn into that canvas here).
+async function browserCeiling(seconds = 3) {
+  const blank = await browser.newPage();
+  await blank.emulate({ viewport: PHONE, userAgent: "Mobile" });
+  await blank.setContent("<canvas id=c style='position:fixed;left:0;top:0;width:100vw;height:100vh'></canvas>");
+  const fps = await blank.evaluate((s) => new Promise((done) => {
+    const c = document.getElementById("c");
+    c.width = Math.round(innerWidth * devicePixelRatio);
+    c.height = Math.round(innerHeight * devicePixelRatio);
+    const gl = c.getContext("webgl");
+    let n = 0;
+    const t0 = performance.now();
+    const frame = () => {
+      gl.clearColor(n % 2, 0, 0, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+      n++;
+      if (performance.now() - t0 < s * 1000) requestAnimationFrame(frame);
+      else done(n / ((performance.now() - t0) / 1000));
+    };
+    requestAnimationFrame(frame);
+  }), seconds);
+  await blank.close();
+  return fps;
+}
+
 async function measure() {
+  const ceiling = await browserCeiling();
+  console.log(`browser alone (a WebGL canvas of the same size cleared each frame): ${ceiling.toFixed(1)} frames a second`);
   await openPage();
   await page.evaluate(() => serpentinePlayLevel(850));
   const board = await waitFor("lv850", (p) => p.state === "Play" && p.level === 850 && p.snakes.length > 0, 30000);
