@@ -217,8 +217,11 @@ void AdsControl::ShowInterstitialAd() {
 
 void AdsControl::ShowInterstital() {
   int n = eng::Prefs::GetInt(kShowAdsKey, 0);
-  // A counter below 0 (a hand-edited save) counts as 0, so the cycle of three is not stretched.
-  if (n < 0) n = 0;
+  // A counter below 0 (a hand-edited or damaged save) counts as 0, so the cycle of three is not stretched.
+  if (n < 0) {
+    eng::Log::Warning("Stored interstitial counter {0} is below 0; counting from 0", n);
+    n = 0;
+  }
   if (n <= 1) {
     eng::Prefs::SetInt(kShowAdsKey, n + 1);
     return;

@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/services/ads/MobileAds.h"
 #include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/storage/KeyValueStore.h"
 
@@ -292,6 +293,7 @@ TEST_F(AdsControlTest, InterstitialCounterCarriesOverAndABadValueCountsAsZero) {
     AdsControl* c = Start();
     c->ShowInterstital();
     EXPECT_EQ(eng::Prefs::GetInt(AdsControl::kShowAdsKey), expected);
+    EXPECT_EQ(log_.HasContaining(Level::Warning, "Stored interstitial counter"), stored < 0);
   }
 }
 
@@ -451,6 +453,23 @@ TEST_F(AdsControlTest, PrivacyOptionsFormInTheEeaShowsAndAnswersCleanly) {
   EXPECT_FALSE(network().form());
   EXPECT_EQ(network().storedConsent(), std::optional<bool>(false));
   EXPECT_EQ(log_.lines().size() - before, 1u);  // only "Showing privacy options form."
+
+  // Left by its close button: a clean answer, the earlier choice stands. The consent form has no way out.
+  c->ShowPrivacyOptionsForm();
+  ASSERT_TRUE(network().form());
+  network().DismissForm();
+  Seconds(0.2);
+  EXPECT_FALSE(network().form());
+  EXPECT_EQ(network().storedConsent(), std::optional<bool>(false));
+  EXPECT_EQ(log_.lines().size() - before, 2u);
+  network().ResetConsent();
+  ads::ConsentInformation::Update({}, [](std::optional<ads::FormError>) {});
+  Seconds(1.0);
+  ads::ConsentForm::LoadAndShowConsentFormIfRequired([](std::optional<ads::FormError>) {});
+  Seconds(1.0);
+  ASSERT_TRUE(network().form());
+  network().DismissForm();
+  EXPECT_TRUE(network().form());
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ TEST_F(AdsOverlayTest, ConsentFormTakesEveryTapUntilAnswered) {
   Step(1);
   EXPECT_EQ(snakes(), before);
 
+  EXPECT_FALSE(OverlayPart("Form/Card/Close")->activeInHierarchy());  // a choice must be made
   Press(CentreOf("Form/Card/Consent"));
   EXPECT_FALSE(network().form());
   EXPECT_EQ(network().storedConsent(), std::optional<bool>(true));
@@ -156,6 +157,13 @@ TEST_F(AdsOverlayTest, TheFourScreensAtPhoneSizes) {
     Step(1);
     ASSERT_TRUE(network().form());
     shot("privacy_options");
+    // Its close button leaves the choice as it was; opened again, it is answered.
+    Press(CentreOf("Form/Card/Close"));
+    EXPECT_FALSE(network().form());
+    EXPECT_EQ(network().storedConsent(), std::optional<bool>(true));
+    adsControl()->ShowPrivacyOptionsForm();
+    Step(1);
+    ASSERT_TRUE(network().form());
     Press(CentreOf("Form/Card/DoNotConsent"));
     EXPECT_EQ(network().storedConsent(), std::optional<bool>(false));
     Step(30);

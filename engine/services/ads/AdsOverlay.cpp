@@ -228,6 +228,16 @@ void AdsOverlay::Build() {
   PillButton(fcard, "DoNotConsent", "UI/button_blue", {700, 160}, {0, 56}, Anchor::Bottom, [] {
     if (auto* n = Network()) n->AnswerForm(false);
   })->text = "Do not consent";
+  // Only the privacy-options form can be left without a new answer: the choice made earlier stands.
+  GameObject* fclose = Node(fcard, "Close", Anchor::TopRight, {150, 150}, {36, 36});
+  Image* fcloseImg = Art(fclose, "UI/close");
+  fcloseImg->raycastTarget = true;
+  auto* fcloseBtn = fclose->AddComponent<Button>();
+  fcloseBtn->targetGraphic = fcloseImg;
+  fcloseBtn->onClick.AddListener([] {
+    if (auto* n = Network()) n->DismissForm();
+  });
+  formClose = fclose;
   form = fm;
 }
 
@@ -280,6 +290,7 @@ void AdsOverlay::Sync() {
   const auto* open = net && net->form() ? &*net->form() : nullptr;
   form->SetActive(open != nullptr);
   if (open) {
+    formClose->SetActive(open->kind == FormKind::PrivacyOptions);
     if (open->kind == FormKind::Consent) {
       formTitle->text = "Your privacy";
       formBody->text =

@@ -9,7 +9,7 @@
 //
 // The network makes the overlay's object when it first has something to show and keeps it across scene
 // changes. Each frame the overlay mirrors the network's state; its buttons call the network's user
-// actions (CloseShowing, ClickShowing, ClickBanner, AnswerForm).
+// actions (CloseShowing, ClickShowing, ClickBanner, AnswerForm, DismissForm).
 #include "../../core/Component.h"
 #include "../../core/Object.h"
 
@@ -44,7 +44,7 @@ class AdsOverlay final : public Behaviour<AdsOverlay> {
   Ref<Image> bannerIcon, heroImage, progressFill;
   Ref<Text> bannerGlyph, bannerTitle, bannerLine, bannerCta;
   Ref<Text> heroGlyph, heroTitle, adLine, adCta, ratingText, timerText, rewardText;
-  Ref<GameObject> timer, closeButton, rewardBar, rewardTop;
+  Ref<GameObject> timer, closeButton, rewardBar, rewardTop, formClose;
   Ref<Text> formTitle, formBody;
 };
 

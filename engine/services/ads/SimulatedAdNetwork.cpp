@@ -395,6 +395,15 @@ void SimulatedAdNetwork::AnswerForm(bool consent) {
   });
 }
 
+void SimulatedAdNetwork::DismissForm() {
+  if (!form_ || form_->kind != FormKind::PrivacyOptions) return;
+  auto answer = std::move(form_->answer);
+  form_.reset();
+  Schedule(0, false, nullptr, [answer = std::move(answer)] {
+    if (answer) answer(std::nullopt);
+  });
+}
+
 // ---------------------------------------------------------------- start and loads
 
 void SimulatedAdNetwork::Start(std::function<void(InitializationStatus)> answer) {

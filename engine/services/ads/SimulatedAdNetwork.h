@@ -170,6 +170,9 @@ class SimulatedAdNetwork final : public EngineService {
   void ClickShowing();              // the advertisement itself was tapped
   void ClickBanner();
   void AnswerForm(bool consent);    // "Consent" (true) or "Do not consent" (false)
+  // Closes the privacy-options form without a new choice (a clean answer); the consent form has no
+  // way out but an answer, so it stays.
+  void DismissForm();
 
   // --- records for tests and tools (main thread)
   struct LoadRecord {
