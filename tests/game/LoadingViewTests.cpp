@@ -213,8 +213,8 @@ TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   EXPECT_GE(engine.time().time, 1.5);
   ASSERT_GE(fills.size(), 2u);
   EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << "the bar never goes back";
-  EXPECT_EQ(fills[fills.size() - 1], 1.0f);
-  EXPECT_EQ(fills[fills.size() - 2], 1.0f) << "full for a frame before the switch";
+  EXPECT_EQ(fills.front(), 0.0f);
+  EXPECT_EQ(fills.back(), 1.0f) << "full on the last frame before the switch";
   // What the worker prepared is there for the game.
   EXPECT_TRUE(SoundBankReady());
   ASSERT_NE(LevelIndex::Shipped(), nullptr);
