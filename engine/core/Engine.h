@@ -128,6 +128,7 @@ class Engine {
   // With this on, Step runs the render services only in busy frames (the window sets it; headless
   // runs and tests draw every frame).
   void SetDrawOnlyWhenBusy(bool on) { drawOnlyWhenBusy_ = on; }
+  bool drawOnlyWhenBusy() const { return drawOnlyWhenBusy_; }
   long framesDrawn() const { return framesDrawn_; }
   // Moves the clocks on by seconds of real time without running a frame (the sleep between frames).
   void AdvanceIdle(double seconds);

@@ -277,6 +277,9 @@ const std::shared_ptr<Texture>& RenderService::DotTexture() {
 // ---------------------------------------------------------------- frame
 
 void RenderService::OnRender() {
+  // A frame the engine draws counts as having shown the camera, target or not (a headless run under
+  // frame pacing would otherwise look busy for ever).
+  drawnCamera_ = SeeCamera();
   if (!target_) return;
   RenderFrame();
   if (present_) SDL_RenderPresent(target_);

@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 #include <cmath>
 #include <filesystem>
 
@@ -55,9 +57,22 @@ struct UIService::Walk {
   float scale = 1;
 };
 
-UIService::UIService() = default;
+UIService::UIService() {
+  // Frame pacing (a window draws only frames that may look different): the interface is something to
+  // draw when what a fresh layout places differs from what was drawn last. Only asked where frames are
+  // skipped, so headless runs pay no second layout.
+  if (Engine::HasCurrent()) {
+    Engine* engine = &Engine::Current();
+    busySource_ = engine->AddBusySource([this, engine] {
+      if (!engine->drawOnlyWhenBusy() || canvases_.empty()) return false;
+      Layout();
+      return PlacedFingerprint() != drawnFingerprint_;
+    });
+  }
+}
 
 UIService::~UIService() {
+  if (busySource_ && Engine::HasCurrent()) Engine::Current().RemoveBusySource(busySource_);
   if (overlayId_ && !renderLifetime_.expired() && Engine::HasCurrent())
     if (auto* render = Engine::Current().FindService<RenderService>()) render->RemoveOverlay(overlayId_);
   for (auto& [key, font] : fonts_)
@@ -182,6 +197,64 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   }
   Transform* t = go->transform();
   for (int i = 0; i < t->childCount(); ++i) LayoutNode(t->GetChild(i)->gameObject(), own, sx, sy, tx, ty, w);
+}
+
+namespace {
+// FNV-1a over the bytes of each value.
+struct Fingerprint {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  template <class T>
+  void Add(const T& v) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Bytes(&v, sizeof v);
+  }
+  void Add(const std::string& s) {
+    Add(s.size());
+    Bytes(s.data(), s.size());
+  }
+  void Add(const Rect& r) { Add(std::array<float, 4>{r.x, r.y, r.width, r.height}); }
+  void Add(const Color& c) { Add(std::array<float, 4>{c.r, c.g, c.b, c.a}); }
+  void Add(Vector2 v) { Add(std::array<float, 2>{v.x, v.y}); }
+};
+}  // namespace
+
+uint64_t UIService::PlacedFingerprint() const {
+  Fingerprint f;
+  f.Add(placed_.size());
+  for (const Placed& p : placed_) {
+    const Graphic* g = p.graphic.get();
+    f.Add(reinterpret_cast<uintptr_t>(g));
+    if (!g) continue;
+    const UiDrawItem& it = p.item;
+    f.Add(it.rect);
+    f.Add(it.pixelSize);
+    f.Add(std::array<float, 2>{it.scale, it.alpha});
+    f.Add(std::array<bool, 2>{it.interactable, it.clipped});
+    if (it.clipped) f.Add(it.clip);
+    f.Add(g->color);
+    f.Add(g->tint);
+    if (const auto* text = ComponentCast<const Text>(g)) {
+      f.Add(text->text);
+      f.Add(std::array<float, 3>{text->fontSize, text->lineSpacing, text->outlineWidth});
+      f.Add(std::array<int, 2>{static_cast<int>(text->alignment), static_cast<int>(text->verticalAlignment)});
+      f.Add(std::array<bool, 3>{text->bold, text->wrap, text->fixedDigits});
+      f.Add(text->outlineColor);
+      f.Add(text->shadowOffset);
+      f.Add(text->shadowColor);
+    } else if (const auto* image = ComponentCast<const Image>(g)) {
+      f.Add(image->sprite);
+      f.Add(reinterpret_cast<uintptr_t>(image->texture.get()));
+      f.Add(static_cast<int>(image->type));
+      f.Add(std::array<float, 8>{image->border.left, image->border.bottom, image->border.right, image->border.top,
+                                 image->spriteSize.x, image->spriteSize.y, image->fillAmount, image->cornerRadius});
+      f.Add(image->preserveAspect);
+    }
+  }
+  return f.h;
 }
 
 bool UIService::IsVisible(const GameObject* go) { return EffectiveAlpha(go) > 0; }
@@ -312,7 +385,10 @@ void UIService::ProcessPointer() {
 
 // ---------------------------------------------------------------- drawing
 
-void UIService::OnRender() {}
+void UIService::OnRender() {
+  // This frame is drawn: what the busy check's layout placed is what the screen shows now.
+  if (Engine::Current().drawOnlyWhenBusy()) drawnFingerprint_ = PlacedFingerprint();
+}
 
 void UIService::Draw(SDL_Renderer* renderer) {
   if (!renderer || canvases_.empty()) return;

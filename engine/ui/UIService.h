@@ -89,6 +89,12 @@ class UIService final : public EngineService {
   void OnBeginFrame() override;
   void OnRender() override;
 
+  // A fingerprint of what the last layout placed: every graphic, where and how opaque it sits, its
+  // colours and what it shows (a text's words and look, an image's art and fill). Frame pacing compares
+  // it with the one last drawn, so a countdown's text, a fading panel or a moving anchor is drawn
+  // although no transform changed.
+  uint64_t PlacedFingerprint() const;
+
  private:
   struct Walk;
   void LayoutNode(GameObject* go, const Rect& parentLocal, float sx, float sy, float tx, float ty, Walk w);
@@ -101,6 +107,8 @@ class UIService final : public EngineService {
   long layoutCount_ = 0;
   long layoutFrame_ = -1;
   int overlayId_ = 0;
+  int busySource_ = 0;
+  uint64_t drawnFingerprint_ = 0;
   std::weak_ptr<void> renderLifetime_;
 
   // pointer state
