@@ -12,7 +12,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -29,6 +31,7 @@
 #include "engine/platform/BrowserLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/storage/Resources.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/GameScenes.h"
@@ -71,6 +74,49 @@ nlohmann::json ToPage(float x, float y) {
   return {{"x", x / ratio}, {"y", (h - y) / ratio}};
 }
 
+// The page address's options for the simulated ad network, as the desktop's command line has them:
+// ?ads-region=eea (the consent form comes up on the first visit), ads-latency=S, ads-fill=RATE,
+// ads-fail=LIST. A value that does not read is reported on the console and left at its default.
+eng::ads::NetworkConfig AdNetworkFromPage() {
+  eng::ads::NetworkConfig config;
+  auto param = [](const char* name) {
+    char value[256] = {};
+    EM_ASM(
+        {
+          const v = new URLSearchParams(window.location.search).get(UTF8ToString($0));
+          if (v !== null) stringToUTF8(v, $1, $2);
+        },
+        name, value, sizeof value);
+    return std::string(value);
+  };
+  auto number = [](const std::string& text, double lo, double hi, double* out) {
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= lo && v <= hi)) return false;
+    *out = v;
+    return true;
+  };
+  if (std::string region = param("ads-region"); !region.empty()) {
+    if (region == "eea" || region == "elsewhere")
+      config.region = region == "eea" ? eng::ads::ConsentRegion::EEA : eng::ads::ConsentRegion::Elsewhere;
+    else
+      eng::Log::Warning("Page option ads-region={0} is not eea or elsewhere; ignored", region);
+  }
+  if (std::string latency = param("ads-latency"); !latency.empty() && !number(latency, 0, 60, &config.latency))
+    eng::Log::Warning("Page option ads-latency={0} is not a number of seconds from 0 to 60; ignored", latency);
+  if (std::string fill = param("ads-fill"); !fill.empty() && !number(fill, 0, 1, &config.fillRate))
+    eng::Log::Warning("Page option ads-fill={0} is not a share from 0 to 1; ignored", fill);
+  if (std::string fail = param("ads-fail"); !fail.empty()) {
+    std::string bad;
+    std::set<eng::ads::Failure> failures;
+    if (eng::ads::ParseFailures(fail, &failures, &bad))
+      config.failures = failures;
+    else
+      eng::Log::Warning("Page option ads-fail: unknown failure '{0}'; ignored", bad);
+  }
+  return config;
+}
+
 }  // namespace
 
 extern "C" {
@@ -96,6 +142,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   config.resourceRoot = kResources;
   config.dataDir = kDataDir;
   g_engine = std::make_unique<eng::Engine>(config);
+  g_engine->GetService<eng::ads::SimulatedAdNetwork>().Configure(AdNetworkFromPage());
   serpentine::RegisterGameScenes(*g_engine);
   if (!g_engine->scenes().LoadSceneImmediate("Loading")) {
     std::fprintf(stderr, "serpentine: no loading scene\n");

@@ -42,19 +42,24 @@ const browser = await puppeteer.launch({
   userDataDir: profile,
   args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=document-user-activation-required"],
 });
-const page = await browser.newPage();
-await page.emulate({
-  viewport: PHONE,
-  userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36",
-});
-page.on("console", (m) => {
-  log.push(m.text());
-  if (process.env.WEB_TEST_VERBOSE) console.log(`  console: ${m.text()}`);
-});
-page.on("pageerror", (e) => {
-  log.push(`pageerror: ${e.message}`);
-  console.log(`  page error: ${e.message}`);
-});
+async function phonePage(context) {
+  const p = await context.newPage();
+  await p.emulate({
+    viewport: PHONE,
+    userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36",
+  });
+  p.on("console", (m) => {
+    log.push(m.text());
+    if (process.env.WEB_TEST_VERBOSE) console.log(`  console: ${m.text()}`);
+  });
+  p.on("pageerror", (e) => {
+    log.push(`pageerror: ${e.message}`);
+    console.log(`  page error: ${e.message}`);
+  });
+  return p;
+}
+// The page the helpers below drive (the consent check switches to a page of its own).
+let page = await phonePage(browser);
 
 const probe = (names = "", free = false) =>
   page.evaluate((n, f) => (typeof serpentineProbe === "function" ? serpentineProbe(n, f) : null), names, free);
@@ -67,10 +72,11 @@ async function waitFor(what, test, timeoutMs = 30000, names = "") {
     await sleep(100);
   }
 }
-const logged = (text) => log.some((l) => l.includes(text));
-async function waitForLog(text, timeoutMs = 30000) {
+// Whether the console showed a line containing text (from line `since` on).
+const logged = (text, since = 0) => log.slice(since).some((l) => l.includes(text));
+async function waitForLog(text, timeoutMs = 30000, since = 0) {
   const until = Date.now() + timeoutMs;
-  while (!logged(text)) {
+  while (!logged(text, since)) {
     if (Date.now() > until) return false;
     await sleep(100);
   }
@@ -85,9 +91,9 @@ async function tap(x, y) {
   await page.touchscreen.tap(x, y);
 }
 
-async function openPage() {
+async function openPage(address = url) {
   const started = Date.now();
-  await page.goto(url, { waitUntil: "load" });
+  await page.goto(address, { waitUntil: "load" });
   const home = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
   check(home !== null, `the game reached its home state (${((Date.now() - started) / 1000).toFixed(1)} s after loading)`);
   return home;
@@ -244,6 +250,45 @@ async function play() {
   await page.setViewport(PHONE);
   const upright = await waitFor("portrait", (p) => p.screen[1] > p.screen[0], 5000);
   check(upright !== null, `upright again (${upright ? upright.screen.join(" x ") : "no change"})`);
+
+  await consentKept();
+}
+
+// A first visit from the European Economic Area (the page option ads-region=eea) in a fresh browser
+// profile: the consent form comes up; the answer is saved and a reload does not ask again.
+async function consentKept() {
+  const context = await browser.createBrowserContext();
+  const first = page;
+  page = await phonePage(context);
+  try {
+    const since = log.length;
+    const address = url + (url.includes("?") ? "&" : "?") + "ads-region=eea";
+    await page.goto(address, { waitUntil: "load" });
+    const form = await waitFor("consent form", (p) => p.objects && p.objects.Consent, 30000, "Consent");
+    if (!check(form !== null, "on a first visit from the EEA the consent form came up")) return;
+    await sleep(500);
+    await shot("8-consent.png");
+    const button = form.objects.Consent;
+    await tap(button.x, button.y);
+    const gone = await waitFor("form closed", (p) => !(p.objects && p.objects.Consent), 10000, "Consent");
+    check(gone !== null && (await waitForLog("Consent form handled. CanRequestAds: True", 10000, since)),
+      "tapping Consent closed the form and ads may be requested");
+    await waitForLog("serpentine: storage synced", 5000, since);
+    await sleep(500);
+    const reloaded = log.length;
+    await page.reload({ waitUntil: "load" });
+    const home = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+    // The consent module has answered (from the saved choice) by the time the ads start.
+    const started = await waitForLog("Initialization complete.", 10000, reloaded);
+    const again = await probe("Consent");
+    check(home !== null && started && !(again.objects && again.objects.Consent),
+      "after a reload the saved answer holds: the ads start without the consent form");
+    await shot("9-consent-reload.png");
+  } finally {
+    await page.close();
+    await context.close();
+    page = first;
+  }
 }
 
 // Frame times on the largest board: the level in test mode, then taps on free snakes (about
