@@ -156,8 +156,8 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
 // What the page can see of the game, as JSON: the scene, the game manager's state, level and coins, the frame
 // count, the screen's size in pixels, the main camera (half height in world units, position), the screen of each standing snake's
 // head (spawn order), and for each name in `names` (comma-
-// separated) the centre of the first active object of that name (its interface rectangle, or its
-// position seen by the camera). With probeFree, each snake's probe runs first (as the hint does) and
+// separated; "A/B" is the child B of the first active A) the centre of the first active object of that
+// name (its interface rectangle, or its position seen by the camera). With probeFree, each snake's probe runs first (as the hint does) and
 // "free" says whether its way out is clear.
 EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFree) {
   nlohmann::json out;
@@ -199,7 +199,13 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
     const std::string name = list.substr(start, comma - start);
     start = comma + 1;
     if (name.empty()) continue;
-    eng::GameObject* go = engine.Find(name);
+    // "A/B/C": the first active object named A, then its descendant B/C (which must be active too).
+    const size_t slash = name.find('/');
+    eng::GameObject* go = engine.Find(name.substr(0, slash));
+    if (go && slash != std::string::npos) {
+      eng::Transform* t = go->transform()->Find(name.substr(slash + 1));
+      go = t && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;
+    }
     if (!go) continue;
     if (auto* rt = go->GetComponent<eng::RectTransform>()) {
       const eng::Rect r = rt->screenRect();

@@ -212,20 +212,36 @@ async function play() {
     "the simulated ad network answered the banner, interstitial and rewarded loads");
   check(result.state === "LevelClear", `tapping the snakes cleared the level (${result.taps} taps for ${snakes} snakes; state ${result.state})`);
   const win = await waitForLog("WinUI shown", 5000);
-  const next = win && (await waitFor("win", (p) => p.objects && p.objects.NextBtn, 5000, "NextBtn"));
+  const buttons = win && (await waitFor("win", (p) => p.objects && p.objects.DoubleBtn, 5000, "DoubleBtn,NextBtn"));
   await sleep(1200);
   await shot("3-win.png");
   check(win, "the win screen came up (the game logged \"WinUI shown\")");
   if (!win && logged("Cannot show WinUI")) console.log("     the game has no win screen yet: it logged that it cannot show one");
   // The win screen has moved the game to level 2 and saved it; the page wrote the store to IndexedDB.
-  if (next) {
-    const n = next.objects.NextBtn;
-    console.log(`     tapping the next button at (${n.x.toFixed(0)}, ${n.y.toFixed(0)})`);
-    await tap(n.x, n.y);
-    const level2 = await waitFor("level 2", (p) => p.state === "Play" && p.level === 2, 10000);
-    check(level2 !== null, "the win screen's next button started level 2");
-    await sleep(800);
-    await shot("3b-level2.png");
+  // Its double button shows a rewarded advertisement: the reward (twice the coins) comes when the
+  // showing has run its 15 s and the player closes it, and the next level starts.
+  if (buttons) {
+    const coins = buttons.coin;
+    const d = buttons.objects.DoubleBtn;
+    console.log(`     tapping the double button at (${d.x.toFixed(0)}, ${d.y.toFixed(0)})`);
+    await tap(d.x, d.y);
+    const showing = await waitFor("showing", (p) => p.objects && p.objects["FullScreen/Reward"], 10000, "FullScreen/Reward");
+    if (check(showing !== null, "the rewarded advertisement came up")) {
+      const shownAt = Date.now();
+      await sleep(2000);
+      await shot("3b-rewarded.png");
+      // The reward is earned after 15 s of the showing; closing earlier would forgo it.
+      await sleep(Math.max(0, 16000 - (Date.now() - shownAt)));
+      const closable = await probe("FullScreen/Close");
+      const c = closable.objects["FullScreen/Close"];
+      if (!check(c !== undefined, "the advertisement shows its close button")) return;
+      await tap(c.x, c.y);
+      const level2 = await waitFor("level 2", (p) => p.state === "Play" && p.level === 2, 10000);
+      check(level2 !== null && level2.coin === coins + 80,
+        `closing it paid the doubled reward and started level 2 (coins ${coins} -> ${level2 ? level2.coin : "?"}, level ${level2 ? level2.level : "?"})`);
+      await sleep(800);
+      await shot("3c-level2.png");
+    }
   }
   const synced = log.filter((l) => l.includes("serpentine: storage synced")).length;
   check(synced > 0, `the store was written to the browser's storage (${synced} syncs)`);
