@@ -368,6 +368,7 @@ bool RenderService::RenderFrame() {
 void RenderService::DrawWorld(const View& view, Batcher& batch) {
   struct Item {
     int layer, order;
+    uint64_t texture;  // sprites of one layer and order are drawn texture by texture (fewer draw calls)
     uint64_t serial;
     DrawableKind kind;
     Component* c;
@@ -381,11 +382,13 @@ void RenderService::DrawWorld(const View& view, Batcher& batch) {
     drawables_[w++] = drawables_[i];
     if (!c->isActiveAndEnabled()) continue;
     int layer = 0, order = 0;
+    uint64_t texture = 0;
     switch (drawables_[i].kind) {
       case DrawableKind::Sprite: {
         auto* s = static_cast<SpriteRenderer*>(c);
         layer = s->sortingLayer;
         order = s->sortingOrder;
+        if (s->sprite && s->sprite->texture) texture = s->sprite->texture->serial();
         break;
       }
       case DrawableKind::Line: {
@@ -402,13 +405,14 @@ void RenderService::DrawWorld(const View& view, Batcher& batch) {
         break;
       }
     }
-    items.push_back(Item{layer, order, drawables_[i].serial, drawables_[i].kind, c});
+    items.push_back(Item{layer, order, texture, drawables_[i].serial, drawables_[i].kind, c});
   }
   drawables_.resize(w);
   drawablesAfterSweep_ = w;
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
+    if (a.texture != b.texture) return a.texture < b.texture;
     return a.serial < b.serial;
   });
 

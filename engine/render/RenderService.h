@@ -5,7 +5,10 @@
 // One frame, in this order:
 //   1. clear with the main camera's background colour (black without a camera);
 //   2. every active, enabled sprite, line and particle effect, sorted by sorting layer, then sorting
-//      order, then creation order, seen through Camera::main();
+//      order, then (sprites) texture, then creation order, seen through Camera::main(). Within one
+//      layer and order the pieces of a board are side by side, so drawing them texture by texture
+//      changes nothing visible and makes a few draw calls instead of one per piece (a software GL
+//      driver keeps memory for every call: 1,800 calls on the largest board cost it over 100 MB);
 //   3. the overlay passes (the UI), in the order they were added;
 //   4. the debug shapes, only while DebugDraw is enabled.
 // The service never presents on its own: OnRender draws and presents, RenderFrame only draws, so a

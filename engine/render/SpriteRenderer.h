@@ -1,6 +1,7 @@
 #pragma once
 // Draws a sprite at its object's world position, rotation and scale, tinted by color.
-// World draw order: sortingLayer, then sortingOrder, then a stable order (creation order).
+// World draw order: sortingLayer, then sortingOrder, then the texture, then a stable order (creation
+// order): sprites that must cover one another need different orders.
 #include <memory>
 
 #include "../core/Component.h"

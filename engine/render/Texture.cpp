@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -70,9 +71,17 @@ bool SpritePixels(float worldWidth, float worldHeight, float pixelsPerUnit, int*
 
 }  // namespace
 
+namespace {
+uint64_t NextTextureSerial() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
 Texture::Texture(int width, int height)
     : width_(width > 0 ? width : 0),
       height_(height > 0 ? height : 0),
+      serial_(NextTextureSerial()),
       pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0u) {}
 
 std::shared_ptr<Texture> Texture::Create(int width, int height) { return std::make_shared<Texture>(width, height); }

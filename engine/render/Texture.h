@@ -35,6 +35,8 @@ class Texture {
   // Marks the pixels changed so the renderer uploads them again.
   void Apply() { ++version_; }
   uint64_t version() const { return version_; }
+  // Creation order, unique per texture made: a stable key for drawing like textures together.
+  uint64_t serial() const { return serial_; }
   const std::vector<uint32_t>& pixels() const { return pixels_; }  // rows top to bottom, 0xAABBGGRR
   std::vector<uint32_t>& mutablePixels() { return pixels_; }
 
@@ -46,6 +48,7 @@ class Texture {
  private:
   int width_, height_;
   uint64_t version_ = 1;
+  uint64_t serial_;
   std::vector<uint32_t> pixels_;
 };
 

@@ -194,6 +194,27 @@ TEST_F(RenderTest, DrawOrderFollowsLayerThenOrderThenCreation) {
   }
 }
 
+TEST_F(RenderTest, PiecesOfOneOrderGoTextureByTextureAndAHigherOrderStillCovers) {
+  // A row of pieces alternating between two arts at one order, like the snakes of a board, and one
+  // piece of the first art a step above, across pieces 0 and 1.
+  AddCamera(10);
+  RenderProbe probe(engine());
+  auto red = SolidSprite(4, 4, kRed, 4), blue = SolidSprite(4, 4, kBlue, 4);
+  for (int i = 0; i < 8; ++i) {
+    SpriteRenderer* sr = AddSquare("Piece", {-3.5f + static_cast<float>(i), 0}, {1, 1}, Color::White(), 5);
+    sr->sprite = i % 2 ? blue : red;
+  }
+  AddSquare("Above", {-3, 0}, {1.5f, 0.5f}, Color::White(), 6)->sprite = red;
+  Step();
+  const auto& stats = engine().GetService<RenderService>().lastFrameStats();
+  EXPECT_EQ(stats.sprites, 9);
+  EXPECT_EQ(stats.batches, 3) << "one draw call per art within the order, then the piece above";
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.5f, 0.4f}), kBlue));  // piece 1 outside the one above
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-1.5f, 0.4f}), kRed));   // piece 2
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0.4f}), kBlue));   // piece 5
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.5f, 0.1f}), kRed));   // the piece above covers piece 1
+}
+
 TEST_F(RenderTest, RotatedSpriteCoversTheTurnedStrip) {
   AddCamera(5);
   RenderProbe probe(engine());
