@@ -31,6 +31,7 @@
 #include "engine/platform/BrowserLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
+#include "engine/services/Application.h"
 #include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/storage/Resources.h"
 #include "engine/ui/RectTransform.h"
@@ -123,6 +124,8 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   eng::Resources::SetRoot(kResources);
+  // Links (the privacy policy) open in a new tab; a store address is only recorded, as on the desktop.
+  eng::Application::SetExternalOpenerEnabled(true);
   eng::platform::WindowConfig wc;
   wc.width = cssWidth > 0 ? cssWidth : 412;
   wc.height = cssHeight > 0 ? cssHeight : 915;

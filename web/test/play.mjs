@@ -40,7 +40,11 @@ const browser = await puppeteer.launch({
   executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
   headless: true,
   userDataDir: profile,
-  args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=document-user-activation-required"],
+  // Popups blocked as in an ordinary browser (a link must open from a touch); no host but loopback resolves,
+  // so a link the game opens never leaves the machine.
+  ignoreDefaultArgs: ["--disable-popup-blocking"],
+  args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=document-user-activation-required",
+    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
 });
 async function phonePage(context) {
   const p = await context.newPage();
@@ -162,6 +166,56 @@ async function drag(cdp, from, to, steps = 8) {
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
+// The settings popup from home: the privacy button opens the policy in a new tab, the music switch
+// turns music off, and after a reload the switch still reads off.
+async function settings() {
+  const openSettings = async () => {
+    const home = await probe("SettingBtn");
+    const b = home.objects && home.objects.SettingBtn;
+    if (!b) return null;
+    await tap(b.x, b.y);
+    return waitFor("settings", (p) => p.objects && p.objects["ToggleButtons/Music"], 5000, "ToggleButtons/Music,Privacy,Close");
+  };
+  let popup = await openSettings();
+  if (!check(popup !== null, "the home screen's settings button opened the settings")) return;
+  await sleep(1000);  // the popup's opening animation; buttons take taps once it has settled
+  popup = await probe("ToggleButtons/Music,Privacy,Close");
+  await shot("4b-settings.png");
+  const opened = new Promise((resolve) => {
+    const onTarget = (t) => {
+      if (t.type() === "page") { browser.off("targetcreated", onTarget); resolve(t.url()); }
+    };
+    browser.on("targetcreated", onTarget);
+    setTimeout(() => { browser.off("targetcreated", onTarget); resolve(null); }, 5000);
+  });
+  const privacy = popup.objects.Privacy;
+  console.log(`     tapping Privacy at (${privacy.x.toFixed(0)}, ${privacy.y.toFixed(0)})`);
+  await tap(privacy.x, privacy.y);
+  const tabUrl = await opened;
+  check(tabUrl !== null && /^https:\/\/.*privacy/.test(tabUrl), `the privacy button opened the policy in a new tab (${tabUrl})`);
+  for (const other of await browser.pages()) if (other !== page && other.url().startsWith("https:")) await other.close();
+  await page.bringToFront();
+  const since = log.length;
+  const music = popup.objects["ToggleButtons/Music"];
+  await tap(music.x, music.y);
+  check(await waitForLog("Music toggled: False", 5000, since), "the music switch turned music off");
+  await waitForLog("serpentine: storage synced", 5000, since);
+  await sleep(500);
+  await page.reload({ waitUntil: "load" });
+  await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+  let again = await openSettings();
+  await sleep(1000);
+  if (again) again = await probe("ToggleButtons/Music,Privacy,Close");
+  const off = again && (await probe("ToggleButtons/Music/Off,ToggleButtons/Music/On")).objects;
+  check(off && off["ToggleButtons/Music/Off"] && !off["ToggleButtons/Music/On"], "after a reload the music switch still reads off");
+  await shot("4c-settings-reload.png");
+  const close = again && again.objects.Close;
+  if (close) {
+    await tap(close.x, close.y);
+    await sleep(800);
+  }
+}
+
 // A pinch and a drag on the largest board (in test mode: nothing is saved).
 async function pinchAndDrag() {
   await page.evaluate(() => serpentinePlayLevel(850));
@@ -253,6 +307,7 @@ async function play() {
   if (check(again !== null, "after a reload the game reached its home state again")) {
     check(again.level === 2, `after a reload the current level is 2, the one after the level cleared (${again.level})`);
     check(coinsBefore > 0 && again.coin === coinsBefore, `after a reload the coins are kept (${coinsBefore} before, ${again.coin} after)`);
+    await settings();
   }
   await shot("4-after-reload.png");
   await pinchAndDrag();
