@@ -81,7 +81,7 @@ void HomeUI::UpdateLevelTexts() {
   const int level = gm->GetCurrentLevel();
   if (currentLevelText) currentLevelText->text = "Level " + std::to_string(level);
   for (size_t i = 0; i < levelTexts.size(); ++i)
-    if (eng::Text* label = levelTexts[i].get()) label->text = std::to_string(level + static_cast<int>(i));
+    if (eng::Text* label = levelTexts[i].get()) label->text = std::to_string(static_cast<long long>(level) + static_cast<long long>(i));
 }
 
 void HomeUI::SetupButtonListeners() {
