@@ -15,6 +15,13 @@
 #include "Scripts/GameManager.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
+#include "Scripts/UIManager.h"
+#include "Scripts/LevelFailUI.h"
+#include "Scripts/LifeOutUI.h"
+#include "Scripts/MoreHintUI.h"
+#include "Scripts/PauseSettingUI.h"
+#include "Scripts/TimeOutUI.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
@@ -164,6 +171,10 @@ void AutoPlayer::LeaveClearedLevel() {
   const double until = engine_.time().time + 1.2;
   // Once a quit is asked for no frame runs any more, so game time stands: each wait also ends on a quit.
   while (engine_.time().time < until && !engine_.quitRequested()) engine_.StepFrames(1, options_.frameDelta);
+  CloseAdvertisement();
+}
+
+void AutoPlayer::CloseAdvertisement() {
   eng::ads::SimulatedAdNetwork& network = eng::ads::SimulatedAdNetwork::Get();
   const double giveUp = engine_.time().time + 60.0;
   while (network.modalOpen() && engine_.time().time < giveUp && !engine_.quitRequested()) {
@@ -171,6 +182,37 @@ void AutoPlayer::LeaveClearedLevel() {
     else if (network.closeAvailable()) network.CloseShowing();
     engine_.StepFrames(1, options_.frameDelta);
   }
+}
+
+bool AutoPlayer::RecoverFromRandomTaps() {
+  GameManager* gm = gameManager();
+  BoardManager* b = board();
+  if (!gm || !b) return false;
+  // Snakes the random taps set running may still bump (and cost a life) later: let them stand first.
+  const int maxFrames = static_cast<int>(std::ceil(options_.maxSecondsPerRun / options_.frameDelta));
+  engine_.StepUntil(
+      [&] {
+        for (const eng::Ref<SnakeManager>& s : b->GetSnakes())
+          if (s && s->IsMoving()) return false;
+        return true;
+      },
+      maxFrames, options_.frameDelta);
+  CloseAdvertisement();
+  if (gm->IsState(GameState::LevelClear)) return false;
+  bool screenOpen = false;
+  if (UIManager* ui = screens::Registry()) {
+    BasePanel* popups[] = {ui->LifeOutUI(), ui->TimeOutUI(), ui->MoreHintUI(), ui->LevelFailUI(),
+                           ui->PauseSettingUI()};
+    for (BasePanel* panel : popups) {
+      eng::CanvasGroup* group = panel ? panel->canvasGroup.get() : nullptr;
+      screenOpen = screenOpen || (group && group->blocksRaycasts);
+    }
+  }
+  if (gm->IsPlaying() && !screenOpen) return false;
+  screens::CloseOpenScreens();
+  gm->Restart();
+  engine_.StepFrames(1, options_.frameDelta);
+  return true;
 }
 
 std::optional<eng::Vector2> AutoPlayer::UncoveredPoint(SnakeManager* snake) const {
@@ -372,6 +414,7 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
     engine_.input().QueuePointerUp(point);
     engine_.StepFrames(1 + eng::Random::Range(0, 21), options_.frameDelta);
   }
+  if (options_.extraTaps > 0) result.restartedAfterRandomTaps = RecoverFromRandomTaps();
   const int maxTaps = 3 * result.snakes + 10;
   bool resetDone = false;
   while (true) {
@@ -460,7 +503,7 @@ int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& ou
     return 1;
   }
   const auto wallStart = std::chrono::steady_clock::now();
-  long long played = 0, cleared = 0, taps = 0, bumps = 0;
+  long long played = 0, cleared = 0, taps = 0, bumps = 0, restarts = 0;
   double simulated = 0;
   std::vector<int> stuck;
   for (const LevelRange& range : *ranges) {
@@ -475,6 +518,7 @@ int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& ou
       ++played;
       taps += r.taps;
       bumps += r.bumps;
+      restarts += r.restartedAfterRandomTaps;
       simulated += r.simulatedSeconds;
       if (r.cleared) {
         ++cleared;
@@ -493,6 +537,9 @@ int RunAutoplay(eng::Engine& engine, const std::string& levels, std::ostream& ou
                      "{:.2f} s wall, {:.1f} levels/s\n",
                      played, cleared, stuck.size(), taps, bumps, simulated, wall,
                      wall > 0 ? static_cast<double>(played) / wall : 0.0);
+  if (options.extraTaps > 0)
+    out << fmt::format("autoplay: {} levels started again after their random taps left the game out of play\n",
+                       restarts);
   if (!stuck.empty()) {
     out << "stuck levels:";
     for (int level : stuck) out << ' ' << level;

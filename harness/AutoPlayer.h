@@ -53,6 +53,7 @@ struct AutoPlayLevelResult {
   int bumps = 0;                // runs that ended in a bump and a slide back
   int groupRuns = 0;            // times a closed group of snakes was tapped in quick succession
   double simulatedSeconds = 0;  // game time from the level's start to its clear (or to giving up)
+  bool restartedAfterRandomTaps = false;  // the random taps left the game out of play (see extraTaps)
   std::string stuckReason;      // why the level was not cleared; empty when cleared
 };
 
@@ -60,7 +61,9 @@ struct AutoPlayOptions {
   float frameDelta = 1.0f / 60.0f;  // fixed frame step
   float maxSecondsPerRun = 60.0f;   // a run (forward, and back after a bump) that lasts longer is stuck
   // Taps at random screen points before a level's planned taps (soak runs: they may start, bump or
-  // miss snakes), a few frames apart, from the shared random source.
+  // miss snakes, or land on the interface), a few frames apart, from the shared random source. When they
+  // leave the game out of play (paused, out of lives, a popup or an advertisement open), what is open
+  // is closed as the developer keys do and the level starts again, to be played by the planned taps.
   int extraTaps = 0;
 };
 
@@ -108,6 +111,10 @@ class AutoPlayer {
   // The group in the order to tap it, and in *slack the time to spare at its tightest point (not
   // positive when no order is fast enough).
   std::vector<SnakeManager*> OrderGroupForSending(const std::vector<SnakeManager*>& group, float* slack) const;
+  // Closes a full-screen advertisement (answering a form with consent) once it can be closed; bounded.
+  void CloseAdvertisement();
+  // After the random taps: true when the game was out of play and the level was started again.
+  bool RecoverFromRandomTaps();
 
   eng::Engine& engine_;
   AutoPlayOptions options_;

@@ -131,6 +131,26 @@ TEST_F(AutoPlayTest, ClearsFiftySeededGeneratedLevels) {
   EXPECT_FALSE(StoredInt("CurrentLevel").has_value());
 }
 
+// Random taps (the soak's) land on snakes and on the interface: they bump snakes until the lives run out,
+// pause the game or open a popup. The level then starts again and is still cleared by the planned taps,
+// and a snake the random taps set running never costs the planned play a life.
+TEST_F(AutoPlayTest, RandomTapsThatLeaveTheGameOutOfPlayStartTheLevelAgain) {
+  StartGameScene();
+  eng::Random::InitState(7u);
+  serpentine::AutoPlayOptions options;
+  options.extraTaps = 12;
+  AutoPlayer player(engine(), options);
+  std::string why;
+  ASSERT_TRUE(player.Prepare(&why)) << why;
+  int restarted = 0;
+  for (int level = 60; level < 90; ++level) {
+    const AutoPlayLevelResult r = player.PlayLevel(level);
+    EXPECT_TRUE(r.cleared) << Describe(r);
+    restarted += r.restartedAfterRandomTaps;
+  }
+  EXPECT_GT(restarted, 0) << "no random tap left the game out of play: the case is not exercised";
+}
+
 TEST_F(AutoPlayTest, SnakesThatOnlyBlockEachOtherAreTappedTogether) {
   // Four heads in two facing pairs: the hint finds nothing, but each pair runs through itself when both
   // are in motion.
