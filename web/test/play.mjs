@@ -428,7 +428,7 @@ async function measure() {
   console.log(`  frame work (events, update, physics, draw): median ${q(work, 0.5).toFixed(2)} ms, 95th ${q(work, 0.95).toFixed(2)} ms, ` +
     `max ${work[work.length - 1].toFixed(2)} ms`);
   console.log(`  device scale ${PHONE.deviceScaleFactor}: canvas ${p.pixelRatio ? Math.round(412 * p.pixelRatio) : "?"} x ${p.pixelRatio ? Math.round(915 * p.pixelRatio) : "?"} pixels`);
-  check(times.length > seconds * 10, "frames kept coming while the board moved");
+  check(intervals.length >= 50, `enough frames with the board moving to measure (${intervals.length}; at least 50)`);
 }
 
 try {
