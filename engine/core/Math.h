@@ -119,6 +119,11 @@ inline float Atan2(float y, float x) { return std::atan2(y, x); }
 // Sine and cosine of an angle in degrees, exact at whole quarter turns (so a box turned 90 degrees stays
 // exactly axis-aligned and grid positions stay exact).
 inline void SinCosDegrees(float degrees, float& s, float& c) {
+  if (degrees == 0) {  // most transforms are not turned
+    s = 0;
+    c = 1;
+    return;
+  }
   float quarters = degrees / 90.0f;
   if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e7f) {
     static constexpr float kSin[4] = {0, 1, 0, -1};

@@ -202,7 +202,7 @@ bool PhysicsService::Resync(int slot) {
   e.isTrigger = c.isTrigger;
 
   bool hadShape = e.valid && (e.inGrid || e.proxy != b2_nullNode);
-  physics::WorldShape shape = physics::MakeShape(c, e.kind, physics::PoseOf(*e.transform));
+  physics::WorldShape shape = physics::MakeShape(c, e.kind, PoseFor(*e.transform));
   if (!shape.Finite()) {
     if (e.valid)
       Log::Warning("Collider on {0} has a non-finite position, rotation or size; physics ignores it until that is fixed",
@@ -225,6 +225,22 @@ bool PhysicsService::Resync(int slot) {
   if (move.LengthSquared() > kMaxPredictedMove * kMaxPredictedMove) move.SetZero();
   Place(slot, move);
   return true;
+}
+
+physics::WorldPose PhysicsService::PoseFor(const Transform& t) {
+  const Transform* parent = t.parent();
+  if (!inSync_ || !parent) return physics::PoseOf(t);
+  // The pieces of a snake are listed one after another: their parent's pose is worked out once.
+  if (parent != poseParent_) {
+    parentPose_ = physics::PoseOf(*parent);
+    poseParent_ = parent;
+  }
+  physics::WorldPose pose;
+  pose.matrix = parentPose_.matrix * t.LocalMatrix();
+  pose.rotation = parentPose_.rotation + t.localRotation();
+  Vector3 s = t.localScale();
+  pose.scale = {parentPose_.scale.x * s.x, parentPose_.scale.y * s.y};
+  return pose;
 }
 
 void PhysicsService::SetBroad(int slot) {
@@ -494,9 +510,14 @@ void PhysicsService::SyncTransforms() {
       seenReparents_ = changes_->reparents;
       ++bodyGeneration_;
     }
-    // Index loop: nothing in here changes a transform, but the list is the engine's.
+    // Index loop: nothing in here changes a transform, but the list is the engine's. With nothing
+    // moving meanwhile, a parent's pose can be remembered from one child to the next.
+    inSync_ = true;
+    poseParent_ = nullptr;
     for (size_t i = 0; i < changes_->items.size(); ++i)
       if (Transform* t = changes_->items[i]) SyncBelow(t);
+    inSync_ = false;
+    poseParent_ = nullptr;
     changes_->Drain();
   }
   // Cells left empty by movers stay for reuse, until they clearly outnumber the colliders.
@@ -546,6 +567,11 @@ void PhysicsService::DropContacts(int slot) {
 void PhysicsService::DetectContacts() {
   // No user code runs in here, so slots_ cannot grow and references into it stay valid.
   if (mark_.size() < slots_.size()) mark_.resize(slots_.size(), 0);
+  if (done_.size() < slots_.size()) done_.resize(slots_.size(), 0);
+  if (++detectPass_ == 0) {  // wrapped: clear the marks so no old one looks current
+    std::fill(done_.begin(), done_.end(), 0);
+    detectPass_ = 1;
+  }
   for (size_t m = 0; m < moved_.size(); ++m) {
     int i = moved_[m];
     Entry& a = slots_[static_cast<size_t>(i)];
@@ -558,10 +584,13 @@ void PhysicsService::DetectContacts() {
       if (body && body->sleepMode == RigidbodySleepMode2D::StartAsleep) continue;
     }
     found_.clear();
+    done_[static_cast<size_t>(i)] = detectPass_;
     if (a.valid) {
       // Every collider is listed wherever its bounds reach, so our own bounds find all we can overlap.
+      // A partner that moved too and came earlier in this pass has settled the pair already (both
+      // shapes were final by then), for both contact lists.
       ForEachNear(a.aabb, [&](int j) {
-        if (j == i) return;
+        if (j == i || done_[static_cast<size_t>(j)] == detectPass_) return;
         const Broad& near = broad_[static_cast<size_t>(j)];
         if (!near.valid || !b2TestOverlap(a.aabb, near.box)) return;
         Entry& b = slots_[static_cast<size_t>(j)];
@@ -580,7 +609,7 @@ void PhysicsService::DetectContacts() {
     for (const auto& f : found_) mark_[static_cast<size_t>(f.first)] = foundMark;
     size_t kept = 0;
     for (int j : a.contacts) {
-      if (mark_[static_cast<size_t>(j)] == foundMark) {
+      if (mark_[static_cast<size_t>(j)] == foundMark || done_[static_cast<size_t>(j)] == detectPass_) {
         mark_[static_cast<size_t>(j)] = keptMark;
         a.contacts[kept++] = j;
       } else {

@@ -89,7 +89,9 @@ class PhysicsService final : public EngineService {
   bool IsTouching(const Collider2D& a, const Collider2D& b) const;
 
  private:
-  static constexpr float kCellSize = 1.0f;
+  // About a board piece's size: a moving piece's bounds touch one to four cells, each holding only its
+  // near neighbours (a cell of 1.0 held four times as many candidates to reject).
+  static constexpr float kCellSize = 0.5f;
   static constexpr int kMaxCellSpan = 3;
   struct Entry {
     Collider2D* collider = nullptr;  // null: a free slot
@@ -135,6 +137,8 @@ class PhysicsService final : public EngineService {
   bool SettingsChanged(const Entry& e) const;
   // Re-shapes the collider from its transform and settings; true when its shape or validity changed.
   bool Resync(int slot);
+  // The world pose of a transform; inside a sync pass the last parent's pose is reused.
+  physics::WorldPose PoseFor(const Transform& t);
   void SyncBelow(Transform* root);
   static bool CellRange(const b2AABB& box, int& x0, int& y0, int& x1, int& y1);
   void Place(int slot, b2Vec2 move);
@@ -173,6 +177,11 @@ class PhysicsService final : public EngineService {
   std::vector<std::pair<int, bool>> found_;  // detection scratch: partner slot, trigger
   std::vector<uint32_t> mark_;               // detection scratch: per slot, the pass that found it
   uint32_t markStamp_ = 0;
+  std::vector<uint32_t> done_;               // per slot, the detection pass that handled it
+  uint32_t detectPass_ = 0;
+  bool inSync_ = false;                      // inside SyncTransforms' walk of the changed transforms
+  const Transform* poseParent_ = nullptr;
+  physics::WorldPose parentPose_;
   uint64_t nextSeq_ = 1;
   uint32_t bodyGeneration_ = 1;
   int liveCount_ = 0;

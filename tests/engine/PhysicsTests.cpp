@@ -244,6 +244,38 @@ TEST_F(PhysicsTest, MovedTriggerReportsOncePerEntry) {
   EXPECT_EQ(Count("Wall.trigger(Mover)"), 2);
 }
 
+TEST_F(PhysicsTest, PiecesMovingInTheSameFrameSettleTheirPairOnce) {
+  // Two pieces of one running snake, overlapping, and a standing piece they pass over. Every frame
+  // both move, so each pair of movers is looked at from one side only.
+  BoxCollider2D* a = Box("A", {-3, 0});
+  BoxCollider2D* b = Box("B", {-2.7f, 0});
+  BoxCollider2D* wall = Box("Wall", {0, 0});
+  Step();
+  ASSERT_EQ(events, (std::vector<std::string>{"A.trigger(B)", "B.trigger(A)"}));
+  auto move = [&](float ax, float bx) {
+    a->transform()->SetPosition(Vector3(ax, 0));
+    b->transform()->SetPosition(Vector3(bx, 0));
+    Step();
+  };
+  // Together across the wall: the pair keeps touching, the wall is met once by each.
+  for (float x : {-2.0f, -1.0f, -0.4f, -0.1f, 0.2f, 0.6f}) move(x, x + 0.3f);
+  EXPECT_EQ(Count("A.trigger(B)"), 1);
+  EXPECT_EQ(Count("A.trigger(Wall)"), 1);
+  EXPECT_EQ(Count("B.trigger(Wall)"), 1);
+  EXPECT_TRUE(physics().IsTouching(*a, *b));
+  EXPECT_TRUE(physics().IsTouching(*b, *a));
+  // Apart in one frame, both moving: the pair ends on both sides; together again: it begins again.
+  move(-3, 3);
+  EXPECT_FALSE(physics().IsTouching(*a, *b));
+  EXPECT_FALSE(physics().IsTouching(*b, *a));
+  EXPECT_FALSE(physics().IsTouching(*a, *wall));
+  EXPECT_EQ(physics().contactCount(), 0u);
+  move(2.9f, 3.1f);
+  EXPECT_EQ(Count("A.trigger(B)"), 2);
+  EXPECT_EQ(Count("B.trigger(A)"), 2);
+  EXPECT_EQ(physics().contactCount(), 1u);
+}
+
 TEST_F(PhysicsTest, NeighbouringCellsDoNotTouchButOverlappingOnesDo) {
   // 0.48 boxes on a 0.5 grid, turned a quarter like a snake's segments turning a corner, and a
   // capsule and a circle of the same size.
