@@ -82,7 +82,7 @@ float NodeFontSize(float base, float size, int digits) {
   return std::min(base, size * 0.8f / (kDigitWidth * static_cast<float>(digits)));
 }
 
-int DigitCount(int n) { return static_cast<int>(std::to_string(n).size()); }
+int DigitCount(long long n) { return static_cast<int>(std::to_string(n).size()); }
 
 // Keeps the road fitting the current level: the passed levels below it shown with their numbers while
 // those levels exist, every node's number sized to its face, the play button's "Play" and "Level N"
@@ -110,7 +110,7 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
     }
     for (size_t i = 0; i < roadTexts.size(); ++i) {
       if (!roadTexts[i]) continue;
-      const int digits = DigitCount(level + static_cast<int>(i));
+      const int digits = DigitCount(static_cast<long long>(level) + static_cast<long long>(i));
       roadTexts[i]->fontSize = i == 0 ? NodeFontSize(kCurrentNodeFont, kCurrentNodeFace, digits)
                                       : NodeFontSize(kNodeFont, kNodeSize, digits);
     }
