@@ -163,12 +163,24 @@ void SnakeManager::UpdateAllSegments() {
   const float total = GetTotalPathLength();
   // A path without length has every point at its start.
   auto fraction = [total](float d) { return total > 0 ? d / total : 0.0f; };
+  // The segments share a parent: its world-to-local map is worked out once, not once per segment.
+  const eng::Transform* parent = nullptr;
+  eng::Affine2D toParent;
   for (size_t i = 0; i < segments.size(); ++i) {
     SnakeBodySegment* seg = segments[i].get();
     if (!seg) continue;
     const float d = segmentDistances[i];
     const eng::Vector3 pos = GetPositionOnPath(fraction(d));
-    seg->transform()->SetPosition(pos);
+    eng::Transform* t = seg->transform();
+    if (!t->parent()) {
+      t->SetPosition(pos);
+    } else {
+      if (t->parent() != parent) {
+        parent = t->parent();
+        toParent = parent->LocalToWorld().Inverse();
+      }
+      t->SetLocalPosition(toParent.Apply(pos));
+    }
     if (!rotateToDirection) continue;
     const eng::Vector3 ahead = GetPositionOnPath(std::min(fraction(d + kLookAhead), 1.0f));
     const eng::Vector3 v = (ahead - pos).Normalized();
