@@ -114,9 +114,17 @@ void StackedLevel(const char* name, int snakes, int cells) {
 
 int main(int argc, char** argv) {
   eng::Log::SetConsoleEnabled(false);
-  if (argc == 3 && std::strcmp(argv[1], "--write-resources") == 0) {
-    // For bench/report's window runs: a resource folder whose level 1 is the largest board.
-    benchgame::WriteResources(argv[2], benchgame::FullLevelJson(), 1);
+  if (argc == 4 && std::strcmp(argv[1], "--write-resources") == 0) {
+    // For bench/report's window runs: a resource folder whose level 2 is the largest board, and a save
+    // of a returning player on level 2 (level 1 shows the tutorial's hand, which animates).
+    benchgame::WriteResources(argv[2], benchgame::FullLevelJson(), 2);
+    eng::KeyValueStore store(argv[3]);
+    store.SetInt(GameManager::kCurrentLevelKey, 2);
+    store.SetInt("HasPlayedBefore", 1);
+    if (!store.Save()) {
+      std::fprintf(stderr, "bench_startup: cannot write the save in %s\n", argv[3]);
+      return 1;
+    }
     return 0;
   }
   {
