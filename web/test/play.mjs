@@ -95,10 +95,18 @@ async function tap(x, y) {
   await page.touchscreen.tap(x, y);
 }
 
+// The home screen of a page just (re)loaded: the game logs "HomeUI shown" once it has read the saved data
+// (the loading screen before it also reads as the home state).
+async function waitForHome(since, timeoutMs = 60000) {
+  if (!(await waitForLog("HomeUI shown", timeoutMs, since))) return null;
+  return waitFor("home", (p) => p.scene === "Game" && p.state === "Home", 10000);
+}
+
 async function openPage(address = url) {
   const started = Date.now();
+  const since = log.length;
   await page.goto(address, { waitUntil: "load" });
-  const home = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+  const home = await waitForHome(since);
   check(home !== null, `the game reached its home state (${((Date.now() - started) / 1000).toFixed(1)} s after loading)`);
   return home;
 }
@@ -201,8 +209,9 @@ async function settings() {
   check(await waitForLog("Music toggled: False", 5000, since), "the music switch turned music off");
   await waitForLog("serpentine: storage synced", 5000, since);
   await sleep(500);
+  const reloadedAt = log.length;
   await page.reload({ waitUntil: "load" });
-  await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+  await waitForHome(reloadedAt);
   let again = await openSettings();
   await sleep(1000);
   if (again) again = await probe("ToggleButtons/Music,Privacy,Close");
@@ -302,8 +311,9 @@ async function play() {
   await sleep(500);
 
   const coinsBefore = (await probe()).coin;
+  const reloadedAt = log.length;
   await page.reload({ waitUntil: "load" });
-  const again = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+  const again = await waitForHome(reloadedAt);
   if (check(again !== null, "after a reload the game reached its home state again")) {
     check(again.level === 2, `after a reload the current level is 2, the one after the level cleared (${again.level})`);
     check(coinsBefore > 0 && again.coin === coinsBefore, `after a reload the coins are kept (${coinsBefore} before, ${again.coin} after)`);
@@ -348,7 +358,7 @@ async function consentKept() {
     await sleep(500);
     const reloaded = log.length;
     await page.reload({ waitUntil: "load" });
-    const home = await waitFor("home", (p) => p.state === "Home" && p.frame > 5, 60000);
+    const home = await waitForHome(reloaded);
     // The consent module has answered (from the saved choice) by the time the ads start.
     const started = await waitForLog("Initialization complete.", 10000, reloaded);
     const again = await probe("Consent");
