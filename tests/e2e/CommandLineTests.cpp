@@ -154,7 +154,13 @@ TEST(CommandLine, TermAndIntEndAHeadlessRunOrTheWindowCleanly) {
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       // SDL's offscreen driver draws without a display server; the game only checks that one is named.
       setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      if (c.mode == Mode::Window) setenv("DISPLAY", ":0", 0);
+      if (c.mode == Mode::Window) {
+        setenv("DISPLAY", ":0", 0);
+        // In a sanitizer build: the libraries SDL's video loads (the message bus, the GL drivers) keep
+        // allocations past the exit, which the leak checker would report; this case is about the signal.
+        const char* asan = getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+      }
       freopen("/dev/null", "w", stderr);
       freopen("/dev/null", "w", stdout);
       execv(argv[0], argv.data());
