@@ -319,22 +319,27 @@ void Engine::Step(float realDelta) {
 // ---------------------------------------------------------------- frame pacing
 
 bool Engine::BusyNow() {
-  bool busy = redrawRequested_ || transformChanges_.changes != changesAtFrameStart_;
+  bool world = redrawRequested_ || transformChanges_.changes != changesAtFrameStart_;
+  bool busy = world;
   // Every source is asked, so each sees one call per frame.
   for (size_t i = 0; i < busySources_.size(); ++i)
-    if (busySources_[i].second()) busy = true;
+    if (busySources_[i].busy()) {
+      busy = true;
+      if (!busySources_[i].interfaceOnly) world = true;
+    }
+  lastFrameInterfaceOnly_ = busy && !world;
   return busy;
 }
 
-int Engine::AddBusySource(std::function<bool()> busy) {
+int Engine::AddBusySource(std::function<bool()> busy, bool interfaceOnly) {
   int id = nextBusySourceId_++;
-  busySources_.emplace_back(id, std::move(busy));
+  busySources_.push_back(BusySource{id, std::move(busy), interfaceOnly});
   return id;
 }
 
 void Engine::RemoveBusySource(int id) {
   busySources_.erase(std::remove_if(busySources_.begin(), busySources_.end(),
-                                    [id](const auto& s) { return s.first == id; }),
+                                    [id](const BusySource& s) { return s.id == id; }),
                      busySources_.end());
 }
 

@@ -117,13 +117,18 @@ class Engine {
   // WaitForSeconds, and a shown countdown asks WakeAt(the time its text changes next): idle spans are
   // added to the clocks in one go (AdvanceIdle), without Updates in between.
   void RequestRedraw() { redrawRequested_ = true; }
-  int AddBusySource(std::function<bool()> busy);  // the id for RemoveBusySource
+  // The id for RemoveBusySource. An interface source only changes what the interface overlay shows:
+  // a frame busy for such sources alone leaves the world as last drawn (see lastFrameInterfaceOnly).
+  int AddBusySource(std::function<bool()> busy, bool interfaceOnly = false);
   void RemoveBusySource(int id);
   void WakeAt(double gameTime);
   // The earliest game time (Time::time()) at which a frame has work; +infinity when none.
   double NextWakeTime() const;
   // Whether the last Step was busy, and whether a routine needs the next frame to run.
   bool lastFrameBusy() const { return lastFrameBusy_; }
+  // The last Step was busy only through interface sources: no transform changed, no redraw was asked
+  // for, no other source was busy. The renderer may then reuse the world it drew before.
+  bool lastFrameInterfaceOnly() const { return lastFrameInterfaceOnly_; }
   bool needsNextFrame() const;
   // With this on, Step runs the render services only in busy frames (the window sets it; headless
   // runs and tests draw every frame).
@@ -222,7 +227,13 @@ class Engine {
   bool lastFrameBusy_ = true;
   bool drawOnlyWhenBusy_ = false;
   long framesDrawn_ = 0;
-  std::vector<std::pair<int, std::function<bool()>>> busySources_;
+  struct BusySource {
+    int id;
+    std::function<bool()> busy;
+    bool interfaceOnly;
+  };
+  std::vector<BusySource> busySources_;
+  bool lastFrameInterfaceOnly_ = false;
   int nextBusySourceId_ = 1;
   std::vector<double> wakeTimes_;
   std::unique_ptr<Input> input_;

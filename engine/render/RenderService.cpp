@@ -134,7 +134,49 @@ void RenderService::SetTarget(SDL_Renderer* renderer) {
   target_ = renderer;
   lastView_.valid = false;
   SDL_RendererInfo info;
-  softwareTarget_ = renderer && SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+  bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
+  softwareTarget_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
+  targetTextures_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+}
+
+void RenderService::DropWorldCache() {
+  if (worldCache_ && target_) SDL_DestroyTexture(worldCache_);
+  worldCache_ = nullptr;
+  worldCacheW_ = worldCacheH_ = 0;
+  worldCacheValid_ = false;
+}
+
+bool RenderService::DrawWorldCached(const View& view, int w, int h, Color background) {
+  if (!worldCache_ || worldCacheW_ != w || worldCacheH_ != h) {
+    DropWorldCache();
+    worldCache_ = SDL_CreateTexture(target_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!worldCache_) return false;
+    worldCacheW_ = w;
+    worldCacheH_ = h;
+    SDL_SetTextureBlendMode(worldCache_, SDL_BLENDMODE_NONE);
+  }
+  if (!worldCacheValid_) {
+    if (SDL_SetRenderTarget(target_, worldCache_) != 0) {
+      DropWorldCache();
+      return false;
+    }
+    SDL_RenderSetViewport(target_, nullptr);
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    SDL_Color bg = ToSDL(background);
+    SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
+    SDL_RenderClear(target_);
+    {
+      Batcher batch(target_, stats_);
+      DrawWorld(view, batch);
+    }
+    SDL_SetRenderTarget(target_, nullptr);
+    SDL_RenderSetViewport(target_, nullptr);
+    SDL_RenderSetClipRect(target_, nullptr);
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    worldCacheValid_ = true;
+  }
+  SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
+  return true;
 }
 
 int RenderService::AddOverlay(OverlayPass pass) {
@@ -255,6 +297,7 @@ void RenderService::ReleaseTextures() {
     if (entry.sdl && target_) SDL_DestroyTexture(entry.sdl);
   }
   cache_.clear();
+  DropWorldCache();
 }
 
 const std::shared_ptr<Texture>& RenderService::DotTexture() {
@@ -281,7 +324,9 @@ void RenderService::OnRender() {
   // frame pacing would otherwise look busy for ever).
   drawnCamera_ = SeeCamera();
   if (!target_) return;
+  inFrameRender_ = true;
   RenderFrame();
+  inFrameRender_ = false;
   if (present_) SDL_RenderPresent(target_);
   if (++framesSinceSweep_ >= kSweepInterval) {
     framesSinceSweep_ = 0;
@@ -341,8 +386,16 @@ bool RenderService::RenderFrame() {
       view.sinr = std::sin(r);
     }
     lastView_ = {true, view.cx, view.cy, view.cosr, view.sinr, view.ppu, view.w, view.h};
-    Batcher batch(target_, stats_);
-    DrawWorld(view, batch);
+    // Only the interface changed since the last frame drawn: the world looks as it did then.
+    bool reuse = inFrameRender_ && targetTextures_ && Engine::HasCurrent() &&
+                 Engine::Current().lastFrameInterfaceOnly() && DrawWorldCached(view, w, h, bg);
+    if (!reuse) {
+      worldCacheValid_ = false;
+      Batcher batch(target_, stats_);
+      DrawWorld(view, batch);
+    }
+  } else {
+    worldCacheValid_ = false;
   }
 
   // Overlay passes may add passes; only those present when the frame began run this frame.

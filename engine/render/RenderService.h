@@ -118,6 +118,15 @@ class RenderService final : public EngineService {
 
   SDL_Renderer* target_ = nullptr;
   bool softwareTarget_ = false;
+  // The world as last drawn, kept for frames where only the interface changed (a countdown's second
+  // on a standing board): those copy it instead of drawing every piece again.
+  SDL_Texture* worldCache_ = nullptr;
+  int worldCacheW_ = 0, worldCacheH_ = 0;
+  bool worldCacheValid_ = false;
+  bool targetTextures_ = false;  // the target can draw into textures
+  bool inFrameRender_ = false;   // RenderFrame called by OnRender, inside the engine's frame
+  bool DrawWorldCached(const View& view, int w, int h, Color background);
+  void DropWorldCache();
   bool present_ = true;
   std::vector<Entry> drawables_;
   size_t drawablesAfterSweep_ = 0;

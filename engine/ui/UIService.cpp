@@ -67,7 +67,7 @@ UIService::UIService() {
       if (!engine->drawOnlyWhenBusy() || canvases_.empty()) return false;
       Layout();
       return PlacedFingerprint() != drawnFingerprint_;
-    });
+    }, /*interfaceOnly=*/true);
   }
 }
 

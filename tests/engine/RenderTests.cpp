@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../RenderSupport.h"
@@ -213,6 +214,51 @@ TEST_F(RenderTest, PiecesOfOneOrderGoTextureByTextureAndAHigherOrderStillCovers)
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-1.5f, 0.4f}), kRed));   // piece 2
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0.4f}), kBlue));   // piece 5
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.5f, 0.1f}), kRed));   // the piece above covers piece 1
+}
+
+TEST_F(RenderTest, FramesWhereOnlyTheInterfaceChangedReuseTheWorldDrawnBefore) {
+  // Under frame pacing, with an interface source standing in for a countdown's text.
+  engine().SetDrawOnlyWhenBusy(true);
+  bool textChanged = false;
+  engine().AddBusySource([&] { return std::exchange(textChanged, false); }, /*interfaceOnly=*/true);
+  AddCamera(5);
+  RenderProbe probe(engine());
+  SpriteRenderer* piece = AddSquare("Piece", {0, 0}, {1, 1}, kRed);
+  std::vector<std::string> overlayRuns;
+  engine().GetService<RenderService>().AddOverlay([&](SDL_Renderer*) { overlayRuns.push_back("ui"); });
+  Step();
+  const auto& stats = engine().GetService<RenderService>().lastFrameStats();
+  EXPECT_EQ(stats.sprites, 1);
+  // The text changes: the frame is drawn, the world comes from the copy (and the first time the copy
+  // is made), the interface is drawn over it.
+  for (int second = 0; second < 3; ++second) {
+    SCOPED_TRACE(second);
+    textChanged = true;
+    overlayRuns.clear();
+    Step();
+    EXPECT_TRUE(engine().lastFrameInterfaceOnly());
+    EXPECT_EQ(overlayRuns.size(), 1u);
+    EXPECT_EQ(stats.sprites, second == 0 ? 1 : 0);
+    EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kRed));
+    EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0}), kBlack));
+  }
+  // The piece moves: the world is drawn again, and the next text change shows it where it is now.
+  piece->transform()->SetPosition({1.5f, 0});
+  Step();
+  EXPECT_FALSE(engine().lastFrameInterfaceOnly());
+  EXPECT_EQ(stats.sprites, 1);
+  textChanged = true;
+  Step();
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0}), kRed));
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kBlack));
+  // A redraw asked for (a colour set by code) is never taken from the copy.
+  piece->color = kBlue;
+  engine().RequestRedraw();
+  Step();
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0}), kBlue));
+  textChanged = true;
+  Step();
+  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0}), kBlue));
 }
 
 TEST_F(RenderTest, RotatedSpriteCoversTheTurnedStrip) {
