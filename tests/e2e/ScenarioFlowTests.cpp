@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "../TestSupport.h"
+#include "engine/core/Random.h"
 #include "engine/storage/Resources.h"
 #include "harness/GameScenario.h"
 #include "harness/Scenario.h"
@@ -41,6 +42,9 @@ class GameEngineTest : public testsupport::EngineTest {
 class ScenarioFlow : public GameEngineTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ScenarioFlow, Passes) {
+  // The shared random source starts from the same seed for every script (it is seeded by the device
+  // otherwise), so a step that draws from it, as the demo path's Random button does, runs the same way.
+  eng::Random::InitState(1);
   std::ostringstream out, err;
   std::string path = testsupport::SourceDir() + "/tests/e2e/scenarios/" + GetParam() + ".scenario";
   EXPECT_EQ(serpentine::RunScenarioFile(engine(), path, out, err), 0) << err.str() << out.str();
