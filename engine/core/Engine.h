@@ -107,8 +107,11 @@ class Engine {
   // nothing). A frame is busy (drawn) when, during it:
   //  - a transform changed (snakes running, something tweened, the camera following), found through
   //    transformChanges();
-  //  - RequestRedraw() was called: anything on screen that is not a transform (a text, a colour, a
-  //    sprite swap, a window resize);
+  //  - RequestRedraw() was called: anything in the world that is not a transform (a sprite's colour
+  //    or art swapped by code, a window resize);
+  //  - the interface shows something else: the UI service compares what a fresh layout places (texts,
+  //    colours, art, fill, rectangles, opacity) with what was drawn last, so interface code needs no
+  //    call of its own. A frame busy only for that reuses the world drawn before;
   //  - a busy source registered with AddBusySource says so: something animating (a tween runner with
   //    live tweens, particles alive, a camera zoom), asked once per frame after physics.
   // A frame is needed (run, drawn only when busy) while a routine waits for the next frame or a
