@@ -23,8 +23,16 @@ namespace testsupport {
 // A real SDL window without a display: SDL's offscreen video driver. Under the sanitizers the dummy
 // driver (software drawing) instead, since Mesa's EGL and GL libraries keep allocations past their
 // unloading, which the leak checker reports.
+// gcc names its AddressSanitizer build by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define SERPENTINE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SERPENTINE_TEST_ASAN 1
+#endif
+#endif
 inline void UseWindowWithoutDisplay() {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef SERPENTINE_TEST_ASAN
   setenv("SDL_VIDEODRIVER", "dummy", 1);
 #else
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
