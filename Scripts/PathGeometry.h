@@ -19,6 +19,20 @@ float TotalLength(const std::vector<eng::Vector3>& points);
 // itself for one.
 eng::Vector3 PointAtFraction(const std::vector<eng::Vector3>& points, float t);
 
+// TotalLength and PointAtFraction for many points of one path (a snake's segments in one frame): the
+// legs are measured once. The answers are exactly those of the two functions.
+class PathSampler {
+ public:
+  explicit PathSampler(const std::vector<eng::Vector3>& points);
+  float total() const { return total_; }
+  eng::Vector3 PointAtFraction(float t) const;
+
+ private:
+  const std::vector<eng::Vector3>& points_;
+  std::vector<float> legs_;
+  float total_ = 0;
+};
+
 // The path distance of the path point nearest to position; 0 for fewer than two points. A position
 // equally near two legs takes the earlier leg's distance.
 float ClosestDistance(const std::vector<eng::Vector3>& points, eng::Vector3 position);

@@ -160,7 +160,8 @@ void SnakeManager::MoveAlongPath() {
 
 void SnakeManager::UpdateAllSegments() {
   if (segmentDistances.empty() || segmentDistances.size() != segments.size()) return;
-  const float total = GetTotalPathLength();
+  const path_geometry::PathSampler path(movePath);
+  const float total = path.total();
   // A path without length has every point at its start.
   auto fraction = [total](float d) { return total > 0 ? d / total : 0.0f; };
   // The segments share a parent: its world-to-local map is worked out once, not once per segment.
@@ -170,7 +171,7 @@ void SnakeManager::UpdateAllSegments() {
     SnakeBodySegment* seg = segments[i].get();
     if (!seg) continue;
     const float d = segmentDistances[i];
-    const eng::Vector3 pos = GetPositionOnPath(fraction(d));
+    const eng::Vector3 pos = path.PointAtFraction(fraction(d));
     eng::Transform* t = seg->transform();
     if (!t->parent()) {
       t->SetPosition(pos);
@@ -182,7 +183,7 @@ void SnakeManager::UpdateAllSegments() {
       t->SetLocalPosition(toParent.Apply(pos));
     }
     if (!rotateToDirection) continue;
-    const eng::Vector3 ahead = GetPositionOnPath(std::min(fraction(d + kLookAhead), 1.0f));
+    const eng::Vector3 ahead = path.PointAtFraction(std::min(fraction(d + kLookAhead), 1.0f));
     const eng::Vector3 v = (ahead - pos).Normalized();
     if (v == eng::Vector3{0, 0, 0}) continue;  // at the very end: keep the last facing
     const Direction dir = CalculateDirectionFromVector(v);

@@ -10,6 +10,7 @@
 #include "Scripts/BoardManager.h"
 #include "Scripts/Direction.h"
 #include "Scripts/LevelData.h"
+#include "Scripts/PathGeometry.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
 #include "Scripts/SnakeTypeDatabase.h"
@@ -819,3 +820,23 @@ TEST_F(SnakeTest, ColourTypesRenderInTheirOwnColoursAndTheHintRingShows) {
   }
 }
 }  // namespace
+
+TEST(PathSampler, AnswersExactlyAsThePlainPathFunctions) {
+  using V = eng::Vector3;
+  const std::vector<std::vector<V>> paths = {
+      {},
+      {{2, 3, 0}},
+      {{0, 0, 0}, {1, 0, 0}},
+      {{0, 0, 0}, {0.3f, 0, 0}, {0.3f, 0, 0}, {0.3f, 0.7f, 0}, {-1.1f, 0.7f, 0}, {-1.1f, 5.3f, 0}},
+      {{1, 1, 0}, {1, 1, 0}},  // no length at all
+  };
+  const float fractions[] = {-0.5f, 0, 1e-7f, 0.1f, 0.2999f, 0.3f, 0.5f, 0.77f, 0.999999f, 1, 1.5f};
+  for (size_t p = 0; p < paths.size(); ++p) {
+    const path_geometry::PathSampler sampler(paths[p]);
+    EXPECT_EQ(sampler.total(), path_geometry::TotalLength(paths[p])) << "path " << p;
+    for (float t : fractions) {
+      const V a = sampler.PointAtFraction(t), b = path_geometry::PointAtFraction(paths[p], t);
+      EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "path " << p << " at " << t;
+    }
+  }
+}
