@@ -471,6 +471,8 @@ void BoardManager::SetSegmentSortingOrder(SnakeManager* snake) {
 }
 
 void BoardManager::ClearBoard() {
+  if (TutorialPanel* tutorial = FindTutorialPanel(); tutorial && tutorial->gameObject()->activeSelf())
+    tutorial->FadeOutWithBoard();
   for (const eng::Ref<SnakeManager>& snake : snakes) {
     if (!snake) continue;
     snake->ClearSnake();

@@ -9,4 +9,7 @@ class TutorialPanel : public eng::Behaviour<TutorialPanel, BasePanel> {
   void Show() override { BasePanel::Show(); }
   // Deactivates the panel's object at once (no fade).
   void Hide() override;
+  // Fades the hand out with the board it points into, leaving the panel on, so the next build of level 1
+  // shows it again (quitting level 1 to the home screen before any tap must not leave the hand over home).
+  void FadeOutWithBoard() { BasePanel::Hide(); }
 };

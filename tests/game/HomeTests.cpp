@@ -417,6 +417,24 @@ TEST_F(HomeTest, TutorialShowsOnLevelOneAndTheFirstRunningSnakeHidesItForTheRun)
   EXPECT_FALSE(tutorial->gameObject()->activeSelf());
 }
 
+TEST_F(HomeTest, QuittingLevelOneBeforeAnyTapTakesTheHandAwayAndPlayingAgainBringsItBack) {
+  StartGameScene();
+  TutorialPanel* tutorial = registry()->TutorialPanel();
+  ASSERT_NE(tutorial, nullptr);
+  PlayFromHome();
+  StepSeconds(0.4f);
+  ASSERT_EQ(tutorial->canvasGroup->alpha, 1);
+  OpenPause();
+  popup()->QuitGameBtn()->Press();
+  StepSeconds(0.4f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home);
+  EXPECT_EQ(tutorial->canvasGroup->alpha, 0) << "no hand over the home screen";
+  PlayFromHome();
+  StepSeconds(0.4f);
+  EXPECT_TRUE(tutorial->gameObject()->activeSelf());
+  EXPECT_EQ(tutorial->canvasGroup->alpha, 1);
+}
+
 TEST_F(HomeTest, TutorialIsNotShownOnOtherLevels) {
   SeedStore("CurrentLevel", 2);
   StartGameScene();
