@@ -11,7 +11,7 @@
 #include "engine/ui/Button.h"
 
 void LifeOutUI::Awake() {
-  BasePopup::Awake();
+  RescuePopup::Awake();
   AutoAssignReferences();
   SetupButtonListeners();
 }
@@ -28,32 +28,9 @@ void LifeOutUI::AutoAssignReferences() {
   if (!heart) heart = FindChild("Content/Board/Reason/Heart");
 }
 
-void LifeOutUI::SetupButtonListeners() {
-  WireButton(adBtn.get(), [this] { OnAdButtonClicked(); });
-  WireButton(coinBtn.get(), [this] { OnCoinButtonClicked(); });
-  WireButton(closeBtn.get(), [this] { OnCloseButtonClicked(); });
-}
-
 void LifeOutUI::RemapRefs(const eng::RefRemap& remap) {
-  BasePopup::RemapRefs(remap);
-  remap(adBtn);
-  remap(coinBtn);
-  remap(closeBtn);
+  RescuePopup::RemapRefs(remap);
   remap(heart);
-}
-
-void LifeOutUI::Update() { screens::ShowAdButtonReady(adBtn.get(), screens::RewardedAdReady()); }
-
-void LifeOutUI::Show() {
-  BasePopup::Show();
-  screens::ShowCoinCounter();
-  open_ = true;
-}
-
-void LifeOutUI::HideWithCallback(std::function<void()> onComplete) {
-  open_ = false;
-  screens::HideCoinCounter();
-  BasePopup::HideWithCallback(std::move(onComplete));
 }
 
 void LifeOutUI::OnAdButtonClicked() {
@@ -72,7 +49,7 @@ void LifeOutUI::WatchAds() {
 void LifeOutUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed here*/) {
   GameManager* gm = GameManager::Existing();
   if (!gm) return;
-  if (!open_) {
+  if (!IsOpen()) {
     eng::Log::Warning("LifeOutUI reward arrived after the popup closed; not granted.");
     return;
   }

@@ -3,7 +3,7 @@
 // lives back, a rewarded advertisement one; closing it fails the level.
 #include <functional>
 
-#include "BasePopup.h"
+#include "RescuePopup.h"
 #include "engine/core/Object.h"
 #include "engine/services/ads/AdTypes.h"
 
@@ -11,41 +11,27 @@ namespace eng {
 class Button;
 }
 
-class LifeOutUI : public eng::Behaviour<LifeOutUI, BasePopup> {
+class LifeOutUI : public eng::Behaviour<LifeOutUI, RescuePopup> {
  public:
-  // --- fields, in declaration order (the scene may set them)
-  eng::Ref<eng::Button> adBtn;
-  eng::Ref<eng::Button> coinBtn;
-  eng::Ref<eng::Button> closeBtn;
+  // --- fields, in declaration order after RescuePopup's buttons (the scene may set them)
   eng::Ref<eng::GameObject> heart;
 
-  eng::Button* AdBtn() const { return adBtn.get(); }
-  eng::Button* CoinBtn() const { return coinBtn.get(); }
-  eng::Button* CloseBtn() const { return closeBtn.get(); }
   eng::GameObject* Heart() const { return heart.get(); }
-
-  // The popup show, then the coin counter beside it.
-  void Show() override;
-  // The coin counter hidden, then the popup hide; onComplete when the shrink is over.
-  void HideWithCallback(std::function<void()> onComplete) override;
 
   void WatchAds();
   // The rewarded advertisement's callback: one life back. Ignored once a way out was taken.
   void EarnReward(const eng::ads::Reward& reward = {});
 
-  void OnAdButtonClicked();
-  void OnCoinButtonClicked();
-  void OnCloseButtonClicked();
+  void OnAdButtonClicked() override;
+  void OnCoinButtonClicked() override;
+  void OnCloseButtonClicked() override;
 
   void RemapRefs(const eng::RefRemap& remap) override;
 
  protected:
   void Awake() override;
   void Start() override;
-  void Update() override;
 
  private:
   void AutoAssignReferences();
-  void SetupButtonListeners();
-  bool open_ = false;
 };

@@ -10,7 +10,7 @@
 #include "engine/ui/Button.h"
 
 void MoreHintUI::Awake() {
-  BasePopup::Awake();
+  RescuePopup::Awake();
   AutoAssignReferences();
   SetupButtonListeners();
 }
@@ -24,33 +24,6 @@ void MoreHintUI::AutoAssignReferences() {
   if (!adBtn) adBtn = FindChildComponent<eng::Button>("Content/Board/Button/Ad");
   if (!coinBtn) coinBtn = FindChildComponent<eng::Button>("Content/Board/Button/Coin");
   if (!closeBtn) closeBtn = FindChildComponent<eng::Button>("Content/Board/Close");
-}
-
-void MoreHintUI::SetupButtonListeners() {
-  WireButton(adBtn.get(), [this] { OnAdButtonClicked(); });
-  WireButton(coinBtn.get(), [this] { OnCoinButtonClicked(); });
-  WireButton(closeBtn.get(), [this] { OnCloseButtonClicked(); });
-}
-
-void MoreHintUI::RemapRefs(const eng::RefRemap& remap) {
-  BasePopup::RemapRefs(remap);
-  remap(adBtn);
-  remap(coinBtn);
-  remap(closeBtn);
-}
-
-void MoreHintUI::Update() { screens::ShowAdButtonReady(adBtn.get(), screens::RewardedAdReady()); }
-
-void MoreHintUI::Show() {
-  BasePopup::Show();
-  screens::ShowCoinCounter();
-  open_ = true;
-}
-
-void MoreHintUI::HideWithCallback(std::function<void()> onComplete) {
-  open_ = false;
-  screens::HideCoinCounter();
-  BasePopup::HideWithCallback(std::move(onComplete));
 }
 
 void MoreHintUI::OnAdButtonClicked() {
@@ -69,7 +42,7 @@ void MoreHintUI::WatchAds() {
 void MoreHintUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed here*/) {
   GameManager* gm = GameManager::Existing();
   if (!gm) return;
-  if (!open_) {
+  if (!IsOpen()) {
     eng::Log::Warning("MoreHintUI reward arrived after the popup closed; not granted.");
     return;
   }

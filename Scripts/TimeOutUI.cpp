@@ -11,7 +11,7 @@
 #include "engine/ui/Button.h"
 
 void TimeOutUI::Awake() {
-  BasePopup::Awake();
+  RescuePopup::Awake();
   AutoAssignReferences();
   SetupButtonListeners();
 }
@@ -27,33 +27,6 @@ void TimeOutUI::AutoAssignReferences() {
   if (!closeBtn) closeBtn = FindChildComponent<eng::Button>("Content/Board/Close");
 }
 
-void TimeOutUI::SetupButtonListeners() {
-  WireButton(adBtn.get(), [this] { OnAdButtonClicked(); });
-  WireButton(coinBtn.get(), [this] { OnCoinButtonClicked(); });
-  WireButton(closeBtn.get(), [this] { OnCloseButtonClicked(); });
-}
-
-void TimeOutUI::RemapRefs(const eng::RefRemap& remap) {
-  BasePopup::RemapRefs(remap);
-  remap(adBtn);
-  remap(coinBtn);
-  remap(closeBtn);
-}
-
-void TimeOutUI::Update() { screens::ShowAdButtonReady(adBtn.get(), screens::RewardedAdReady()); }
-
-void TimeOutUI::Show() {
-  BasePopup::Show();
-  screens::ShowCoinCounter();
-  open_ = true;
-}
-
-void TimeOutUI::HideWithCallback(std::function<void()> onComplete) {
-  open_ = false;
-  screens::HideCoinCounter();
-  BasePopup::HideWithCallback(std::move(onComplete));
-}
-
 void TimeOutUI::OnAdButtonClicked() {
   screens::PlayButtonClick();
   WatchAds();
@@ -67,7 +40,7 @@ void TimeOutUI::WatchAds() {
 }
 
 void TimeOutUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed here*/) {
-  if (!open_) {
+  if (!IsOpen()) {
     eng::Log::Warning("TimeOutUI reward arrived after the popup closed; not granted.");
     return;
   }
