@@ -1,6 +1,7 @@
 #pragma once
 // Behaviour attached to a GameObject, with the hooks the frame loop calls.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
@@ -57,6 +58,12 @@ class Component : public Object {
   template <class T>
   T* GetComponent() const;
 
+  // Room for a service to remember what this component is (its class never changes): the interface
+  // layout notes there which of its kinds a component is, so it casts each component once, not every
+  // frame. 0 until a service sets it.
+  uint8_t serviceKind() const { return serviceKind_; }
+  void SetServiceKind(uint8_t kind) const { serviceKind_ = kind; }
+
  protected:
   // Components without per-frame work (transforms, renderers) clear this so the loop skips them.
   bool wantsUpdate_ = true;
@@ -70,6 +77,7 @@ class Component : public Object {
   bool started_ = false;
   bool enabledCalled_ = false;
   bool registered_ = false;
+  mutable uint8_t serviceKind_ = 0;
   size_t updateIndex_ = 0;
   size_t tickIndex_ = static_cast<size_t>(-1);  // place in the engine's list of components to update
 };

@@ -106,6 +106,7 @@ void PhysicsService::Register(Collider2D& c) {
   e.seq = nextSeq_++;
   e.fresh = true;
   if (broad_.size() < slots_.size()) broad_.resize(slots_.size());
+  broad_[static_cast<size_t>(slot)] = Broad{};  // nothing of a freed slot's last collider carries over
   e.nextOnObject = t->physicsSlot_;
   t->physicsSlot_ = slot;
   if (!changes_ && t->changes_) {
@@ -139,7 +140,7 @@ void PhysicsService::Unregister(Collider2D& c) {
       }
   }
   e = Entry{};  // a stale entry in moved_ reads as a free slot
-  broad_[static_cast<size_t>(slot)].valid = false;
+  broad_[static_cast<size_t>(slot)] = Broad{};
   free_.push_back(slot);
   c.world_ = nullptr;
   c.slot_ = -1;
@@ -299,18 +300,27 @@ const std::vector<int>* CellMap::Find(uint64_t key) const {
   }
 }
 
-std::vector<int>& CellMap::Get(uint64_t key) {
+int CellMap::IndexOf(uint64_t key) const {
+  if (table_.empty()) return -1;
+  size_t mask = table_.size() - 1;
+  for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
+    int c = table_[i];
+    if (c < 0 || cells_[static_cast<size_t>(c)].key == key) return c;
+  }
+}
+
+int CellMap::GetIndex(uint64_t key) {
   if ((cells_.size() + 1) * 2 > table_.size()) Rebuild(std::max<size_t>(64, table_.size() * 2));
   size_t mask = table_.size() - 1;
   size_t i = HashKey(key) & mask;
   for (;; i = (i + 1) & mask) {
     int c = table_[i];
     if (c < 0) break;
-    if (cells_[static_cast<size_t>(c)].key == key) return cells_[static_cast<size_t>(c)].slots;
+    if (cells_[static_cast<size_t>(c)].key == key) return c;
   }
   table_[i] = static_cast<int>(cells_.size());
   cells_.push_back(Cell{key, {}});
-  return cells_.back().slots;
+  return table_[i];
 }
 
 void CellMap::DropEmpty() {
@@ -353,8 +363,13 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
     // Small moves usually stay within the same cells: nothing to do then.
     if (e.inGrid && x0 == e.cx0 && y0 == e.cy0 && x1 == e.cx1 && y1 == e.cy1) return;
     Unplace(slot);
+    int n = 0;
     for (int x = x0; x <= x1; ++x)
-      for (int y = y0; y <= y1; ++y) cells_.Get(CellKey(x, y)).push_back(slot);
+      for (int y = y0; y <= y1; ++y) {
+        int index = cells_.GetIndex(CellKey(x, y));
+        cells_.At(index).push_back(slot);
+        e.cellIndex[n++] = index;
+      }
     e.inGrid = true;
     e.cx0 = x0, e.cy0 = y0, e.cx1 = x1, e.cy1 = y1;
     return;
@@ -370,9 +385,8 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
 void PhysicsService::Unplace(int slot) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   if (e.inGrid) {
-    for (int x = e.cx0; x <= e.cx1; ++x)
-      for (int y = e.cy0; y <= e.cy1; ++y)
-        if (std::vector<int>* list = cells_.Find(CellKey(x, y))) EraseValue(*list, slot);
+    int n = (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1);
+    for (int k = 0; k < n; ++k) EraseValue(cells_.At(e.cellIndex[k]), slot);
     e.inGrid = false;
   }
   if (e.proxy != b2_nullNode) {
@@ -421,6 +435,40 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
     return true;
   }};
   tree_.Query(&query, box);
+}
+
+template <class F>
+void PhysicsService::ForEachNearSlot(int slot, F&& fn) const {
+  const Entry& e = slots_[static_cast<size_t>(slot)];
+  int n = (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1);
+  // The same cells in the same order as ForEachNear over the entry's bounds, which placed it in exactly
+  // these (a grid of fewer cells than that range is walked whole there, so it is left to it).
+  if (!e.inGrid || static_cast<size_t>(n) > cells_.size()) {
+    ForEachNear(e.aabb, fn);
+    return;
+  }
+  uint32_t visit = NextVisit();
+  for (int k = 0; k < n; ++k)
+    for (int other : cells_.At(e.cellIndex[k])) {
+      const Broad& b = broad_[static_cast<size_t>(other)];
+      if (b.visit == visit) continue;
+      b.visit = visit;
+      fn(other);
+    }
+  QueryFn query{[&](int32 proxy) {
+    fn(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
+    return true;
+  }};
+  tree_.Query(&query, e.aabb);
+}
+
+void PhysicsService::ReindexCells() {
+  for (Entry& e : slots_) {
+    if (!e.collider || !e.inGrid) continue;
+    int n = 0;
+    for (int x = e.cx0; x <= e.cx1; ++x)
+      for (int y = e.cy0; y <= e.cy1; ++y) e.cellIndex[n++] = cells_.IndexOf(CellKey(x, y));
+  }
 }
 
 template <class F>
@@ -521,8 +569,10 @@ void PhysicsService::SyncTransforms() {
     changes_->Drain();
   }
   // Cells left empty by movers stay for reuse, until they clearly outnumber the colliders.
-  if (cells_.size() > 4 * static_cast<size_t>(liveCount_) + 1024)
+  if (cells_.size() > 4 * static_cast<size_t>(liveCount_) + 1024) {
     cells_.DropEmpty();
+    ReindexCells();
+  }
 }
 
 // ---------------------------------------------------------------- contacts
@@ -531,6 +581,11 @@ Rigidbody2D* PhysicsService::BodyOf(Entry& e) {
   if (e.bodyGeneration != bodyGeneration_) {
     e.body = e.collider->attachedRigidbody();
     e.bodyGeneration = bodyGeneration_;
+    // The broad phase's copy: a body that goes away, or any body enabled or disabled, starts a new
+    // generation, so a copy of the current one is never stale.
+    Broad& b = broad_[static_cast<size_t>(&e - slots_.data())];
+    b.body = e.body.get();
+    b.bodyGeneration = bodyGeneration_;
   }
   return e.body.get();
 }
@@ -567,9 +622,8 @@ void PhysicsService::DropContacts(int slot) {
 void PhysicsService::DetectContacts() {
   // No user code runs in here, so slots_ cannot grow and references into it stay valid.
   if (mark_.size() < slots_.size()) mark_.resize(slots_.size(), 0);
-  if (done_.size() < slots_.size()) done_.resize(slots_.size(), 0);
   if (++detectPass_ == 0) {  // wrapped: clear the marks so no old one looks current
-    std::fill(done_.begin(), done_.end(), 0);
+    for (Broad& b : broad_) b.done = 0;
     detectPass_ = 1;
   }
   for (size_t m = 0; m < moved_.size(); ++m) {
@@ -584,15 +638,20 @@ void PhysicsService::DetectContacts() {
       if (body && body->sleepMode == RigidbodySleepMode2D::StartAsleep) continue;
     }
     found_.clear();
-    done_[static_cast<size_t>(i)] = detectPass_;
+    broad_[static_cast<size_t>(i)].done = detectPass_;
     if (a.valid) {
+      // Parts of one body never touch each other: a candidate whose body the broad phase knows to be
+      // ours is passed over without reading its entry.
+      const Rigidbody2D* ownBody = BodyOf(a);
       // Every collider is listed wherever its bounds reach, so our own bounds find all we can overlap.
       // A partner that moved too and came earlier in this pass has settled the pair already (both
       // shapes were final by then), for both contact lists.
-      ForEachNear(a.aabb, [&](int j) {
-        if (j == i || done_[static_cast<size_t>(j)] == detectPass_) return;
+      ForEachNearSlot(i, [&](int j) {
+        if (j == i) return;
         const Broad& near = broad_[static_cast<size_t>(j)];
-        if (!near.valid || !b2TestOverlap(a.aabb, near.box)) return;
+        if (near.done == detectPass_ || !near.valid) return;
+        if (ownBody && near.body == ownBody && near.bodyGeneration == bodyGeneration_) return;
+        if (!b2TestOverlap(a.aabb, near.box)) return;
         Entry& b = slots_[static_cast<size_t>(j)];
         bool trigger = false;
         if (Reportable(a, b, trigger) && physics::Overlap(a.shape, a.aabb, b.shape, b.aabb))
@@ -609,7 +668,7 @@ void PhysicsService::DetectContacts() {
     for (const auto& f : found_) mark_[static_cast<size_t>(f.first)] = foundMark;
     size_t kept = 0;
     for (int j : a.contacts) {
-      if (mark_[static_cast<size_t>(j)] == foundMark || done_[static_cast<size_t>(j)] == detectPass_) {
+      if (mark_[static_cast<size_t>(j)] == foundMark || broad_[static_cast<size_t>(j)].done == detectPass_) {
         mark_[static_cast<size_t>(j)] = keptMark;
         a.contacts[kept++] = j;
       } else {

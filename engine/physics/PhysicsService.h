@@ -43,7 +43,12 @@ class CellMap {
   };
   const std::vector<int>* Find(uint64_t key) const;
   std::vector<int>* Find(uint64_t key) { return const_cast<std::vector<int>*>(std::as_const(*this).Find(key)); }
-  std::vector<int>& Get(uint64_t key);  // creates the cell; earlier references may move
+  // The cell's index in cells(), -1 when there is none. Indices stay valid until DropEmpty.
+  int IndexOf(uint64_t key) const;
+  // The cell's index, creating the cell; earlier references into cells may move, indices do not.
+  int GetIndex(uint64_t key);
+  std::vector<int>& At(int index) { return cells_[static_cast<size_t>(index)].slots; }
+  const std::vector<int>& At(int index) const { return cells_[static_cast<size_t>(index)].slots; }
   size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
   const std::vector<Cell>& cells() const { return cells_; }
@@ -110,6 +115,9 @@ class PhysicsService final : public EngineService {
     int proxy = b2_nullNode;  // in the tree, or
     bool inGrid = false;      // in the grid cells [cx0, cx1] x [cy0, cy1]
     int cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
+    // Those cells' indices in cells_, x outer and y inner, so neither a move nor a detection pass
+    // hashes its own cells again.
+    int cellIndex[kMaxCellSpan * kMaxCellSpan] = {};
     ColliderKind kind = ColliderKind::Box;
     uint32_t bodyGeneration = 0;  // 0: not looked up yet
     Ref<Rigidbody2D> body;
@@ -119,7 +127,10 @@ class PhysicsService final : public EngineService {
   // walks a short array instead of pulling in whole entries.
   struct Broad {
     b2AABB box{};
+    const Rigidbody2D* body = nullptr;  // the entry's body as BodyOf last found it, in generation bodyGeneration
     mutable uint32_t visit = 0;  // last query that saw it, so a collider in several cells counts once
+    uint32_t done = 0;           // the detection pass that handled it
+    uint32_t bodyGeneration = 0;
     bool valid = false;          // registered with a finite shape
   };
   struct RayHit {
@@ -147,6 +158,10 @@ class PhysicsService final : public EngineService {
   // Calls fn(slot) once for every collider whose broad-phase entry may touch box.
   template <class F>
   void ForEachNear(const b2AABB& box, F&& fn) const;
+  // ForEachNear over the collider's own bounds, reading its cells from the entry.
+  template <class F>
+  void ForEachNearSlot(int slot, F&& fn) const;
+  void ReindexCells();
   template <class F>
   void ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const;
   void MarkDirty(int slot);
@@ -177,7 +192,6 @@ class PhysicsService final : public EngineService {
   std::vector<std::pair<int, bool>> found_;  // detection scratch: partner slot, trigger
   std::vector<uint32_t> mark_;               // detection scratch: per slot, the pass that found it
   uint32_t markStamp_ = 0;
-  std::vector<uint32_t> done_;               // per slot, the detection pass that handled it
   uint32_t detectPass_ = 0;
   bool inSync_ = false;                      // inside SyncTransforms' walk of the changed transforms
   const Transform* poseParent_ = nullptr;

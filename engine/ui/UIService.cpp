@@ -137,11 +137,46 @@ void UIService::Layout() {
   }
 }
 
+namespace {
+// Which of the kinds the layout looks for a component is; worked out once per component.
+enum LayoutKind : uint8_t {
+  kKindKnown = 1,
+  kKindRect = 2,
+  kKindCanvas = 4,
+  kKindGroup = 8,
+  kKindGraphic = 16,
+  kKindMask = 32,
+};
+
+uint8_t KindOf(const Component* c) {
+  uint8_t kind = c->serviceKind();
+  if (kind) return kind;
+  kind = kKindKnown;
+  if (ComponentCast<RectTransform>(c)) kind |= kKindRect;
+  if (ComponentCast<Canvas>(c)) kind |= kKindCanvas;
+  if (ComponentCast<CanvasGroup>(c)) kind |= kKindGroup;
+  if (ComponentCast<Graphic>(c)) kind |= kKindGraphic;
+  if (ComponentCast<RectMask>(c)) kind |= kKindMask;
+  c->SetServiceKind(kind);
+  return kind;
+}
+}  // namespace
+
 void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, float sy, float tx, float ty, Walk w) {
   if (!go->activeInHierarchy() || go->pendingDestroy()) return;
   Rect own = parentLocal;  // in this node's own units, origin at its pivot
-  RectTransform* rt = go->GetComponent<RectTransform>();
-  Canvas* canvas = go->GetComponent<Canvas>();
+  // The first rect transform, canvas and mask on the object, and whether it has groups or graphics.
+  RectTransform* rt = nullptr;
+  Canvas* canvas = nullptr;
+  bool masked = false;
+  uint8_t kinds = 0;
+  for (const auto& c : go->components()) {
+    uint8_t kind = KindOf(c.get());
+    kinds |= kind;
+    if ((kind & kKindRect) && !rt) rt = ComponentCast<RectTransform>(c.get());
+    if ((kind & kKindCanvas) && !canvas) canvas = ComponentCast<Canvas>(c.get());
+    if (kind & kKindMask) masked = true;
+  }
   if (rt) {
     Rect r = canvas ? parentLocal : rt->RectIn(parentLocal);
     float pivotX = r.x + rt->pivot.x * r.width, pivotY = r.y + rt->pivot.y * r.height;
@@ -159,6 +194,8 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   }
   // Canvas groups on this object narrow what the subtree does.
   for (auto& c : go->components()) {
+    if (!(kinds & kKindGroup)) break;
+    if (!(KindOf(c.get()) & kKindGroup)) continue;
     if (auto* g = ComponentCast<CanvasGroup>(c.get())) {
       w.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       w.blocks = w.blocks && g->blocksRaycasts;
@@ -170,6 +207,8 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
     rt->layoutFrame_ = layoutCount_;
   }
   for (auto& c : go->components()) {
+    if (!(kinds & kKindGraphic)) break;
+    if (!(KindOf(c.get()) & kKindGraphic)) continue;
     auto* g = ComponentCast<Graphic>(c.get());
     if (!g || !g->enabled()) continue;
     Placed p;
@@ -184,7 +223,7 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
     p.item.clip = w.clip;
     placed_.push_back(std::move(p));
   }
-  if (rt && go->GetComponent<RectMask>()) {
+  if (rt && masked) {
     Rect mine = rt->screenRect_;
     if (w.clipped) {
       Rect both;
