@@ -272,6 +272,13 @@ namespace {
 // Cell coordinates stay far inside int range; bounds beyond this go to the tree.
 constexpr float kGridLimit = 1e6f;
 
+// floor() for values well inside int range, without the library call: truncation, one down for a
+// negative value with a fraction.
+int FloorToInt(float v) {
+  const int i = static_cast<int>(v);
+  return static_cast<float>(i) > v ? i - 1 : i;
+}
+
 uint64_t CellKey(int x, int y) {
   return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
 }
@@ -348,10 +355,10 @@ bool PhysicsService::CellRange(const b2AABB& box, int& x0, int& y0, int& x1, int
   if (!(std::fabs(box.lowerBound.x) < lim && std::fabs(box.lowerBound.y) < lim && std::fabs(box.upperBound.x) < lim &&
         std::fabs(box.upperBound.y) < lim))
     return false;
-  x0 = static_cast<int>(std::floor(box.lowerBound.x / kCellSize));
-  y0 = static_cast<int>(std::floor(box.lowerBound.y / kCellSize));
-  x1 = static_cast<int>(std::floor(box.upperBound.x / kCellSize));
-  y1 = static_cast<int>(std::floor(box.upperBound.y / kCellSize));
+  x0 = FloorToInt((box.lowerBound.x - kCellOrigin) / kCellSize);
+  y0 = FloorToInt((box.lowerBound.y - kCellOrigin) / kCellSize);
+  x1 = FloorToInt((box.upperBound.x - kCellOrigin) / kCellSize);
+  y1 = FloorToInt((box.upperBound.y - kCellOrigin) / kCellSize);
   return true;
 }
 
@@ -437,31 +444,6 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
   tree_.Query(&query, box);
 }
 
-template <class F>
-void PhysicsService::ForEachNearSlot(int slot, F&& fn) const {
-  const Entry& e = slots_[static_cast<size_t>(slot)];
-  int n = (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1);
-  // The same cells in the same order as ForEachNear over the entry's bounds, which placed it in exactly
-  // these (a grid of fewer cells than that range is walked whole there, so it is left to it).
-  if (!e.inGrid || static_cast<size_t>(n) > cells_.size()) {
-    ForEachNear(e.aabb, fn);
-    return;
-  }
-  uint32_t visit = NextVisit();
-  for (int k = 0; k < n; ++k)
-    for (int other : cells_.At(e.cellIndex[k])) {
-      const Broad& b = broad_[static_cast<size_t>(other)];
-      if (b.visit == visit) continue;
-      b.visit = visit;
-      fn(other);
-    }
-  QueryFn query{[&](int32 proxy) {
-    fn(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
-    return true;
-  }};
-  tree_.Query(&query, e.aabb);
-}
-
 void PhysicsService::ReindexCells() {
   for (Entry& e : slots_) {
     if (!e.collider || !e.inGrid) continue;
@@ -490,7 +472,8 @@ void PhysicsService::ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const {
   int x0, y0, x1, y1;
   if (!cells_.empty() && CellRange(span, x0, y0, x1, y1)) {
     // Walk the cells the segment passes through (Amanatides and Woo), in cell units.
-    b2Vec2 a = (1.0f / kCellSize) * p1, b = (1.0f / kCellSize) * p2;
+    const b2Vec2 origin(kCellOrigin, kCellOrigin);
+    b2Vec2 a = (1.0f / kCellSize) * (p1 - origin), b = (1.0f / kCellSize) * (p2 - origin);
     int ix = static_cast<int>(std::floor(a.x)), iy = static_cast<int>(std::floor(a.y));
     int ex = static_cast<int>(std::floor(b.x)), ey = static_cast<int>(std::floor(b.y));
     b2Vec2 d = b - a;
@@ -646,17 +629,42 @@ void PhysicsService::DetectContacts() {
       // Every collider is listed wherever its bounds reach, so our own bounds find all we can overlap.
       // A partner that moved too and came earlier in this pass has settled the pair already (both
       // shapes were final by then), for both contact lists.
-      ForEachNearSlot(i, [&](int j) {
-        if (j == i) return;
+      // First the candidates whose boxes overlap ours (read from the packed broad-phase array only),
+      // then the pair rules and the exact test for those.
+      const b2AABB box = a.aabb;
+      const uint32_t pass = detectPass_, generation = bodyGeneration_;
+      near_.clear();
+      auto consider = [&](int j) {
         const Broad& near = broad_[static_cast<size_t>(j)];
-        if (near.done == detectPass_ || !near.valid) return;
-        if (ownBody && near.body == ownBody && near.bodyGeneration == bodyGeneration_) return;
-        if (!b2TestOverlap(a.aabb, near.box)) return;
+        if (j == i || near.done == pass || !near.valid) return;
+        if (ownBody && near.body == ownBody && near.bodyGeneration == generation) return;
+        if (b2TestOverlap(box, near.box)) near_.push_back(j);
+      };
+      const int cellCount = (a.cx1 - a.cx0 + 1) * (a.cy1 - a.cy0 + 1);
+      if (a.inGrid && static_cast<size_t>(cellCount) <= cells_.size()) {
+        // The collider's own cells, in the order ForEachNear would walk them for its bounds.
+        const uint32_t visit = NextVisit();
+        for (int k = 0; k < cellCount; ++k)
+          for (int j : cells_.At(a.cellIndex[k])) {
+            const Broad& near = broad_[static_cast<size_t>(j)];
+            if (near.visit == visit) continue;
+            near.visit = visit;
+            consider(j);
+          }
+        QueryFn query{[&](int32 proxy) {
+          consider(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
+          return true;
+        }};
+        tree_.Query(&query, box);
+      } else {
+        ForEachNear(box, consider);
+      }
+      for (int j : near_) {
         Entry& b = slots_[static_cast<size_t>(j)];
         bool trigger = false;
         if (Reportable(a, b, trigger) && physics::Overlap(a.shape, a.aabb, b.shape, b.aabb))
           found_.emplace_back(j, trigger);
-      });
+      }
     }
     // Marks: found this pass (stamp), and of those, already touching (stamp + 1). Linear in the
     // number of partners however deep a stack of overlapping colliders is.

@@ -97,6 +97,10 @@ class PhysicsService final : public EngineService {
   // About a board piece's size: a moving piece's bounds touch one to four cells, each holding only its
   // near neighbours (a cell of 1.0 held four times as many candidates to reject).
   static constexpr float kCellSize = 0.5f;
+  // Cell edges sit a quarter cell off the half-unit lines, where board pieces are centred: a piece
+  // standing on a node then lies in one cell (and one moving along a row or column in two), not in four
+  // cells around it.
+  static constexpr float kCellOrigin = 0.25f;
   static constexpr int kMaxCellSpan = 3;
   struct Entry {
     Collider2D* collider = nullptr;  // null: a free slot
@@ -158,9 +162,6 @@ class PhysicsService final : public EngineService {
   // Calls fn(slot) once for every collider whose broad-phase entry may touch box.
   template <class F>
   void ForEachNear(const b2AABB& box, F&& fn) const;
-  // ForEachNear over the collider's own bounds, reading its cells from the entry.
-  template <class F>
-  void ForEachNearSlot(int slot, F&& fn) const;
   void ReindexCells();
   template <class F>
   void ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const;
@@ -189,6 +190,7 @@ class PhysicsService final : public EngineService {
   mutable std::vector<RayHit> rayScratch_;
   std::vector<int> moved_;
   std::vector<Pending> pending_;
+  std::vector<int> near_;                    // detection scratch: candidates whose boxes overlap
   std::vector<std::pair<int, bool>> found_;  // detection scratch: partner slot, trigger
   std::vector<uint32_t> mark_;               // detection scratch: per slot, the pass that found it
   uint32_t markStamp_ = 0;

@@ -173,8 +173,9 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   for (const auto& c : go->components()) {
     uint8_t kind = KindOf(c.get());
     kinds |= kind;
-    if ((kind & kKindRect) && !rt) rt = ComponentCast<RectTransform>(c.get());
-    if ((kind & kKindCanvas) && !canvas) canvas = ComponentCast<Canvas>(c.get());
+    // The kind says what the component is, so a plain downcast finds the same object the checked cast did.
+    if ((kind & kKindRect) && !rt) rt = static_cast<RectTransform*>(c.get());
+    if ((kind & kKindCanvas) && !canvas) canvas = static_cast<Canvas*>(c.get());
     if (kind & kKindMask) masked = true;
   }
   if (rt) {
@@ -196,7 +197,7 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   for (auto& c : go->components()) {
     if (!(kinds & kKindGroup)) break;
     if (!(KindOf(c.get()) & kKindGroup)) continue;
-    if (auto* g = ComponentCast<CanvasGroup>(c.get())) {
+    if (auto* g = static_cast<CanvasGroup*>(c.get())) {
       w.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       w.blocks = w.blocks && g->blocksRaycasts;
       w.interactable = w.interactable && g->interactable;
@@ -209,8 +210,8 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   for (auto& c : go->components()) {
     if (!(kinds & kKindGraphic)) break;
     if (!(KindOf(c.get()) & kKindGraphic)) continue;
-    auto* g = ComponentCast<Graphic>(c.get());
-    if (!g || !g->enabled()) continue;
+    auto* g = static_cast<Graphic*>(c.get());
+    if (!g->enabled()) continue;
     Placed p;
     p.graphic = g;
     p.blocks = w.blocks;
