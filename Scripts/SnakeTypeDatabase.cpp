@@ -1,5 +1,7 @@
 #include "SnakeTypeDatabase.h"
 
+#include "engine/render/SpriteAtlas.h"
+
 #include <map>
 #include <mutex>
 #include <set>
@@ -75,6 +77,16 @@ int SnakeTypeDatabase::LoadSprites(float worldSize, float pixelsPerUnit) {
   int loaded = 0;
   for (const auto& type : snakeTypes)
     if (type) loaded += type->LoadSprites(worldSize, pixelsPerUnit);
+  // Every colour's art on one texture: the board's snakes then go to the screen in one draw call per
+  // sorting order instead of one per colour and part.
+  std::vector<eng::Sprite*> sprites;
+  for (const auto& type : snakeTypes) {
+    if (!type) continue;
+    sprites.push_back(type->bodySprite.get());
+    sprites.push_back(type->headSprite.get());
+    for (const auto& tail : type->tailSprite) sprites.push_back(tail.get());
+  }
+  atlas = eng::PackSprites(sprites);
   return loaded;
 }
 

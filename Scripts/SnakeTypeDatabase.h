@@ -10,6 +10,7 @@
 
 #include "SnakeTypeSO.h"
 #include "engine/core/Object.h"
+#include "engine/render/Texture.h"
 
 class SnakeTypeDatabase : public eng::Object {
  public:
@@ -35,6 +36,8 @@ class SnakeTypeDatabase : public eng::Object {
 
   // Loads every type's sprites (see SnakeTypeSO::LoadSprites); returns the number of sprites loaded.
   int LoadSprites(float worldSize = 1.0f, float pixelsPerUnit = 128.0f);
+  // The one texture LoadSprites put every type's sprites on (null when there was nothing to share).
+  std::shared_ptr<eng::Texture> atlas;
 
   // Resource path of the shipped colour types.
   static constexpr const char* kResourcePath = "SnakeTypes";

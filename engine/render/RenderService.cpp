@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "../core/Engine.h"
 #include "../core/GameObject.h"
@@ -29,12 +31,90 @@ uint8_t ToByte(float v) {
 
 SDL_Color ToSDL(Color c) { return SDL_Color{ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
 
+// Texture coordinates of a sprite's corners: bottom left, bottom right, top right, top left.
+void SpriteUVs(const Sprite& s, SDL_FPoint uv[4]) {
+  float tw = static_cast<float>(s.texture->width()), th = static_cast<float>(s.texture->height());
+  float u0 = s.rect.x / tw, u1 = (s.rect.x + s.rect.width) / tw;
+  // Sprite rectangles count rows from the bottom; texture rows run from the top.
+  float vBottom = 1.0f - s.rect.y / th, vTop = 1.0f - (s.rect.y + s.rect.height) / th;
+  uv[0] = {u0, vBottom};
+  uv[1] = {u1, vBottom};
+  uv[2] = {u1, vTop};
+  uv[3] = {u0, vTop};
+}
+
 // Textures that died are released in sweeps this many frames apart.
 constexpr long kSweepInterval = 300;
 // Software targets get textures at least this many texels on a side (see Upload).
 constexpr int kMinSoftwareTexels = 32;
 // A batch is sent once it holds this many vertices, to keep the buffers small.
 constexpr size_t kMaxBatchVertices = 1 << 16;
+// The kept layer is drawn only when at least this many pieces (or every piece) stand still, and at least
+// half of them: below that, drawing it would cost more than it saves.
+constexpr size_t kMinKeptPieces = 64;
+// Cell size of the kept layer's overlap grid, in pixels.
+constexpr float kKeptCell = 64.0f;
+
+// Hashes of what a piece looks like on screen, to tell a piece that moved or changed from one that did not.
+struct KeyHash {
+  uint64_t h = 1469598103934665603ull;
+  void Add(uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h *= 1099511628211ull;
+  }
+  void Add(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    Add(static_cast<uint64_t>(bits));
+  }
+  void Add(SDL_FPoint p) {
+    Add(p.x);
+    Add(p.y);
+  }
+  void Add(SDL_Color c) { Add(static_cast<uint64_t>(c.r) | c.g << 8 | c.b << 16 | static_cast<uint64_t>(c.a) << 24); }
+  void Add(const void* p) { Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
+};
+
+uint64_t ViewKeyOf(float cx, float cy, float cosr, float sinr, float ppu, float w, float h, SDL_Color bg) {
+  KeyHash k;
+  for (float f : {cx, cy, cosr, sinr, ppu, w, h}) k.Add(f);
+  k.Add(bg);
+  return k.h;
+}
+
+bool BoxesOverlap(float ax0, float ay0, float ax1, float ay1, float bx0, float by0, float bx1, float by1) {
+  return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
+}
+
+// Two convex quads share some area (touching edges do not count): no edge of either separates them.
+bool QuadsOverlap(const SDL_FPoint a[4], const SDL_FPoint b[4]) {
+  for (const SDL_FPoint* q : {a, b}) {
+    for (int i = 0; i < 4; ++i) {
+      const SDL_FPoint& p0 = q[i];
+      const SDL_FPoint& p1 = q[(i + 1) % 4];
+      const float nx = p0.y - p1.y, ny = p1.x - p0.x;
+      if (nx == 0 && ny == 0) continue;
+      float aMin = std::numeric_limits<float>::infinity(), aMax = -aMin, bMin = aMin, bMax = -aMin;
+      for (int k = 0; k < 4; ++k) {
+        const float da = a[k].x * nx + a[k].y * ny, db = b[k].x * nx + b[k].y * ny;
+        aMin = std::min(aMin, da);
+        aMax = std::max(aMax, da);
+        bMin = std::min(bMin, db);
+        bMax = std::max(bMax, db);
+      }
+      if (aMax <= bMin || bMax <= aMin) return false;
+    }
+  }
+  return true;
+}
+
+void BoxQuad(float x0, float y0, float x1, float y1, SDL_FPoint q[4]) {
+  q[0] = {x0, y0};
+  q[1] = {x1, y0};
+  q[2] = {x1, y1};
+  q[3] = {x0, y1};
+}
+
 
 }  // namespace
 
@@ -144,38 +224,17 @@ void RenderService::DropWorldCache() {
   worldCache_ = nullptr;
   worldCacheW_ = worldCacheH_ = 0;
   worldCacheValid_ = false;
+  keptHoldsAll_ = false;
 }
 
-bool RenderService::DrawWorldCached(const View& view, int w, int h, Color background) {
-  if (!worldCache_ || worldCacheW_ != w || worldCacheH_ != h) {
-    DropWorldCache();
-    worldCache_ = SDL_CreateTexture(target_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!worldCache_) return false;
-    worldCacheW_ = w;
-    worldCacheH_ = h;
-    SDL_SetTextureBlendMode(worldCache_, SDL_BLENDMODE_NONE);
-  }
-  if (!worldCacheValid_) {
-    if (SDL_SetRenderTarget(target_, worldCache_) != 0) {
-      DropWorldCache();
-      return false;
-    }
-    SDL_RenderSetViewport(target_, nullptr);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-    SDL_Color bg = ToSDL(background);
-    SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderClear(target_);
-    {
-      Batcher batch(target_, stats_);
-      DrawWorld(view, batch);
-    }
-    SDL_SetRenderTarget(target_, nullptr);
-    SDL_RenderSetViewport(target_, nullptr);
-    SDL_RenderSetClipRect(target_, nullptr);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
-    worldCacheValid_ = true;
-  }
-  SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
+bool RenderService::EnsureWorldCache(int w, int h) {
+  if (worldCache_ && worldCacheW_ == w && worldCacheH_ == h) return true;
+  DropWorldCache();
+  worldCache_ = SDL_CreateTexture(target_, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!worldCache_) return false;
+  worldCacheW_ = w;
+  worldCacheH_ = h;
+  SDL_SetTextureBlendMode(worldCache_, SDL_BLENDMODE_NONE);
   return true;
 }
 
@@ -386,13 +445,17 @@ bool RenderService::RenderFrame() {
       view.sinr = std::sin(r);
     }
     lastView_ = {true, view.cx, view.cy, view.cosr, view.sinr, view.ppu, view.w, view.h};
+    const uint64_t viewKey = ViewKeyOf(view.cx, view.cy, view.cosr, view.sinr, view.ppu, view.w, view.h, c);
+    const bool mayKeep = inFrameRender_ && targetTextures_;
     // Only the interface changed since the last frame drawn: the world looks as it did then.
-    bool reuse = inFrameRender_ && targetTextures_ && Engine::HasCurrent() &&
-                 Engine::Current().lastFrameInterfaceOnly() && DrawWorldCached(view, w, h, bg);
-    if (!reuse) {
-      worldCacheValid_ = false;
+    if (mayKeep && worldCacheValid_ && keptHoldsAll_ && keptViewKey_ == viewKey && Engine::HasCurrent() &&
+        Engine::Current().lastFrameInterfaceOnly() && worldCacheW_ == w && worldCacheH_ == h) {
+      SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
+      stats_.worldFromKeptLayer = true;
+      stats_.keptPieces = static_cast<int>(keptCount_);
+    } else {
       Batcher batch(target_, stats_);
-      DrawWorld(view, batch);
+      DrawWorld(view, batch, mayKeep, viewKey, bg);
     }
   } else {
     worldCacheValid_ = false;
@@ -418,22 +481,40 @@ bool RenderService::RenderFrame() {
   return true;
 }
 
-void RenderService::DrawWorld(const View& view, Batcher& batch) {
-  struct Item {
-    int layer, order;
-    uint64_t texture;  // sprites of one layer and order are drawn texture by texture (fewer draw calls)
-    uint64_t serial;
-    DrawableKind kind;
-    Component* c;
-  };
-  std::vector<Item> items;
-  items.reserve(drawables_.size());
+// One piece of the world as this frame draws it: its place in the drawing order, its geometry in
+// target pixels, and a key of how it looks.
+struct RenderService::Piece {
+  int layer, order;
+  uint64_t texture, serial;
+  DrawableKind kind;
+  Component* c;
+  size_t entry;         // index in drawables_
+  bool visible = false;  // something of it lands on the target
+  SDL_Texture* sdl = nullptr;
+  SDL_FPoint px[4], uv[4];
+  SDL_Color color{};
+  int line = -1;  // index of its points in the frame's line list
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounding box in pixels
+  // Where it can change pixels: a sprite's inked part (its transparent margins left out), else its box.
+  SDL_FPoint ink[4]{};
+  bool inkless = false;  // changes no pixel at all
+  uint64_t key = 0;
+};
+
+
+void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, uint64_t viewKey, Color background) {
+  std::vector<Piece> pieces;
+  pieces.reserve(drawables_.size());
   size_t w = 0;
   for (size_t i = 0; i < drawables_.size(); ++i) {
     Component* c = drawables_[i].ref.get();
     if (!c) continue;  // destroyed: drop it from the list
     drawables_[w++] = drawables_[i];
-    if (!c->isActiveAndEnabled()) continue;
+    if (!c->isActiveAndEnabled()) {
+      drawables_[w - 1].drawnKey = 0;
+      drawables_[w - 1].kept = false;
+      continue;
+    }
     int layer = 0, order = 0;
     uint64_t texture = 0;
     switch (drawables_[i].kind) {
@@ -452,23 +533,36 @@ void RenderService::DrawWorld(const View& view, Batcher& batch) {
       }
       case DrawableKind::Particles: {
         auto* p = static_cast<ParticleEffect*>(c);
-        if (p->particles.empty()) continue;
+        if (p->particles.empty()) {
+          drawables_[w - 1].drawnKey = 0;
+          drawables_[w - 1].kept = false;
+          continue;
+        }
         layer = p->sortingLayer;
         order = p->sortingOrder;
         break;
       }
     }
-    items.push_back(Item{layer, order, texture, drawables_[i].serial, drawables_[i].kind, c});
+    Piece piece{};
+    piece.layer = layer;
+    piece.order = order;
+    piece.texture = texture;
+    piece.serial = drawables_[i].serial;
+    piece.kind = drawables_[i].kind;
+    piece.c = c;
+    piece.entry = w - 1;
+    pieces.push_back(piece);
   }
   drawables_.resize(w);
   drawablesAfterSweep_ = w;
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
     if (a.texture != b.texture) return a.texture < b.texture;
     return a.serial < b.serial;
   });
 
+  // Geometry and keys.
   const Texture* lastTex = nullptr;
   SDL_Texture* lastSdl = nullptr;
   auto textureOf = [&](const std::shared_ptr<Texture>& tex) {
@@ -478,43 +572,54 @@ void RenderService::DrawWorld(const View& view, Batcher& batch) {
     }
     return lastSdl;
   };
-  auto spriteUVs = [](const Sprite& s, SDL_FPoint uv[4]) {
-    float tw = static_cast<float>(s.texture->width()), th = static_cast<float>(s.texture->height());
-    float u0 = s.rect.x / tw, u1 = (s.rect.x + s.rect.width) / tw;
-    // Sprite rectangles count rows from the bottom; texture rows run from the top.
-    float vBottom = 1.0f - s.rect.y / th, vTop = 1.0f - (s.rect.y + s.rect.height) / th;
-    uv[0] = {u0, vBottom};
-    uv[1] = {u1, vBottom};
-    uv[2] = {u1, vTop};
-    uv[3] = {u0, vTop};
+  auto offScreen = [&](float x0, float y0, float x1, float y1) {
+    return x1 < 0 || y1 < 0 || x0 > view.w || y0 > view.h || !std::isfinite(x0 + y0 + x1 + y1);
   };
-  auto offScreen = [&](const SDL_FPoint p[4]) {
-    Rect b = Rect::Bounding(p, 4);
-    return b.x + b.width < 0 || b.y + b.height < 0 || b.x > view.w || b.y > view.h ||
-           !std::isfinite(b.x + b.y + b.width + b.height);
-  };
-
-  for (const Item& item : items) {
-    switch (item.kind) {
+  LinePoints lines;
+  for (Piece& piece : pieces) {
+    KeyHash key;
+    key.Add(static_cast<uint64_t>(piece.kind));
+    key.Add(static_cast<uint64_t>(static_cast<uint32_t>(piece.layer)) << 32 | static_cast<uint32_t>(piece.order));
+    switch (piece.kind) {
       case DrawableKind::Sprite: {
-        auto* s = static_cast<SpriteRenderer*>(item.c);
+        auto* s = static_cast<SpriteRenderer*>(piece.c);
         if (!s->sprite || !s->sprite->texture || s->color.a <= 0) break;
         Vector2 corners[4];
         if (!s->WorldCorners(corners)) break;
-        SDL_FPoint px[4];
-        for (int i = 0; i < 4; ++i) px[i] = view.Px(corners[i]);
-        if (offScreen(px)) break;
-        SDL_Texture* t = textureOf(s->sprite->texture);
-        if (!t) break;
-        SDL_FPoint uv[4];
-        spriteUVs(*s->sprite, uv);
-        batch.Use(t);
-        batch.Quad(px, uv, ToSDL(s->color));
-        ++stats_.sprites;
+        for (int i = 0; i < 4; ++i) piece.px[i] = view.Px(corners[i]);
+        Rect b = Rect::Bounding(piece.px, 4);
+        piece.x0 = b.x;
+        piece.y0 = b.y;
+        piece.x1 = b.x + b.width;
+        piece.y1 = b.y + b.height;
+        if (offScreen(piece.x0, piece.y0, piece.x1, piece.y1)) break;
+        piece.sdl = textureOf(s->sprite->texture);
+        if (!piece.sdl) break;
+        SpriteUVs(*s->sprite, piece.uv);
+        piece.color = ToSDL(s->color);
+        piece.visible = true;
+        {
+          const Sprite::Inked ink = s->sprite->InkedPart();
+          piece.inkless = ink.empty;
+          const SDL_FPoint o = piece.px[0];
+          const SDL_FPoint u{piece.px[1].x - o.x, piece.px[1].y - o.y}, v{piece.px[3].x - o.x, piece.px[3].y - o.y};
+          auto at = [&](float fu, float fv) { return SDL_FPoint{o.x + u.x * fu + v.x * fv, o.y + u.y * fu + v.y * fv}; };
+          piece.ink[0] = at(ink.x0, ink.y0);
+          piece.ink[1] = at(ink.x1, ink.y0);
+          piece.ink[2] = at(ink.x1, ink.y1);
+          piece.ink[3] = at(ink.x0, ink.y1);
+        }
+        key.Add(piece.sdl);
+        key.Add(s->sprite->texture->version());
+        for (int i = 0; i < 4; ++i) {
+          key.Add(piece.px[i]);
+          key.Add(piece.uv[i]);
+        }
+        key.Add(piece.color);
         break;
       }
       case DrawableKind::Line: {
-        auto* l = static_cast<LineRenderer*>(item.c);
+        auto* l = static_cast<LineRenderer*>(piece.c);
         if (l->points.size() < 2) break;
         std::vector<Vector3> world = l->points;
         if (!l->useWorldSpace) {
@@ -528,55 +633,285 @@ void RenderService::DrawWorld(const View& view, Batcher& batch) {
         for (size_t i = 1; i < world.size(); ++i) along[i] = total += Vector2::Distance(world[i - 1], world[i]);
         if (closing) total += Vector2::Distance(world.back(), world.front());
         std::vector<render::PolyPoint> pts(world.size());
+        piece.x0 = piece.y0 = std::numeric_limits<float>::infinity();
+        piece.x1 = piece.y1 = -std::numeric_limits<float>::infinity();
         for (size_t i = 0; i < world.size(); ++i) {
           float t = total > 0 ? along[i] / total : 0.0f;
           SDL_FPoint px = view.Px(world[i]);
           float width = std::max(0.0f, l->startWidth + (l->endWidth - l->startWidth) * t);
           pts[i] = {px.x, px.y, width * 0.5f * view.ppu, ToSDL(Color::Lerp(l->startColor, l->endColor, t))};
+          // Joins may reach out further than half the width; twice it is a safe margin.
+          const float reach = pts[i].halfWidth * 2 + 2;
+          piece.x0 = std::min(piece.x0, px.x - reach);
+          piece.y0 = std::min(piece.y0, px.y - reach);
+          piece.x1 = std::max(piece.x1, px.x + reach);
+          piece.y1 = std::max(piece.y1, px.y + reach);
+          key.Add(pts[i].x);
+          key.Add(pts[i].y);
+          key.Add(pts[i].halfWidth);
+          key.Add(pts[i].color);
         }
-        batch.Use(nullptr);
-        size_t before = batch.indices.size();
-        render::AppendPolyline(pts, l->loop, batch.vertices, batch.indices);
-        if (batch.indices.size() > before) ++stats_.lines;
+        key.Add(static_cast<uint64_t>(l->loop));
+        BoxQuad(piece.x0, piece.y0, piece.x1, piece.y1, piece.ink);
+        piece.line = static_cast<int>(lines.size());
+        lines.push_back(std::move(pts));
+        piece.visible = true;
         break;
       }
       case DrawableKind::Particles: {
-        auto* e = static_cast<ParticleEffect*>(item.c);
+        auto* e = static_cast<ParticleEffect*>(piece.c);
         const std::shared_ptr<Texture>& tex = e->sprite && e->sprite->texture ? e->sprite->texture : DotTexture();
-        SDL_Texture* t = textureOf(tex);
-        if (!t) break;
-        SDL_FPoint uv[4];
-        float aspect = 1;
-        if (e->sprite && e->sprite->texture) {
-          spriteUVs(*e->sprite, uv);
-          if (e->sprite->rect.height > 0) aspect = e->sprite->rect.width / e->sprite->rect.height;
-        } else {
-          uv[0] = {0, 1};
-          uv[1] = {1, 1};
-          uv[2] = {1, 0};
-          uv[3] = {0, 0};
-        }
-        batch.Use(t);
-        float life = e->lifetime > 0 ? e->lifetime : 1.0f;
-        for (const auto& p : e->particles) {
-          float t01 = Mathf::Clamp01(p.age / life);
-          float size = e->startSize + (e->endSize - e->startSize) * t01;
-          if (size <= 0) continue;
-          Color col = p.color;
-          col.a *= 1.0f - t01;
-          if (col.a <= 0) continue;
-          float hx = size * aspect * 0.5f, hy = size * 0.5f;
-          SDL_FPoint px[4] = {view.Px(p.position.x - hx, p.position.y - hy), view.Px(p.position.x + hx, p.position.y - hy),
-                              view.Px(p.position.x + hx, p.position.y + hy), view.Px(p.position.x - hx, p.position.y + hy)};
-          if (offScreen(px)) continue;
-          batch.Quad(px, uv, ToSDL(col));
-          ++stats_.particles;
-        }
+        piece.sdl = textureOf(tex);
+        if (!piece.sdl) break;
+        // Particles move every frame: they are never kept, and may lie anywhere.
+        piece.visible = true;
+        piece.x0 = piece.y0 = 0;
+        piece.x1 = view.w;
+        piece.y1 = view.h;
+        BoxQuad(piece.x0, piece.y0, piece.x1, piece.y1, piece.ink);
+        key.Add(++particleFrames_);
+        break;
+      }
+    }
+    piece.key = piece.visible ? key.h : 1;
+  }
+
+  // The kept layer holds while the view is the same. Kept pieces that moved, changed, went or were
+  // hidden leave it: the place where they lay is drawn again from the kept pieces that remain there.
+  const int w0 = static_cast<int>(view.w), h0 = static_cast<int>(view.h);
+  bool keep = mayKeep && worldCacheValid_ && keptViewKey_ == viewKey && worldCacheW_ == w0 && worldCacheH_ == h0;
+  std::vector<const Piece*> boxPiece(keep ? keptBoxes_.size() : 0, nullptr);
+  size_t stillKept = 0, standing = 0, standingOutside = 0;
+  for (const Piece& piece : pieces) {
+    Entry& e = drawables_[piece.entry];
+    const bool still = piece.key == e.drawnKey;
+    standing += still ? 1 : 0;
+    if (e.kept && piece.key == e.keptKey) {
+      ++stillKept;
+      if (e.keptBox < boxPiece.size()) boxPiece[e.keptBox] = &piece;
+    } else {
+      e.kept = false;
+      if (still && piece.visible) ++standingOutside;
+    }
+  }
+  if (keep && stillKept != keptCount_) {
+    float x0 = std::numeric_limits<float>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+    for (size_t i = 0; i < keptBoxes_.size(); ++i) {
+      KeptBox& k = keptBoxes_[i];
+      if (!k.live || boxPiece[i]) continue;
+      k.live = false;
+      x0 = std::min(x0, k.x0);
+      y0 = std::min(y0, k.y0);
+      x1 = std::max(x1, k.x1);
+      y1 = std::max(y1, k.y1);
+    }
+    keptCount_ = stillKept;
+    if (x0 < x1 && y0 < y1) keep = RepairKeptLayer(x0, y0, x1, y1, boxPiece, view, batch, background, lines);
+  }
+  // Drawn afresh when it no longer holds, or when many pieces outside it have come to rest.
+  const bool rebuild = mayKeep && (!keep || standingOutside > std::max(kMinKeptPieces, keptCount_ / 8)) &&
+                       standing > 0 &&
+                       (standing == pieces.size() || (standing >= kMinKeptPieces && 2 * standing >= pieces.size()));
+  if (rebuild && EnsureWorldCache(w0, h0) && SDL_SetRenderTarget(target_, worldCache_) == 0) {
+    SDL_RenderSetViewport(target_, nullptr);
+    SDL_RenderSetClipRect(target_, nullptr);
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    SDL_Color bg = ToSDL(background);
+    SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
+    SDL_RenderClear(target_);
+    keptBoxes_.clear();
+    keptGridW_ = std::max(1, static_cast<int>(std::ceil(view.w / kKeptCell)));
+    keptGridH_ = std::max(1, static_cast<int>(std::ceil(view.h / kKeptCell)));
+    keptGrid_.assign(static_cast<size_t>(keptGridW_) * keptGridH_, {});
+    keptCount_ = 0;
+    for (const Piece& piece : pieces) {
+      Entry& e = drawables_[piece.entry];
+      e.kept = piece.key == e.drawnKey;
+      e.keptBox = kNoBox;
+      if (!e.kept) continue;
+      e.keptKey = piece.key;
+      ++keptCount_;
+      if (!piece.visible) continue;
+      DrawPiece(piece, view, batch, lines);
+      if (piece.inkless) continue;
+      const uint32_t index = static_cast<uint32_t>(keptBoxes_.size());
+      e.keptBox = index;
+      KeptBox box{piece.layer, piece.order, true, piece.x0, piece.y0, piece.x1, piece.y1, {}};
+      for (int i = 0; i < 4; ++i) {
+        box.ink[2 * i] = piece.ink[i].x;
+        box.ink[2 * i + 1] = piece.ink[i].y;
+      }
+      keptBoxes_.push_back(box);
+      const int cx0 = std::clamp(static_cast<int>(piece.x0 / kKeptCell), 0, keptGridW_ - 1);
+      const int cy0 = std::clamp(static_cast<int>(piece.y0 / kKeptCell), 0, keptGridH_ - 1);
+      const int cx1 = std::clamp(static_cast<int>(piece.x1 / kKeptCell), 0, keptGridW_ - 1);
+      const int cy1 = std::clamp(static_cast<int>(piece.y1 / kKeptCell), 0, keptGridH_ - 1);
+      for (int y = cy0; y <= cy1; ++y)
+        for (int x = cx0; x <= cx1; ++x) keptGrid_[static_cast<size_t>(y) * keptGridW_ + x].push_back(index);
+    }
+    batch.Flush();
+    SDL_SetRenderTarget(target_, nullptr);
+    SDL_RenderSetViewport(target_, nullptr);
+    SDL_RenderSetClipRect(target_, nullptr);
+    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    worldCacheValid_ = true;
+    keptViewKey_ = viewKey;
+    keep = true;
+    stats_.keptLayerRebuilt = true;
+  } else if (rebuild) {
+    DropWorldCache();
+    keep = false;
+  }
+
+  // Over the kept layer go the pieces outside it, in order, unless one of them should lie under a kept
+  // piece it overlaps: then this frame draws everything in order.
+  if (keep) {
+    for (const Piece& piece : pieces) {
+      const Entry& e = drawables_[piece.entry];
+      if (piece.visible && !(e.kept && piece.key == e.keptKey) && KeptLayerHides(piece)) {
+        keep = false;
         break;
       }
     }
   }
+  if (mayKeep) keptHoldsAll_ = false;
+  if (keep) {
+    SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
+    stats_.worldFromKeptLayer = true;
+    stats_.keptPieces = static_cast<int>(keptCount_);
+    bool drewOver = false;
+    for (const Piece& piece : pieces) {
+      const Entry& e = drawables_[piece.entry];
+      if (!piece.visible || (e.kept && piece.key == e.keptKey)) continue;
+      DrawPiece(piece, view, batch, lines);
+      drewOver = true;
+    }
+    keptHoldsAll_ = !drewOver;
+  } else {
+    for (const Piece& piece : pieces)
+      if (piece.visible) DrawPiece(piece, view, batch, lines);
+  }
   batch.Flush();
+  for (const Piece& piece : pieces) drawables_[piece.entry].drawnKey = piece.key;
+}
+
+bool RenderService::RepairKeptLayer(float x0, float y0, float x1, float y1, const std::vector<const Piece*>& boxPiece,
+                                    const View& view, Batcher& batch, Color background, const LinePoints& lines) {
+  // Whole pixels around the area, a pixel wider for edges that blend into their neighbours.
+  SDL_Rect clip;
+  clip.x = std::clamp(static_cast<int>(std::floor(x0)) - 1, 0, worldCacheW_);
+  clip.y = std::clamp(static_cast<int>(std::floor(y0)) - 1, 0, worldCacheH_);
+  clip.w = std::clamp(static_cast<int>(std::ceil(x1)) + 1, 0, worldCacheW_) - clip.x;
+  clip.h = std::clamp(static_cast<int>(std::ceil(y1)) + 1, 0, worldCacheH_) - clip.y;
+  if (clip.w <= 0 || clip.h <= 0) return true;  // it lay off the target
+  batch.Flush();
+  if (SDL_SetRenderTarget(target_, worldCache_) != 0) {
+    DropWorldCache();
+    return false;
+  }
+  SDL_RenderSetViewport(target_, nullptr);
+  SDL_RenderSetClipRect(target_, &clip);
+  SDL_Color bg = ToSDL(background);
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
+  SDL_RenderFillRect(target_, &clip);
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  // The kept pieces there, in the order they were kept (which is drawing order).
+  std::vector<uint32_t> there;
+  const int cx0 = std::clamp(clip.x / static_cast<int>(kKeptCell), 0, keptGridW_ - 1);
+  const int cy0 = std::clamp(clip.y / static_cast<int>(kKeptCell), 0, keptGridH_ - 1);
+  const int cx1 = std::clamp((clip.x + clip.w) / static_cast<int>(kKeptCell), 0, keptGridW_ - 1);
+  const int cy1 = std::clamp((clip.y + clip.h) / static_cast<int>(kKeptCell), 0, keptGridH_ - 1);
+  for (int y = cy0; y <= cy1; ++y)
+    for (int x = cx0; x <= cx1; ++x)
+      for (uint32_t index : keptGrid_[static_cast<size_t>(y) * keptGridW_ + x]) {
+        const KeptBox& k = keptBoxes_[index];
+        if (k.live && BoxesOverlap(k.x0, k.y0, k.x1, k.y1, static_cast<float>(clip.x), static_cast<float>(clip.y),
+                                   static_cast<float>(clip.x + clip.w), static_cast<float>(clip.y + clip.h)))
+          there.push_back(index);
+      }
+  std::sort(there.begin(), there.end());
+  there.erase(std::unique(there.begin(), there.end()), there.end());
+  for (uint32_t index : there)
+    if (boxPiece[index]) DrawPiece(*boxPiece[index], view, batch, lines);
+  batch.Flush();
+  SDL_SetRenderTarget(target_, nullptr);
+  SDL_RenderSetViewport(target_, nullptr);
+  SDL_RenderSetClipRect(target_, nullptr);
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  stats_.keptLayerRepaired = true;
+  return true;
+}
+
+bool RenderService::KeptLayerHides(const Piece& piece) const {
+  if (keptGrid_.empty() || piece.inkless) return false;
+  const int cx0 = std::clamp(static_cast<int>(piece.x0 / kKeptCell), 0, keptGridW_ - 1);
+  const int cy0 = std::clamp(static_cast<int>(piece.y0 / kKeptCell), 0, keptGridH_ - 1);
+  const int cx1 = std::clamp(static_cast<int>(piece.x1 / kKeptCell), 0, keptGridW_ - 1);
+  const int cy1 = std::clamp(static_cast<int>(piece.y1 / kKeptCell), 0, keptGridH_ - 1);
+  for (int y = cy0; y <= cy1; ++y)
+    for (int x = cx0; x <= cx1; ++x)
+      for (uint32_t index : keptGrid_[static_cast<size_t>(y) * keptGridW_ + x]) {
+        const KeptBox& k = keptBoxes_[index];
+        if (!k.live) continue;
+        const bool above = k.layer != piece.layer ? k.layer > piece.layer : k.order > piece.order;
+        if (above && BoxesOverlap(k.x0, k.y0, k.x1, k.y1, piece.x0, piece.y0, piece.x1, piece.y1) &&
+            QuadsOverlap(reinterpret_cast<const SDL_FPoint*>(k.ink), piece.ink))
+          return true;
+      }
+  return false;
+}
+
+void RenderService::DrawPiece(const Piece& piece, const View& view, Batcher& batch, const LinePoints& lines) {
+  switch (piece.kind) {
+    case DrawableKind::Sprite:
+      batch.Use(piece.sdl);
+      batch.Quad(piece.px, piece.uv, piece.color);
+      ++stats_.sprites;
+      break;
+    case DrawableKind::Line: {
+      auto* l = static_cast<LineRenderer*>(piece.c);
+      batch.Use(nullptr);
+      size_t before = batch.indices.size();
+      render::AppendPolyline(lines[static_cast<size_t>(piece.line)], l->loop, batch.vertices, batch.indices);
+      if (batch.indices.size() > before) ++stats_.lines;
+      break;
+    }
+    case DrawableKind::Particles: {
+      auto* e = static_cast<ParticleEffect*>(piece.c);
+      SDL_FPoint uv[4];
+      float aspect = 1;
+      if (e->sprite && e->sprite->texture) {
+        SpriteUVs(*e->sprite, uv);
+        if (e->sprite->rect.height > 0) aspect = e->sprite->rect.width / e->sprite->rect.height;
+      } else {
+        uv[0] = {0, 1};
+        uv[1] = {1, 1};
+        uv[2] = {1, 0};
+        uv[3] = {0, 0};
+      }
+      batch.Use(piece.sdl);
+      float life = e->lifetime > 0 ? e->lifetime : 1.0f;
+      for (const auto& p : e->particles) {
+        float t01 = Mathf::Clamp01(p.age / life);
+        float size = e->startSize + (e->endSize - e->startSize) * t01;
+        if (size <= 0) continue;
+        Color col = p.color;
+        col.a *= 1.0f - t01;
+        if (col.a <= 0) continue;
+        float hx = size * aspect * 0.5f, hy = size * 0.5f;
+        SDL_FPoint px[4] = {view.Px(p.position.x - hx, p.position.y - hy), view.Px(p.position.x + hx, p.position.y - hy),
+                            view.Px(p.position.x + hx, p.position.y + hy), view.Px(p.position.x - hx, p.position.y + hy)};
+        Rect b = Rect::Bounding(px, 4);
+        if (b.x + b.width < 0 || b.y + b.height < 0 || b.x > view.w || b.y > view.h ||
+            !std::isfinite(b.x + b.y + b.width + b.height))
+          continue;
+        batch.Quad(px, uv, ToSDL(col));
+        ++stats_.particles;
+      }
+      break;
+    }
+  }
 }
 
 void RenderService::DrawDebug(const View& view, Batcher& batch) {

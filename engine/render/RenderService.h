@@ -9,6 +9,9 @@
 //      layer and order the pieces of a board are side by side, so drawing them texture by texture
 //      changes nothing visible and makes a few draw calls instead of one per piece (a software GL
 //      driver keeps memory for every call: 1,800 calls on the largest board cost it over 100 MB);
+//      Inside the engine's frame the standing pieces come from the kept layer (see worldCache_): a copy
+//      of them drawn before, with only the pieces that changed since drawn over it, which looks the
+//      same as drawing every piece in order;
 //   3. the overlay passes (the UI), in the order they were added;
 //   4. the debug shapes, only while DebugDraw is enabled.
 // The service never presents on its own: OnRender draws and presents, RenderFrame only draws, so a
@@ -28,6 +31,10 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace eng {
+
+namespace render {
+struct PolyPoint;
+}
 
 class Texture;
 class Camera;
@@ -71,6 +78,12 @@ class RenderService final : public EngineService {
     int particles = 0;  // single particles
     int triangles = 0;
     int batches = 0;    // geometry calls
+    // How the world got to the screen: drawn piece by piece, or copied from the kept layer of standing
+    // pieces with only the pieces that moved drawn over it (keptPieces of them in the layer).
+    bool worldFromKeptLayer = false;
+    bool keptLayerRebuilt = false;
+    bool keptLayerRepaired = false;  // where kept pieces left it, drawn again from the others there
+    int keptPieces = 0;
   };
   const FrameStats& lastFrameStats() const { return stats_; }
 
@@ -93,7 +106,12 @@ class RenderService final : public EngineService {
     Ref<Component> ref;
     DrawableKind kind;
     uint64_t serial;
+    uint64_t drawnKey = 0;  // what the piece looked like when last drawn (see PieceKey)
+    uint64_t keptKey = 0;   // ... when it went into the kept layer
+    bool kept = false;      // drawn into the kept layer
+    uint32_t keptBox = 0xffffffffu;  // its box there (kNoBox when it changes no pixel)
   };
+  static constexpr uint32_t kNoBox = 0xffffffffu;
   struct DebugShape {
     bool circle;
     Vector2 a, b;  // line ends, or centre and (radius, 0)
@@ -112,20 +130,44 @@ class RenderService final : public EngineService {
   void ReleaseTextures();
   void SweepDeadTextures();
   bool Upload(const std::shared_ptr<Texture>& tex, CachedTexture& entry);
-  void DrawWorld(const View& view, Batcher& batch);
+  struct Piece;
+  using LinePoints = std::vector<std::vector<render::PolyPoint>>;
+  void DrawWorld(const View& view, Batcher& batch, bool mayKeep, uint64_t viewKey, Color background);
+  bool KeptLayerHides(const Piece& piece) const;
+  bool RepairKeptLayer(float x0, float y0, float x1, float y1, const std::vector<const Piece*>& boxPiece,
+                       const View& view, Batcher& batch, Color background, const LinePoints& lines);
+  void DrawPiece(const Piece& piece, const View& view, Batcher& batch, const LinePoints& lines);
+  uint64_t particleFrames_ = 0;
   void DrawDebug(const View& view, Batcher& batch);
   const std::shared_ptr<Texture>& DotTexture();
 
   SDL_Renderer* target_ = nullptr;
   bool softwareTarget_ = false;
-  // The world as last drawn, kept for frames where only the interface changed (a countdown's second
-  // on a standing board): those copy it instead of drawing every piece again.
+  // The kept layer: the world's standing pieces drawn once into a texture of the target's size. A frame
+  // copies it and draws over it only the pieces that changed since (a running snake), so the largest
+  // board costs a copy and a few dozen pieces instead of thousands where filling pixels is dear (WebGL
+  // drawn in software). A frame where only the interface changed copies it alone. It holds for as long
+  // as the view and every piece in it stay as they were; a moved piece that should lie under a kept one
+  // it overlaps makes that frame draw everything in order instead.
   SDL_Texture* worldCache_ = nullptr;
   int worldCacheW_ = 0, worldCacheH_ = 0;
   bool worldCacheValid_ = false;
+  bool keptHoldsAll_ = false;     // nothing was drawn over the layer the last time it was used
+  uint64_t keptViewKey_ = 0;      // the view (camera, size, background) the layer was drawn for
+  size_t keptCount_ = 0;          // pieces in the layer
+  struct KeptBox {
+    int layer, order;
+    bool live;  // its piece is still in the layer
+    float x0, y0, x1, y1;  // pixels
+    float ink[8];  // the corners (x, y) of where it changes pixels (see Piece)
+  };
+  std::vector<KeptBox> keptBoxes_;
+  // Kept boxes by 64-pixel cell, for the overlap check.
+  std::vector<std::vector<uint32_t>> keptGrid_;
+  int keptGridW_ = 0, keptGridH_ = 0;
   bool targetTextures_ = false;  // the target can draw into textures
   bool inFrameRender_ = false;   // RenderFrame called by OnRender, inside the engine's frame
-  bool DrawWorldCached(const View& view, int w, int h, Color background);
+  bool EnsureWorldCache(int w, int h);
   void DropWorldCache();
   bool present_ = true;
   std::vector<Entry> drawables_;

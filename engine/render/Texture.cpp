@@ -236,4 +236,43 @@ bool Sprite::PrepareSVG(std::string_view resourcePath, float worldWidth, float w
   return Texture::PrepareSVG(resourcePath, w, h);
 }
 
+Sprite::Inked Sprite::InkedPart() const {
+  if (!texture) return {};
+  if (inkedTexture_ == texture.get() && inkedVersion_ == texture->version() && inkedRect_.x == rect.x &&
+      inkedRect_.y == rect.y && inkedRect_.width == rect.width && inkedRect_.height == rect.height)
+    return inked_;
+  inkedTexture_ = texture.get();
+  inkedVersion_ = texture->version();
+  inkedRect_ = rect;
+  inked_ = Inked{};
+  const int tw = texture->width(), th = texture->height();
+  if (!(rect.width > 0) || !(rect.height > 0)) return inked_;
+  // Texel columns and rows (counted from the bottom) the rect covers, clamped to the texture.
+  const int cx0 = std::clamp(static_cast<int>(std::floor(rect.x)), 0, tw);
+  const int cx1 = std::clamp(static_cast<int>(std::ceil(rect.x + rect.width)), 0, tw);
+  const int ry0 = std::clamp(static_cast<int>(std::floor(rect.y)), 0, th);
+  const int ry1 = std::clamp(static_cast<int>(std::ceil(rect.y + rect.height)), 0, th);
+  int minX = cx1, maxX = cx0 - 1, minY = ry1, maxY = ry0 - 1;
+  const std::vector<uint32_t>& px = texture->pixels();
+  for (int y = ry0; y < ry1; ++y) {
+    const uint32_t* row = &px[static_cast<size_t>(th - 1 - y) * tw];
+    for (int x = cx0; x < cx1; ++x) {
+      if ((row[x] >> 24) == 0) continue;
+      minX = std::min(minX, x);
+      maxX = std::max(maxX, x);
+      minY = std::min(minY, y);
+      maxY = std::max(maxY, y);
+    }
+  }
+  if (maxX < minX) {
+    inked_.empty = true;
+    return inked_;
+  }
+  inked_.x0 = std::clamp((minX - 1 - rect.x) / rect.width, 0.0f, 1.0f);
+  inked_.x1 = std::clamp((maxX + 2 - rect.x) / rect.width, 0.0f, 1.0f);
+  inked_.y0 = std::clamp((minY - 1 - rect.y) / rect.height, 0.0f, 1.0f);
+  inked_.y1 = std::clamp((maxY + 2 - rect.y) / rect.height, 0.0f, 1.0f);
+  return inked_;
+}
+
 }  // namespace eng

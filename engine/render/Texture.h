@@ -70,6 +70,20 @@ struct Sprite {
                          float pixelsPerUnit = 128);
   // Size in world units.
   Vector2 worldSize() const { return {rect.width / pixelsPerUnit, rect.height / pixelsPerUnit}; }
+
+  // The part of rect where some texel is not fully transparent, as fractions of rect (from its bottom
+  // left), widened by a texel on each side for linear filtering; empty when every texel is transparent.
+  // Worked out once for each texture version and rect.
+  struct Inked {
+    float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    bool empty = false;
+  };
+  Inked InkedPart() const;
+  // InkedPart's memory of what it last looked at.
+  mutable const Texture* inkedTexture_ = nullptr;
+  mutable uint64_t inkedVersion_ = 0;
+  mutable Rect inkedRect_{};
+  mutable Inked inked_{};
 };
 
 }  // namespace eng

@@ -379,7 +379,7 @@ async function consentKept() {
 async function browserCeiling(seconds = 3) {
   const blank = await browser.newPage();
   await blank.emulate({ viewport: PHONE, userAgent: "Mobile" });
-  await blank.setContent("<canvas id=c style='position:fixed;left:0;top:0;width:100vw;height:100vh'></canvas>");
+  await blank.setContent("<meta name=viewport content=\"width=device-width,initial-scale=1\"><canvas id=c style='position:fixed;left:0;top:0;width:100vw;height:100vh'></canvas>");
   const fps = await blank.evaluate((s) => new Promise((done) => {
     const c = document.getElementById("c");
     c.width = Math.round(innerWidth * devicePixelRatio);
