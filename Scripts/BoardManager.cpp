@@ -414,12 +414,18 @@ eng::Vector3 BoardManager::GetPositionAlongPath(const std::vector<eng::Vector3>&
 
 Direction BoardManager::GetDirectionAtDistance(const std::vector<GridPosition>& nodes, float targetDistance) const {
   if (nodes.size() < 2) return Direction::RIGHT;
-  const std::vector<eng::Vector3> points = CalculatePathPositions(nodes);
-  if (points.size() < 2) return Direction::RIGHT;
+  // The node positions as CalculatePathPositions places them, worked out as the walk goes (this runs
+  // once per segment, so no list is built).
+  if (!levelData || !levelData->size) return Direction::RIGHT;
+  const int width = levelData->size->x, height = levelData->size->y;
+  auto point = [&](size_t j) { return CellToWorld(nodes[j].x, nodes[j].y, width, height); };
   float sum = 0;
-  for (size_t j = 0; j + 1 < points.size(); ++j) {
-    sum += LegLength(points[j], points[j + 1]);
+  eng::Vector3 from = point(0);
+  for (size_t j = 0; j + 1 < nodes.size(); ++j) {
+    const eng::Vector3 to = point(j + 1);
+    sum += LegLength(from, to);
     if (targetDistance <= sum) return GetDirectionBetweenNodes(nodes[j], nodes[j + 1]);
+    from = to;
   }
   return GetDirectionBetweenNodes(nodes[nodes.size() - 2], nodes.back());
 }
@@ -458,11 +464,12 @@ void BoardManager::SetSegmentSortingOrder(SnakeManager* snake) {
   int order = 2 * static_cast<int>(snake->segments.size());
   for (const eng::Ref<SnakeBodySegment>& segment : snake->segments) {
     if (!segment) continue;
-    const std::vector<eng::SpriteRenderer*> renderers = segment->GetSpriteRenderers();
-    if (renderers.empty()) continue;
-    if (renderers[0]) renderers[0]->sortingOrder = order;
-    if (renderers.size() > 1 && renderers[1]) {
-      renderers[1]->sortingOrder = order - 1;
+    // GetSpriteRenderers' two entries, read without building its list.
+    eng::SpriteRenderer* main = segment->spriteRenderer.get();
+    eng::SpriteRenderer* second = segment->IsTail() ? segment->GetTailSecondRenderer() : nullptr;
+    if (main) main->sortingOrder = order;
+    if (second) {
+      second->sortingOrder = order - 1;
       order -= 2;
     } else {
       order -= 1;

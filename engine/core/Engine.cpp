@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <iterator>
 #include <limits>
 
 #include "../input/Input.h"
@@ -76,9 +78,28 @@ GameObject* Engine::CreateTemplate(std::string name) {
   return templates_.back().get();
 }
 
+Object* RefRemap::Find(const Object* from) const {
+  constexpr size_t kScanLimit = 32;
+  if (entries_.size() <= kScanLimit) {
+    for (size_t i = entries_.size(); i-- > 0;)  // the last one added wins
+      if (entries_[i].first == from) return entries_[i].second;
+    return nullptr;
+  }
+  auto byKey = [](const std::pair<const Object*, Object*>& a, const std::pair<const Object*, Object*>& b) {
+    return std::less<const Object*>()(a.first, b.first);
+  };
+  if (!sorted_) {
+    std::stable_sort(entries_.begin(), entries_.end(), byKey);  // equal keys keep the order they came in
+    sorted_ = true;
+  }
+  auto it = std::upper_bound(entries_.begin(), entries_.end(), std::pair<const Object*, Object*>(from, nullptr), byKey);
+  if (it == entries_.begin() || std::prev(it)->first != from) return nullptr;
+  return std::prev(it)->second;
+}
+
 std::unique_ptr<GameObject> Engine::CloneHierarchy(const GameObject& src, RefRemap& remap,
                                                    std::vector<std::pair<const Component*, Component*>>& pairs) {
-  auto go = std::make_unique<GameObject>(src.name());
+  auto go = std::make_unique<GameObject>(src.name(), src.components_.size());
   go->activeSelf_ = src.activeSelf_;
   Transform* t = go->transform_;
   t->localPosition_ = src.transform_->localPosition_;
@@ -112,10 +133,16 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
 
 GameObject* Engine::InstantiateImpl(const GameObject& original, Transform* parent, const Vector3* position,
                                     float rotation) {
-  RefRemap remap;
-  std::vector<std::pair<const Component*, Component*>> pairs;
+  // The scratch lists of the last copy are reused (taken here, so a copy made from inside a copy's
+  // hooks gets lists of its own).
+  RefRemap remap = std::move(remapScratch_);
+  remap.Clear();
+  std::vector<std::pair<const Component*, Component*>> pairs = std::move(pairsScratch_);
+  pairs.clear();
   auto copy = CloneHierarchy(original, remap, pairs);
   for (auto& [from, to] : pairs) to->RemapRefs(remap);
+  remapScratch_ = std::move(remap);
+  pairsScratch_ = std::move(pairs);
   GameObject* raw = copy.get();
   bool inScene = parent ? parent->gameObject()->inScene() : true;
   if (parent) {

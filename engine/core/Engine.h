@@ -219,6 +219,8 @@ class Engine {
                               float rotation);
   std::unique_ptr<GameObject> CloneHierarchy(const GameObject& src, RefRemap& remap,
                                              std::vector<std::pair<const Component*, Component*>>& pairs);
+  RefRemap remapScratch_;
+  std::vector<std::pair<const Component*, Component*>> pairsScratch_;
 
   bool BusyNow();
 

@@ -4,7 +4,8 @@
 
 namespace eng {
 
-GameObject::GameObject(std::string name) : name_(std::move(name)) {
+GameObject::GameObject(std::string name, size_t componentCapacity) : name_(std::move(name)) {
+  components_.reserve(componentCapacity < 1 ? 1 : componentCapacity);
   auto t = std::make_unique<Transform>();
   transform_ = t.get();
   t->gameObject_ = this;

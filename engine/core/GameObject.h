@@ -13,7 +13,8 @@ namespace eng {
 
 class GameObject final : public Object {
  public:
-  explicit GameObject(std::string name);
+  // componentCapacity: room for that many components (the transform included) from the start.
+  explicit GameObject(std::string name, size_t componentCapacity = 1);
   ~GameObject() override;
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;

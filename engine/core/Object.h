@@ -1,8 +1,11 @@
 #pragma once
 // Base of every engine object, and the weak reference that reads as null once its target is destroyed.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Assert.h"
@@ -14,15 +17,47 @@ namespace detail {
 struct Anchor {
   bool alive = true;
 };
+
+// Memory for engine objects and their anchors. A board is tens of thousands of small objects (every
+// segment is two game objects, their transforms, renderers, a collider and a script, each with an
+// anchor), built and freed together whenever a level starts or ends: blocks of a few sizes are kept on
+// per-thread free lists and handed out again, instead of going through the general heap each time.
+// The memory is kept for the next board, never returned. Sanitizer builds use the plain heap, so a
+// use after free is still caught.
+void* AllocateObject(std::size_t size);
+void FreeObject(void* p, std::size_t size) noexcept;
+
+template <class T>
+struct ObjectAllocator {
+  using value_type = T;
+  ObjectAllocator() = default;
+  template <class U>
+  ObjectAllocator(const ObjectAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocateObject(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeObject(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const ObjectAllocator<U>&) const { return true; }
+};
+
+inline std::shared_ptr<Anchor> MakeAnchor() { return std::allocate_shared<Anchor>(ObjectAllocator<Anchor>()); }
 }  // namespace detail
 
 class Object {
  public:
-  Object() : anchor_(std::make_shared<detail::Anchor>()) {}
+  Object() : anchor_(detail::MakeAnchor()) {}
   // A copy is a new object: it gets its own anchor, so refs to the original keep pointing there.
-  Object(const Object&) : anchor_(std::make_shared<detail::Anchor>()) {}
+  Object(const Object&) : anchor_(detail::MakeAnchor()) {}
   Object& operator=(const Object&) { return *this; }
   virtual ~Object() { anchor_->alive = false; }
+
+  // Every object (game objects, components) comes from the object memory above; over-aligned ones
+  // from the plain heap.
+  static void* operator new(std::size_t size) { return detail::AllocateObject(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { detail::FreeObject(p, size); }
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(p, size, align);
+  }
 
   const std::shared_ptr<detail::Anchor>& anchor() const { return anchor_; }
   // Marks the object as gone for every Ref before its memory is released.
@@ -78,13 +113,24 @@ Ref<T> RefCast(const Ref<U>& r) {
 }
 
 // Maps objects of a copied template to their copies, so references inside the copy point at the copy.
+// A flat list: a copied template holds a handful of objects, so a scan (or, for a large one, a binary
+// search once sorted) beats a hash map that allocates a node per object. Adding an object again
+// replaces its earlier copy.
 class RefRemap {
  public:
-  void Add(const Object* from, Object* to) { map_[from] = to; }
+  void Add(const Object* from, Object* to) {
+    entries_.emplace_back(from, to);
+    sorted_ = false;
+  }
+  void Clear() {
+    entries_.clear();
+    sorted_ = true;
+  }
+  void Reserve(size_t n) { entries_.reserve(n); }
   template <class T>
   void operator()(Ref<T>& r) const {
-    auto it = map_.find(static_cast<const Object*>(r.raw()));
-    if (r.raw() && it != map_.end()) r = Ref<T>(dynamic_cast<T*>(it->second));
+    if (!r.raw()) return;
+    if (Object* to = Find(static_cast<const Object*>(r.raw()))) r = Ref<T>(dynamic_cast<T*>(to));
   }
   template <class T>
   void operator()(std::vector<Ref<T>>& refs) const {
@@ -92,7 +138,9 @@ class RefRemap {
   }
 
  private:
-  std::unordered_map<const Object*, Object*> map_;
+  Object* Find(const Object* from) const;
+  mutable std::vector<std::pair<const Object*, Object*>> entries_;
+  mutable bool sorted_ = true;
 };
 
 }  // namespace eng

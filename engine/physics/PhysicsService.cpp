@@ -327,6 +327,7 @@ int CellMap::GetIndex(uint64_t key) {
   }
   table_[i] = static_cast<int>(cells_.size());
   cells_.push_back(Cell{key, {}});
+  cells_.back().slots.reserve(8);  // a cell on a board holds a few pieces; this saves its first regrowths
   return table_[i];
 }
 

@@ -1,0 +1,93 @@
+#include "Object.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace eng::detail {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+// Sizes are rounded up to 16 bytes, which keeps every block aligned for any ordinary type; larger
+// objects than kMaxPooled go to the heap.
+constexpr std::size_t kGranule = 16;
+constexpr std::size_t kMaxPooled = 512;
+constexpr std::size_t kClasses = kMaxPooled / kGranule;
+constexpr std::size_t kSlabBytes = 64 * 1024;
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Blocks are cut from slabs; a freed block goes on the list of the thread that frees it, so no list is
+// ever shared. Slabs are listed globally so the memory stays reachable (and never freed).
+struct Pool {
+  FreeBlock* free[kClasses] = {};
+  char* cursor = nullptr;
+  char* end = nullptr;
+};
+thread_local Pool t_pool;
+
+std::mutex& SlabMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+std::vector<void*>& Slabs() {
+  static std::vector<void*>* slabs = new std::vector<void*>;
+  return *slabs;
+}
+
+std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
+
+}  // namespace
+
+void* AllocateObject(std::size_t size) {
+  if (!kPooled || size == 0 || size > kMaxPooled) return ::operator new(size);
+  Pool& pool = t_pool;
+  const std::size_t c = ClassOf(size);
+  if (FreeBlock* b = pool.free[c]) {
+    pool.free[c] = b->next;
+    return b;
+  }
+  const std::size_t bytes = (c + 1) * kGranule;
+  if (static_cast<std::size_t>(pool.end - pool.cursor) < bytes) {
+    char* slab = static_cast<char*>(::operator new(kSlabBytes));
+    {
+      std::lock_guard lock(SlabMutex());
+      Slabs().push_back(slab);
+    }
+    pool.cursor = slab;
+    pool.end = slab + kSlabBytes;
+  }
+  void* p = pool.cursor;
+  pool.cursor += bytes;
+  return p;
+}
+
+void FreeObject(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kPooled || size == 0 || size > kMaxPooled) {
+    ::operator delete(p);
+    return;
+  }
+  Pool& pool = t_pool;
+  const std::size_t c = ClassOf(size);
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = pool.free[c];
+  pool.free[c] = b;
+}
+
+}  // namespace eng::detail
