@@ -217,6 +217,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
       height = std::max(1, static_cast<int>(static_cast<float>(height) * fit));
     }
   }
+#else
+  // The 2D renderer never tests depth: a canvas without a depth buffer saves the browser clearing one
+  // the size of the screen every frame.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 #endif
   w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
