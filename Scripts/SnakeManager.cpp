@@ -167,6 +167,7 @@ void SnakeManager::UpdateAllSegments() {
   // The segments share a parent: its world-to-local map is worked out once, not once per segment.
   const eng::Transform* parent = nullptr;
   eng::Affine2D toParent;
+  float parentRotation = 0;
   for (size_t i = 0; i < segments.size(); ++i) {
     SnakeBodySegment* seg = segments[i].get();
     if (!seg) continue;
@@ -179,6 +180,7 @@ void SnakeManager::UpdateAllSegments() {
       if (t->parent() != parent) {
         parent = t->parent();
         toParent = parent->LocalToWorld().Inverse();
+        parentRotation = parent->rotation();
       }
       t->SetLocalPosition(toParent.Apply(pos));
     }
@@ -188,7 +190,9 @@ void SnakeManager::UpdateAllSegments() {
     if (v == eng::Vector3{0, 0, 0}) continue;  // at the very end: keep the last facing
     const Direction dir = CalculateDirectionFromVector(v);
     seg->SetDirection(dir);
-    ApplyRotationToSegment(seg->gameObject(), dir);
+    // ApplyRotationToSegment, with the parent's world rotation worked out once per parent.
+    const float angle = GetRotationFromDirection(dir);
+    t->SetLocalRotation(t->parent() ? angle - parentRotation : angle);
   }
 }
 

@@ -5,14 +5,16 @@
 #include "CanvasGroup.h"
 #include "Graphic.h"
 #include "RectTransform.h"
+#include "UiKinds.h"
 
 namespace eng {
 
 bool Button::IsInteractable() const {
   if (!interactable) return false;
   for (Transform* t = transform(); t; t = t->parent())
-    for (auto* g : t->gameObject()->GetComponents<CanvasGroup>())
-      if (!g->interactable) return false;
+    for (const auto& c : t->gameObject()->components())
+      if ((ui::KindOf(c.get()) & ui::kKindGroup) && !static_cast<const CanvasGroup*>(c.get())->interactable)
+        return false;
   return true;
 }
 

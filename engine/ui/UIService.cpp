@@ -20,6 +20,7 @@
 #include "CanvasGroup.h"
 #include "RectTransform.h"
 #include "ScrollView.h"
+#include "UiKinds.h"
 
 namespace eng {
 
@@ -137,30 +138,8 @@ void UIService::Layout() {
   }
 }
 
-namespace {
-// Which of the kinds the layout looks for a component is; worked out once per component.
-enum LayoutKind : uint8_t {
-  kKindKnown = 1,
-  kKindRect = 2,
-  kKindCanvas = 4,
-  kKindGroup = 8,
-  kKindGraphic = 16,
-  kKindMask = 32,
-};
 
-uint8_t KindOf(const Component* c) {
-  uint8_t kind = c->serviceKind();
-  if (kind) return kind;
-  kind = kKindKnown;
-  if (ComponentCast<RectTransform>(c)) kind |= kKindRect;
-  if (ComponentCast<Canvas>(c)) kind |= kKindCanvas;
-  if (ComponentCast<CanvasGroup>(c)) kind |= kKindGroup;
-  if (ComponentCast<Graphic>(c)) kind |= kKindGraphic;
-  if (ComponentCast<RectMask>(c)) kind |= kKindMask;
-  c->SetServiceKind(kind);
-  return kind;
-}
-}  // namespace
+using namespace ui;
 
 void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, float sy, float tx, float ty, Walk w) {
   if (!go->activeInHierarchy() || go->pendingDestroy()) return;
