@@ -235,6 +235,9 @@ bool RenderService::EnsureWorldCache(int w, int h) {
   worldCacheW_ = w;
   worldCacheH_ = h;
   SDL_SetTextureBlendMode(worldCache_, SDL_BLENDMODE_NONE);
+  // Copied texel for texel: nearest sampling is exact and costs a software rasteriser a quarter of the
+  // texture reads of linear filtering.
+  SDL_SetTextureScaleMode(worldCache_, SDL_ScaleModeNearest);
   return true;
 }
 
