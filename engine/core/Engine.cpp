@@ -170,6 +170,7 @@ void Engine::Destroy(GameObject* go, float delay) {
     return;
   }
   go->pendingDestroy_ = true;
+  ++destroyMarks_;
   destroyQueue_.emplace_back(go);
 }
 
@@ -572,6 +573,7 @@ void Engine::UnloadSceneObjects() {
     if (!r->dontDestroyOnLoad_) doomed.push_back(r.get());
   for (GameObject* go : doomed) {
     go->pendingDestroy_ = true;
+    ++destroyMarks_;
     DestroyNow(go);
   }
   FlushDestroyQueue();

@@ -138,6 +138,9 @@ class Engine {
   void SetDrawOnlyWhenBusy(bool on) { drawOnlyWhenBusy_ = on; }
   bool drawOnlyWhenBusy() const { return drawOnlyWhenBusy_; }
   long framesDrawn() const { return framesDrawn_; }
+  // Objects marked for destruction, ever: the mark never comes off, so an unchanged count means no
+  // object has started going away since.
+  long destroyMarks() const { return destroyMarks_; }
   // Moves the clocks on by seconds of real time without running a frame (the sleep between frames).
   void AdvanceIdle(double seconds);
   TransformChanges& transformChanges() { return transformChanges_; }
@@ -232,6 +235,7 @@ class Engine {
   bool lastFrameBusy_ = true;
   bool drawOnlyWhenBusy_ = false;
   long framesDrawn_ = 0;
+  long destroyMarks_ = 0;
   struct BusySource {
     int id;
     std::function<bool()> busy;

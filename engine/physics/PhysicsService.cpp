@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <utility>
 
+#include "../core/Engine.h"
 #include "../core/GameObject.h"
 #include "../core/Log.h"
 #include "../core/Transform.h"
@@ -370,12 +372,29 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
   if (grid) {
     // Small moves usually stay within the same cells: nothing to do then.
     if (e.inGrid && x0 == e.cx0 && y0 == e.cy0 && x1 == e.cx1 && y1 == e.cy1) return;
-    Unplace(slot);
+    // A mover mostly shifts by one cell: it leaves only the cells it no longer reaches, stays listed
+    // in the ones it still does, and enters only the new ones.
+    const bool was = e.inGrid;
+    const int ox0 = e.cx0, oy0 = e.cy0, ox1 = e.cx1, oy1 = e.cy1, oh = oy1 - oy0 + 1;
+    int old[kMaxCellSpan * kMaxCellSpan];
+    if (was) {
+      std::copy(std::begin(e.cellIndex), std::end(e.cellIndex), old);
+      for (int x = ox0; x <= ox1; ++x)
+        for (int y = oy0; y <= oy1; ++y)
+          if (x < x0 || x > x1 || y < y0 || y > y1) EraseValue(cells_.At(old[(x - ox0) * oh + (y - oy0)]), slot);
+    } else {
+      Unplace(slot);  // out of the tree
+    }
     int n = 0;
     for (int x = x0; x <= x1; ++x)
       for (int y = y0; y <= y1; ++y) {
-        int index = cells_.GetIndex(CellKey(x, y));
-        cells_.At(index).push_back(slot);
+        int index;
+        if (was && x >= ox0 && x <= ox1 && y >= oy0 && y <= oy1) {
+          index = old[(x - ox0) * oh + (y - oy0)];
+        } else {
+          index = cells_.GetIndex(CellKey(x, y));
+          cells_.At(index).push_back(slot);
+        }
         e.cellIndex[n++] = index;
       }
     e.inGrid = true;
@@ -701,20 +720,39 @@ void PhysicsService::DetectContacts() {
   moved_.clear();
 }
 
-bool PhysicsService::Live(const Pending& p) const {
+bool PhysicsService::Registered(const Pending& p) const {
   Collider2D* a = p.a.get();
   Collider2D* b = p.b.get();
   if (!a || !b || a->world_ != this || b->world_ != this) return false;
   // Disabled and enabled again since: that is a new registration with contacts of its own.
-  if (slots_[static_cast<size_t>(a->slot_)].seq != p.seqA || slots_[static_cast<size_t>(b->slot_)].seq != p.seqB)
-    return false;
-  return !GoingAway(a->gameObject()) && !GoingAway(b->gameObject());
+  return slots_[static_cast<size_t>(a->slot_)].seq == p.seqA && slots_[static_cast<size_t>(b->slot_)].seq == p.seqB;
+}
+
+bool PhysicsService::Live(const Pending& p) const {
+  if (!Registered(p)) return false;
+  return !GoingAway(p.a.get()->gameObject()) && !GoingAway(p.b.get()->gameObject());
 }
 
 void PhysicsService::Deliver(std::vector<Pending>& events) {
+  const Engine* engine = Engine::HasCurrent() ? &Engine::Current() : nullptr;
   for (const Pending& ev : events) {
+    // Live's walk up both objects' parents (is either on its way out?) gives a new answer only after
+    // something was marked for destruction or moved under another parent: until then its last answer
+    // stands, and the cheap checks alone are made again before every call.
+    long seenMarks = -1, seenReparents = -1;
+    bool away = false;
+    auto live = [&] {
+      if (!engine || !changes_) return Live(ev);
+      if (!Registered(ev)) return false;
+      if (engine->destroyMarks() != seenMarks || changes_->reparents != seenReparents) {
+        away = GoingAway(ev.a.get()->gameObject()) || GoingAway(ev.b.get()->gameObject());
+        seenMarks = engine->destroyMarks();
+        seenReparents = changes_->reparents;
+      }
+      return !away;
+    };
     for (int side = 0; side < 2; ++side) {
-      if (!Live(ev)) break;
+      if (!live()) break;
       Collider2D* self = side == 0 ? ev.a.get() : ev.b.get();
       Collider2D* other = side == 0 ? ev.b.get() : ev.a.get();
       GameObject* go = self->gameObject();
@@ -722,7 +760,7 @@ void PhysicsService::Deliver(std::vector<Pending>& events) {
       // Index loop with the size read each time: a hook may add components. Every call may change
       // anything, so the pair is checked again before the next one.
       for (size_t k = 0; k < go->components().size(); ++k) {
-        if (!Live(ev)) break;
+        if (!live()) break;
         Component* comp = go->components()[k].get();
         if (!comp->enabled()) continue;
         if (ev.trigger)

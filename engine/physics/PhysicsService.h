@@ -169,6 +169,7 @@ class PhysicsService final : public EngineService {
   void DetectContacts();
   void Deliver(std::vector<Pending>& events);
   bool Live(const Pending& p) const;
+  bool Registered(const Pending& p) const;  // both colliders still registered as they were
   bool Reportable(Entry& a, Entry& b, bool& trigger);
   Rigidbody2D* BodyOf(Entry& e);
   void AddContact(int a, int b);
