@@ -430,8 +430,10 @@ bool RenderService::RenderFrame() {
   drawnCamera_ = SeeCamera();
   Color bg = cam ? cam->backgroundColor : Color::Black();
   SDL_Color c = ToSDL(bg);
+  // Cleared here without a camera; with one, the world's drawing clears unless it copies the kept
+  // layer over the whole target (clearing first would only fill every pixel twice).
   SDL_SetRenderDrawColor(target_, c.r, c.g, c.b, c.a);
-  SDL_RenderClear(target_);
+  if (!cam) SDL_RenderClear(target_);
 
   View view;
   lastView_.valid = false;
@@ -791,6 +793,9 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
     }
     keptHoldsAll_ = !drewOver;
   } else {
+    SDL_Color bg = ToSDL(background);
+    SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
+    SDL_RenderClear(target_);
     for (const Piece& piece : pieces)
       if (piece.visible) DrawPiece(piece, view, batch, lines);
   }
