@@ -1,5 +1,6 @@
 #include "Object.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -27,6 +28,10 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kMaxPooled = 512;
 constexpr std::size_t kClasses = kMaxPooled / kGranule;
 constexpr std::size_t kSlabBytes = 64 * 1024;
+// Small blocks of 8-byte alignment: classes of 8 bytes up to kMaxSmall.
+constexpr std::size_t kSmallGranule = 8;
+constexpr std::size_t kMaxSmall = 64;
+constexpr std::size_t kSmallClasses = kMaxSmall / kSmallGranule;
 
 struct FreeBlock {
   FreeBlock* next;
@@ -36,6 +41,7 @@ struct FreeBlock {
 // ever shared. Slabs are listed globally so the memory stays reachable (and never freed).
 struct Pool {
   FreeBlock* free[kClasses] = {};
+  FreeBlock* freeSmall[kSmallClasses] = {};
   char* cursor = nullptr;
   char* end = nullptr;
 };
@@ -52,18 +58,12 @@ std::vector<void*>& Slabs() {
 
 std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
-}  // namespace
-
-void* AllocateObject(std::size_t size) {
-  if (!kPooled || size == 0 || size > kMaxPooled) return ::operator new(size);
-  Pool& pool = t_pool;
-  const std::size_t c = ClassOf(size);
-  if (FreeBlock* b = pool.free[c]) {
-    pool.free[c] = b->next;
-    return b;
-  }
-  const std::size_t bytes = (c + 1) * kGranule;
-  if (static_cast<std::size_t>(pool.end - pool.cursor) < bytes) {
+// A block of `bytes` from the thread's current slab (a new slab when it is used up). The cursor stays
+// 8-byte aligned; a caller that needs 16 rounds it up first.
+void* Carve(Pool& pool, std::size_t bytes, std::size_t align) {
+  auto misalign = reinterpret_cast<std::uintptr_t>(pool.cursor) & (align - 1);
+  if (misalign && pool.cursor) pool.cursor += align - misalign;
+  if (!pool.cursor || static_cast<std::size_t>(pool.end - pool.cursor) < bytes) {
     char* slab = static_cast<char*>(::operator new(kSlabBytes));
     {
       std::lock_guard lock(SlabMutex());
@@ -75,6 +75,43 @@ void* AllocateObject(std::size_t size) {
   void* p = pool.cursor;
   pool.cursor += bytes;
   return p;
+}
+
+}  // namespace
+
+void* AllocateObject(std::size_t size) {
+  if (!kPooled || size == 0 || size > kMaxPooled) return ::operator new(size);
+  Pool& pool = t_pool;
+  const std::size_t c = ClassOf(size);
+  if (FreeBlock* b = pool.free[c]) {
+    pool.free[c] = b->next;
+    return b;
+  }
+  return Carve(pool, (c + 1) * kGranule, kGranule);
+}
+
+void* AllocateSmall(std::size_t size) {
+  if (!kPooled || size == 0 || size > kMaxSmall) return AllocateObject(size);
+  Pool& pool = t_pool;
+  const std::size_t c = (size + kSmallGranule - 1) / kSmallGranule - 1;
+  if (FreeBlock* b = pool.freeSmall[c]) {
+    pool.freeSmall[c] = b->next;
+    return b;
+  }
+  return Carve(pool, (c + 1) * kSmallGranule, kSmallGranule);
+}
+
+void FreeSmall(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (!kPooled || size == 0 || size > kMaxSmall) {
+    FreeObject(p, size);
+    return;
+  }
+  Pool& pool = t_pool;
+  const std::size_t c = (size + kSmallGranule - 1) / kSmallGranule - 1;
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = pool.freeSmall[c];
+  pool.freeSmall[c] = b;
 }
 
 void FreeObject(void* p, std::size_t size) noexcept {

@@ -26,6 +26,10 @@ struct Anchor {
 // use after free is still caught.
 void* AllocateObject(std::size_t size);
 void FreeObject(void* p, std::size_t size) noexcept;
+// The same for small blocks that need no more than 8-byte alignment (an anchor's shared block), cut
+// to the nearest 8 bytes rather than 16.
+void* AllocateSmall(std::size_t size);
+void FreeSmall(void* p, std::size_t size) noexcept;
 
 template <class T>
 struct ObjectAllocator {
@@ -33,8 +37,17 @@ struct ObjectAllocator {
   ObjectAllocator() = default;
   template <class U>
   ObjectAllocator(const ObjectAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
-  T* allocate(std::size_t n) { return static_cast<T*>(AllocateObject(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) noexcept { FreeObject(p, n * sizeof(T)); }
+  T* allocate(std::size_t n) {
+    if constexpr (alignof(T) <= 8) return static_cast<T*>(AllocateSmall(n * sizeof(T)));
+    return static_cast<T*>(AllocateObject(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if constexpr (alignof(T) <= 8) {
+      FreeSmall(p, n * sizeof(T));
+    } else {
+      FreeObject(p, n * sizeof(T));
+    }
+  }
   template <class U>
   bool operator==(const ObjectAllocator<U>&) const { return true; }
 };

@@ -374,16 +374,17 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
     if (e.inGrid && x0 == e.cx0 && y0 == e.cy0 && x1 == e.cx1 && y1 == e.cy1) return;
     // A mover mostly shifts by one cell: it leaves only the cells it no longer reaches, stays listed
     // in the ones it still does, and enters only the new ones.
-    const bool was = e.inGrid;
     const int ox0 = e.cx0, oy0 = e.cy0, ox1 = e.cx1, oy1 = e.cy1, oh = oy1 - oy0 + 1;
-    int old[kMaxCellSpan * kMaxCellSpan];
+    const bool indexed = (x1 - x0 + 1) * (y1 - y0 + 1) <= kIndexedCells;
+    const bool was = e.inGrid && indexed && (ox1 - ox0 + 1) * oh <= kIndexedCells;
+    int old[kIndexedCells];
     if (was) {
       std::copy(std::begin(e.cellIndex), std::end(e.cellIndex), old);
       for (int x = ox0; x <= ox1; ++x)
         for (int y = oy0; y <= oy1; ++y)
           if (x < x0 || x > x1 || y < y0 || y > y1) EraseValue(cells_.At(old[(x - ox0) * oh + (y - oy0)]), slot);
     } else {
-      Unplace(slot);  // out of the tree
+      Unplace(slot);  // out of the tree, or out of cells not indexed on the entry
     }
     int n = 0;
     for (int x = x0; x <= x1; ++x)
@@ -395,7 +396,7 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
           index = cells_.GetIndex(CellKey(x, y));
           cells_.At(index).push_back(slot);
         }
-        e.cellIndex[n++] = index;
+        if (indexed) e.cellIndex[n++] = index;
       }
     e.inGrid = true;
     e.cx0 = x0, e.cy0 = y0, e.cx1 = x1, e.cy1 = y1;
@@ -413,7 +414,13 @@ void PhysicsService::Unplace(int slot) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   if (e.inGrid) {
     int n = (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1);
-    for (int k = 0; k < n; ++k) EraseValue(cells_.At(e.cellIndex[k]), slot);
+    if (n <= kIndexedCells) {
+      for (int k = 0; k < n; ++k) EraseValue(cells_.At(e.cellIndex[k]), slot);
+    } else {
+      for (int x = e.cx0; x <= e.cx1; ++x)
+        for (int y = e.cy0; y <= e.cy1; ++y)
+          if (std::vector<int>* list = cells_.Find(CellKey(x, y))) EraseValue(*list, slot);
+    }
     e.inGrid = false;
   }
   if (e.proxy != b2_nullNode) {
@@ -466,7 +473,7 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
 
 void PhysicsService::ReindexCells() {
   for (Entry& e : slots_) {
-    if (!e.collider || !e.inGrid) continue;
+    if (!e.collider || !e.inGrid || (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1) > kIndexedCells) continue;
     int n = 0;
     for (int x = e.cx0; x <= e.cx1; ++x)
       for (int y = e.cy0; y <= e.cy1; ++y) e.cellIndex[n++] = cells_.IndexOf(CellKey(x, y));
@@ -581,16 +588,12 @@ void PhysicsService::SyncTransforms() {
 // ---------------------------------------------------------------- contacts
 
 Rigidbody2D* PhysicsService::BodyOf(Entry& e) {
-  if (e.bodyGeneration != bodyGeneration_) {
-    e.body = e.collider->attachedRigidbody();
-    e.bodyGeneration = bodyGeneration_;
-    // The broad phase's copy: a body that goes away, or any body enabled or disabled, starts a new
-    // generation, so a copy of the current one is never stale.
-    Broad& b = broad_[static_cast<size_t>(&e - slots_.data())];
-    b.body = e.body.get();
+  Broad& b = broad_[static_cast<size_t>(&e - slots_.data())];
+  if (b.bodyGeneration != bodyGeneration_) {
+    b.body = e.collider->attachedRigidbody();
     b.bodyGeneration = bodyGeneration_;
   }
-  return e.body.get();
+  return b.body;
 }
 
 bool PhysicsService::Reportable(Entry& a, Entry& b, bool& trigger) {
@@ -661,7 +664,7 @@ void PhysicsService::DetectContacts() {
         if (b2TestOverlap(box, near.box)) near_.push_back(j);
       };
       const int cellCount = (a.cx1 - a.cx0 + 1) * (a.cy1 - a.cy0 + 1);
-      if (a.inGrid && static_cast<size_t>(cellCount) <= cells_.size()) {
+      if (a.inGrid && cellCount <= kIndexedCells && static_cast<size_t>(cellCount) <= cells_.size()) {
         // The collider's own cells, in the order ForEachNear would walk them for its bounds.
         const uint32_t visit = NextVisit();
         for (int k = 0; k < cellCount; ++k)

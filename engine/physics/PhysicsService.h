@@ -102,6 +102,7 @@ class PhysicsService final : public EngineService {
   // cells around it.
   static constexpr float kCellOrigin = 0.25f;
   static constexpr int kMaxCellSpan = 3;
+  static constexpr int kIndexedCells = 4;
   struct Entry {
     Collider2D* collider = nullptr;  // null: a free slot
     const Transform* transform = nullptr;
@@ -120,18 +121,20 @@ class PhysicsService final : public EngineService {
     bool inGrid = false;      // in the grid cells [cx0, cx1] x [cy0, cy1]
     int cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
     // Those cells' indices in cells_, x outer and y inner, so neither a move nor a detection pass
-    // hashes its own cells again.
-    int cellIndex[kMaxCellSpan * kMaxCellSpan] = {};
+    // hashes its own cells again; kept for up to kIndexedCells cells (every piece square to the axes),
+    // a larger span is looked up by key.
+    int cellIndex[kIndexedCells] = {};
     ColliderKind kind = ColliderKind::Box;
-    uint32_t bodyGeneration = 0;  // 0: not looked up yet
-    Ref<Rigidbody2D> body;
     std::vector<int> contacts;  // slots of the colliders this one touches
   };
   // What the broad phase reads for each candidate, packed apart from the rest of the entry so a query
   // walks a short array instead of pulling in whole entries.
   struct Broad {
     b2AABB box{};
-    const Rigidbody2D* body = nullptr;  // the entry's body as BodyOf last found it, in generation bodyGeneration
+    // The collider's body as BodyOf last found it, in generation bodyGeneration (0: not looked up yet).
+    // A body that goes away, and any body enabled or disabled, starts a new generation, so the pointer
+    // of the current generation is never stale.
+    Rigidbody2D* body = nullptr;
     mutable uint32_t visit = 0;  // last query that saw it, so a collider in several cells counts once
     uint32_t done = 0;           // the detection pass that handled it
     uint32_t bodyGeneration = 0;
