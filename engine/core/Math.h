@@ -125,7 +125,9 @@ inline void SinCosDegrees(float degrees, float& s, float& c) {
     return;
   }
   float quarters = degrees / 90.0f;
-  if (quarters == std::floor(quarters) && std::fabs(quarters) < 1e7f) {
+  // A whole number of quarter turns (truncation in place of floor(): the same test, without the
+  // library call, for every value this range lets through).
+  if (std::fabs(quarters) < 1e7f && quarters == static_cast<float>(static_cast<long long>(quarters))) {
     static constexpr float kSin[4] = {0, 1, 0, -1};
     static constexpr float kCos[4] = {1, 0, -1, 0};
     int q = static_cast<int>(static_cast<long long>(quarters) % 4);
