@@ -108,9 +108,21 @@ cmake_lib() {
   touch "$deps/.built-$name"
 }
 
+# Applies one of our patches (web/patches/) to an unpacked source once; the library it belongs to is built
+# again after a patch is applied.
+patch_source() {
+  local package="$1" lib="$2" file="$root/web/patches/$3" dir
+  dir="$(src_dir "$package")"
+  if patch -d "$dir" -p1 -R -f -s --dry-run <"$file" >/dev/null 2>&1; then return 0; fi  # already in
+  log "patching $package: $3"
+  patch -d "$dir" -p1 -f -s <"$file" || { echo "build-web: $3 does not apply to $dir" >&2; exit 1; }
+  rm -f "$deps/.built-$lib"
+}
+
 build_deps() {
   mkdir -p "$deps" "$web/deps-build"
   fetch_sources
+  patch_source libsdl2 SDL2 libsdl2-webgl-target-without-status-query.patch
   cmake_lib SDL2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
   cmake_lib freetype "$(src_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON

@@ -25,6 +25,7 @@ PACKAGES=(
 WEB_PACKAGES=(
   emscripten ninja-build cmake  # the WebAssembly compiler (its system libraries come prebuilt)
   dpkg-dev                      # apt-get source: unpacks the libraries' Debian source packages
+  patch                         # applies web/patches/ to those sources
   debian-archive-keyring        # checks the source lists fetched with build-web.sh's own apt configuration
   chromium                      # the real browser the web test drives (headless)
   python3                       # scripts/serve-web.sh serves the page with python3 -m http.server

@@ -425,6 +425,8 @@ async function measure() {
     await sleep(150);
   }
   await shot("lv850-running.png");
+  const probeCost = await page.evaluate(() => { const t = performance.now(); for (let i = 0; i < 5; i++) serpentineProbe("", true); return (performance.now() - t) / 5; });
+  console.log(`  one probe with the free snakes worked out: ${probeCost.toFixed(2)} ms on the page's thread`);
   const times = await page.evaluate(() => frameTimes.slice(1));
   // Only intervals after a frame that left something moving: the others include idle time.
   const intervals = times.map((t) => t[0]).filter((t) => t >= 0).sort((a, b) => a - b);
