@@ -411,6 +411,7 @@ async function measure() {
   await shot("lv850.png");
   await page.evaluate(() => { frameTimes.length = 0; });
   const seconds = Number(process.env.MEASURE_SECONDS || 20);
+  const tapEvery = Number(process.env.MEASURE_TAP_MS || 150);
   const until = Date.now() + seconds * 1000;
   let taps = 0;
   while (Date.now() < until) {
@@ -422,7 +423,7 @@ async function measure() {
       await tap(s.x, s.y);
       taps++;
     }
-    await sleep(150);
+    await sleep(tapEvery);
   }
   await shot("lv850-running.png");
   const probeCost = await page.evaluate(() => { const t = performance.now(); for (let i = 0; i < 5; i++) serpentineProbe("", true); return (performance.now() - t) / 5; });
