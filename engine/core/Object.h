@@ -68,8 +68,9 @@ class Object {
   static void* operator new(std::size_t size) { return detail::AllocateObject(size); }
   static void operator delete(void* p, std::size_t size) noexcept { detail::FreeObject(p, size); }
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-  static void operator delete(void* p, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(p, size, align);
+  static void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+    // The unsized form: clang offers the sized global one only with -fsized-deallocation.
+    ::operator delete(p, align);
   }
 
   const std::shared_ptr<detail::Anchor>& anchor() const { return anchor_; }
