@@ -713,8 +713,22 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
     keptCount_ = stillKept;
     if (x0 < x1 && y0 < y1) keep = RepairKeptLayer(x0, y0, x1, y1, boxPiece, view, batch, background, lines);
   }
-  // Drawn afresh when it no longer holds, or when many pieces outside it have come to rest.
-  const bool rebuild = mayKeep && (!keep || standingOutside > std::max(kMinKeptPieces, keptCount_ / 8)) &&
+  // A piece that has come to rest outside the layer but should lie under some of it (the backdrop, when
+  // the layer was drawn while it still moved) would make every frame draw everything in order.
+  bool buriedAtRest = false;
+  if (keep && standingOutside > 0) {
+    for (const Piece& piece : pieces) {
+      const Entry& e = drawables_[piece.entry];
+      if (piece.visible && !e.kept && piece.key == e.drawnKey && KeptLayerHides(piece)) {
+        buriedAtRest = true;
+        break;
+      }
+    }
+  }
+  // Drawn afresh when it no longer holds, when a piece at rest lies buried under it, or when many pieces
+  // outside it have come to rest.
+  const bool rebuild = mayKeep &&
+                       (!keep || buriedAtRest || standingOutside > std::max(kMinKeptPieces, keptCount_ / 8)) &&
                        standing > 0 &&
                        (standing == pieces.size() || (standing >= kMinKeptPieces && 2 * standing >= pieces.size()));
   if (rebuild && EnsureWorldCache(w0, h0) && SDL_SetRenderTarget(target_, worldCache_) == 0) {

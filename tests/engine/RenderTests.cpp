@@ -359,6 +359,26 @@ TEST_F(KeptLayerTest, APieceThatShouldLieUnderAStandingOneMakesTheFrameDrawEvery
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.4f, 2.4f}), kGrey)) << "the cell stays on top";
 }
 
+TEST_F(KeptLayerTest, APieceThatComesToRestUnderTheBoardJoinsTheLayer) {
+  BuildBoard();
+  RenderProbe probe(engine());
+  // A backdrop under everything, still settling when the board first stands.
+  SpriteRenderer* backdrop = AddSquare("Backdrop", {0, 0}, {20, 20}, kBlue, -100);
+  Step();
+  backdrop->transform()->SetPosition({0.1f, 0});
+  Step();  // the board is kept; the backdrop moved, so it is not, and lying under it, it is drawn in order
+  ASSERT_TRUE(stats().keptLayerRebuilt);
+  EXPECT_FALSE(stats().worldFromKeptLayer);
+  // At rest now, but under every cell: without it in the layer each frame would draw everything.
+  Step();
+  EXPECT_TRUE(stats().keptLayerRebuilt);
+  EXPECT_EQ(stats().keptPieces, 82);
+  ExpectSameAsFullDraw(probe);
+  Step();
+  EXPECT_TRUE(stats().worldFromKeptLayer);
+  EXPECT_EQ(stats().sprites, 0);
+}
+
 TEST_F(KeptLayerTest, AStandingPieceThatChangesOrGoesLeavesTheLayerAtOnce) {
   BuildBoard();
   RenderProbe probe(engine());
