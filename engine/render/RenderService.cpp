@@ -82,6 +82,11 @@ uint64_t ViewKeyOf(float cx, float cy, float cosr, float sinr, float ppu, float 
   return k.h;
 }
 
+// A bounding box that misses the target (or is not a number at all).
+bool OffTarget(float x0, float y0, float x1, float y1, float w, float h) {
+  return x1 < 0 || y1 < 0 || x0 > w || y0 > h || !std::isfinite(x0 + y0 + x1 + y1);
+}
+
 bool BoxesOverlap(float ax0, float ay0, float ax1, float ay1, float bx0, float by0, float bx1, float by1) {
   return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
 }
@@ -192,6 +197,26 @@ class RenderService::Batcher {
   bool reported_ = false;
 };
 
+// One piece of the world as this frame draws it: its place in the drawing order, its geometry in
+// target pixels, and a key of how it looks.
+struct RenderService::Piece {
+  int layer, order;
+  uint64_t texture, serial;
+  DrawableKind kind;
+  Component* c;
+  size_t entry;         // index in drawables_
+  bool visible = false;  // something of it lands on the target
+  SDL_Texture* sdl = nullptr;
+  SDL_FPoint px[4], uv[4];
+  SDL_Color color{};
+  int line = -1;  // index of its points in the frame's line list
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounding box in pixels
+  // Where it can change pixels: a sprite's inked part (its transparent margins left out), else its box.
+  SDL_FPoint ink[4]{};
+  bool inkless = false;  // changes no pixel at all
+  uint64_t key = 0;
+};
+
 RenderService::RenderService() : lifetime_(std::make_shared<int>(0)) {
   // Frame pacing: a camera zoom or colour change and live debug shapes are something to draw.
   if (Engine::HasCurrent())
@@ -239,6 +264,22 @@ bool RenderService::EnsureWorldCache(int w, int h) {
   // texture reads of linear filtering.
   SDL_SetTextureScaleMode(worldCache_, SDL_ScaleModeNearest);
   return true;
+}
+
+template <class Visit>
+void RenderService::ForKeptCells(float x0, float y0, float x1, float y1, Visit&& visit) const {
+  const int cx0 = std::clamp(static_cast<int>(x0 / kKeptCell), 0, keptGridW_ - 1);
+  const int cy0 = std::clamp(static_cast<int>(y0 / kKeptCell), 0, keptGridH_ - 1);
+  const int cx1 = std::clamp(static_cast<int>(x1 / kKeptCell), 0, keptGridW_ - 1);
+  const int cy1 = std::clamp(static_cast<int>(y1 / kKeptCell), 0, keptGridH_ - 1);
+  for (int y = cy0; y <= cy1; ++y)
+    for (int x = cx0; x <= cx1; ++x) visit(static_cast<size_t>(y) * keptGridW_ + x);
+}
+
+void RenderService::ResetDrawState() {
+  SDL_RenderSetViewport(target_, nullptr);
+  SDL_RenderSetClipRect(target_, nullptr);
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
 }
 
 int RenderService::AddOverlay(OverlayPass pass) {
@@ -422,9 +463,7 @@ bool RenderService::RenderFrame() {
   stats_ = {};
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(target_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-  SDL_RenderSetViewport(target_, nullptr);
-  SDL_RenderSetClipRect(target_, nullptr);
-  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  ResetDrawState();
 
   Camera* cam = Camera::main();
   drawnCamera_ = SeeCamera();
@@ -472,9 +511,7 @@ bool RenderService::RenderFrame() {
     OverlayPass pass = overlays_[i].second;  // a copy: the pass may remove itself
     if (!pass) continue;
     pass(target_);
-    SDL_RenderSetViewport(target_, nullptr);
-    SDL_RenderSetClipRect(target_, nullptr);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    ResetDrawState();
   }
   overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [](const auto& o) { return !o.second; }),
                   overlays_.end());
@@ -486,29 +523,10 @@ bool RenderService::RenderFrame() {
   return true;
 }
 
-// One piece of the world as this frame draws it: its place in the drawing order, its geometry in
-// target pixels, and a key of how it looks.
-struct RenderService::Piece {
-  int layer, order;
-  uint64_t texture, serial;
-  DrawableKind kind;
-  Component* c;
-  size_t entry;         // index in drawables_
-  bool visible = false;  // something of it lands on the target
-  SDL_Texture* sdl = nullptr;
-  SDL_FPoint px[4], uv[4];
-  SDL_Color color{};
-  int line = -1;  // index of its points in the frame's line list
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // bounding box in pixels
-  // Where it can change pixels: a sprite's inked part (its transparent margins left out), else its box.
-  SDL_FPoint ink[4]{};
-  bool inkless = false;  // changes no pixel at all
-  uint64_t key = 0;
-};
-
-
 void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, uint64_t viewKey, Color background) {
-  std::vector<Piece> pieces;
+  // Kept from frame to frame so that a board of thousands of pieces allocates nothing here.
+  std::vector<Piece>& pieces = framePieces_;
+  pieces.clear();
   pieces.reserve(drawables_.size());
   size_t w = 0;
   for (size_t i = 0; i < drawables_.size(); ++i) {
@@ -577,9 +595,6 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
     }
     return lastSdl;
   };
-  auto offScreen = [&](float x0, float y0, float x1, float y1) {
-    return x1 < 0 || y1 < 0 || x0 > view.w || y0 > view.h || !std::isfinite(x0 + y0 + x1 + y1);
-  };
   LinePoints lines;
   for (Piece& piece : pieces) {
     KeyHash key;
@@ -597,7 +612,7 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
         piece.y0 = b.y;
         piece.x1 = b.x + b.width;
         piece.y1 = b.y + b.height;
-        if (offScreen(piece.x0, piece.y0, piece.x1, piece.y1)) break;
+        if (OffTarget(piece.x0, piece.y0, piece.x1, piece.y1, view.w, view.h)) break;
         piece.sdl = textureOf(s->sprite->texture);
         if (!piece.sdl) break;
         SpriteUVs(*s->sprite, piece.uv);
@@ -685,7 +700,8 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
   // hidden leave it: the place where they lay is drawn again from the kept pieces that remain there.
   const int w0 = static_cast<int>(view.w), h0 = static_cast<int>(view.h);
   bool keep = mayKeep && worldCacheValid_ && keptViewKey_ == viewKey && worldCacheW_ == w0 && worldCacheH_ == h0;
-  std::vector<const Piece*> boxPiece(keep ? keptBoxes_.size() : 0, nullptr);
+  std::vector<const Piece*>& boxPiece = keptBoxPieces_;
+  boxPiece.assign(keep ? keptBoxes_.size() : 0, nullptr);
   size_t stillKept = 0, standing = 0, standingOutside = 0;
   for (const Piece& piece : pieces) {
     Entry& e = drawables_[piece.entry];
@@ -732,9 +748,7 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
                        standing > 0 &&
                        (standing == pieces.size() || (standing >= kMinKeptPieces && 2 * standing >= pieces.size()));
   if (rebuild && EnsureWorldCache(w0, h0) && SDL_SetRenderTarget(target_, worldCache_) == 0) {
-    SDL_RenderSetViewport(target_, nullptr);
-    SDL_RenderSetClipRect(target_, nullptr);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    ResetDrawState();
     SDL_Color bg = ToSDL(background);
     SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(target_);
@@ -761,18 +775,11 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
         box.ink[2 * i + 1] = piece.ink[i].y;
       }
       keptBoxes_.push_back(box);
-      const int cx0 = std::clamp(static_cast<int>(piece.x0 / kKeptCell), 0, keptGridW_ - 1);
-      const int cy0 = std::clamp(static_cast<int>(piece.y0 / kKeptCell), 0, keptGridH_ - 1);
-      const int cx1 = std::clamp(static_cast<int>(piece.x1 / kKeptCell), 0, keptGridW_ - 1);
-      const int cy1 = std::clamp(static_cast<int>(piece.y1 / kKeptCell), 0, keptGridH_ - 1);
-      for (int y = cy0; y <= cy1; ++y)
-        for (int x = cx0; x <= cx1; ++x) keptGrid_[static_cast<size_t>(y) * keptGridW_ + x].push_back(index);
+      ForKeptCells(piece.x0, piece.y0, piece.x1, piece.y1, [&](size_t cell) { keptGrid_[cell].push_back(index); });
     }
     batch.Flush();
     SDL_SetRenderTarget(target_, nullptr);
-    SDL_RenderSetViewport(target_, nullptr);
-    SDL_RenderSetClipRect(target_, nullptr);
-    SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+    ResetDrawState();
     worldCacheValid_ = true;
     keptViewKey_ = viewKey;
     keep = true;
@@ -840,49 +847,40 @@ bool RenderService::RepairKeptLayer(float x0, float y0, float x1, float y1, cons
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
   // The kept pieces there, in the order they were kept (which is drawing order).
   std::vector<uint32_t> there;
-  const int cx0 = std::clamp(clip.x / static_cast<int>(kKeptCell), 0, keptGridW_ - 1);
-  const int cy0 = std::clamp(clip.y / static_cast<int>(kKeptCell), 0, keptGridH_ - 1);
-  const int cx1 = std::clamp((clip.x + clip.w) / static_cast<int>(kKeptCell), 0, keptGridW_ - 1);
-  const int cy1 = std::clamp((clip.y + clip.h) / static_cast<int>(kKeptCell), 0, keptGridH_ - 1);
-  for (int y = cy0; y <= cy1; ++y)
-    for (int x = cx0; x <= cx1; ++x)
-      for (uint32_t index : keptGrid_[static_cast<size_t>(y) * keptGridW_ + x]) {
-        const KeptBox& k = keptBoxes_[index];
-        if (k.live && BoxesOverlap(k.x0, k.y0, k.x1, k.y1, static_cast<float>(clip.x), static_cast<float>(clip.y),
-                                   static_cast<float>(clip.x + clip.w), static_cast<float>(clip.y + clip.h)))
-          there.push_back(index);
-      }
+  const float cx0 = static_cast<float>(clip.x), cy0 = static_cast<float>(clip.y);
+  const float cx1 = static_cast<float>(clip.x + clip.w), cy1 = static_cast<float>(clip.y + clip.h);
+  ForKeptCells(cx0, cy0, cx1, cy1, [&](size_t cell) {
+    for (uint32_t index : keptGrid_[cell]) {
+      const KeptBox& k = keptBoxes_[index];
+      if (k.live && BoxesOverlap(k.x0, k.y0, k.x1, k.y1, cx0, cy0, cx1, cy1)) there.push_back(index);
+    }
+  });
   std::sort(there.begin(), there.end());
   there.erase(std::unique(there.begin(), there.end()), there.end());
   for (uint32_t index : there)
     if (boxPiece[index]) DrawPiece(*boxPiece[index], view, batch, lines);
   batch.Flush();
   SDL_SetRenderTarget(target_, nullptr);
-  SDL_RenderSetViewport(target_, nullptr);
-  SDL_RenderSetClipRect(target_, nullptr);
-  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+  ResetDrawState();
   stats_.keptLayerRepaired = true;
   return true;
 }
 
 bool RenderService::KeptLayerHides(const Piece& piece) const {
   if (keptGrid_.empty() || piece.inkless) return false;
-  const int cx0 = std::clamp(static_cast<int>(piece.x0 / kKeptCell), 0, keptGridW_ - 1);
-  const int cy0 = std::clamp(static_cast<int>(piece.y0 / kKeptCell), 0, keptGridH_ - 1);
-  const int cx1 = std::clamp(static_cast<int>(piece.x1 / kKeptCell), 0, keptGridW_ - 1);
-  const int cy1 = std::clamp(static_cast<int>(piece.y1 / kKeptCell), 0, keptGridH_ - 1);
-  for (int y = cy0; y <= cy1; ++y)
-    for (int x = cx0; x <= cx1; ++x)
-      for (uint32_t index : keptGrid_[static_cast<size_t>(y) * keptGridW_ + x]) {
-        const KeptBox& k = keptBoxes_[index];
-        if (!k.live) continue;
-        const bool above = k.layer != piece.layer ? k.layer > piece.layer : k.order > piece.order;
-        if (above && BoxesOverlap(k.x0, k.y0, k.x1, k.y1, piece.x0, piece.y0, piece.x1, piece.y1) &&
-            QuadsOverlap(reinterpret_cast<const SDL_FPoint*>(k.ink), piece.ink))
-          return true;
-      }
-  return false;
+  bool hidden = false;
+  ForKeptCells(piece.x0, piece.y0, piece.x1, piece.y1, [&](size_t cell) {
+    for (uint32_t index : keptGrid_[cell]) {
+      const KeptBox& k = keptBoxes_[index];
+      if (hidden || !k.live) continue;
+      const bool above = k.layer != piece.layer ? k.layer > piece.layer : k.order > piece.order;
+      hidden = above && BoxesOverlap(k.x0, k.y0, k.x1, k.y1, piece.x0, piece.y0, piece.x1, piece.y1) &&
+               QuadsOverlap(reinterpret_cast<const SDL_FPoint*>(k.ink), piece.ink);
+    }
+  });
+  return hidden;
 }
+
 
 void RenderService::DrawPiece(const Piece& piece, const View& view, Batcher& batch, const LinePoints& lines) {
   switch (piece.kind) {
@@ -925,9 +923,7 @@ void RenderService::DrawPiece(const Piece& piece, const View& view, Batcher& bat
         SDL_FPoint px[4] = {view.Px(p.position.x - hx, p.position.y - hy), view.Px(p.position.x + hx, p.position.y - hy),
                             view.Px(p.position.x + hx, p.position.y + hy), view.Px(p.position.x - hx, p.position.y + hy)};
         Rect b = Rect::Bounding(px, 4);
-        if (b.x + b.width < 0 || b.y + b.height < 0 || b.x > view.w || b.y > view.h ||
-            !std::isfinite(b.x + b.y + b.width + b.height))
-          continue;
+        if (OffTarget(b.x, b.y, b.x + b.width, b.y + b.height, view.w, view.h)) continue;
         batch.Quad(px, uv, ToSDL(col));
         ++stats_.particles;
       }

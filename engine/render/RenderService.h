@@ -134,6 +134,9 @@ class RenderService final : public EngineService {
   using LinePoints = std::vector<std::vector<render::PolyPoint>>;
   void DrawWorld(const View& view, Batcher& batch, bool mayKeep, uint64_t viewKey, Color background);
   bool KeptLayerHides(const Piece& piece) const;
+  // Calls visit with the index in keptGrid_ of every cell the box (pixels) touches.
+  template <class Visit>
+  void ForKeptCells(float x0, float y0, float x1, float y1, Visit&& visit) const;
   bool RepairKeptLayer(float x0, float y0, float x1, float y1, const std::vector<const Piece*>& boxPiece,
                        const View& view, Batcher& batch, Color background, const LinePoints& lines);
   void DrawPiece(const Piece& piece, const View& view, Batcher& batch, const LinePoints& lines);
@@ -162,12 +165,16 @@ class RenderService final : public EngineService {
     float ink[8];  // the corners (x, y) of where it changes pixels (see Piece)
   };
   std::vector<KeptBox> keptBoxes_;
+  std::vector<Piece> framePieces_;             // this frame's pieces in drawing order (scratch)
+  std::vector<const Piece*> keptBoxPieces_;   // this frame's piece for each kept box (scratch)
   // Kept boxes by 64-pixel cell, for the overlap check.
   std::vector<std::vector<uint32_t>> keptGrid_;
   int keptGridW_ = 0, keptGridH_ = 0;
   bool targetTextures_ = false;  // the target can draw into textures
   bool inFrameRender_ = false;   // RenderFrame called by OnRender, inside the engine's frame
   bool EnsureWorldCache(int w, int h);
+  // The whole target, no clip, ordinary blending: the state every pass starts from.
+  void ResetDrawState();
   void DropWorldCache();
   bool present_ = true;
   std::vector<Entry> drawables_;
