@@ -11,5 +11,7 @@ class TutorialPanel : public eng::Behaviour<TutorialPanel, BasePanel> {
   void Hide() override;
   // Fades the hand out with the board it points into, leaving the panel on, so the next build of level 1
   // shows it again (quitting level 1 to the home screen before any tap must not leave the hand over home).
-  void FadeOutWithBoard() { BasePanel::Hide(); }
+  // The fade starts from the opacity the panel has now: a panel already unseen (every level but the
+  // first) stays unseen, so its hand does not flash up and probe every snake of the board being cleared.
+  void FadeOutWithBoard();
 };

@@ -440,7 +440,15 @@ TEST_F(HomeTest, TutorialIsNotShownOnOtherLevels) {
   StartGameScene();
   PlayFromHome();
   StepSeconds(0.4f);
-  EXPECT_EQ(registry()->TutorialPanel()->canvasGroup->alpha, 0);
+  eng::CanvasGroup* group = registry()->TutorialPanel()->canvasGroup.get();
+  EXPECT_EQ(group->alpha, 0);
+  // Clearing the board fades the hand out with it; a hand that was never shown must not flash up for
+  // that fade (nor point into the board, which makes it probe every snake) in any frame.
+  gameManager()->Restart();
+  for (int frame = 0; frame < 30; ++frame) {
+    Step(1);
+    ASSERT_EQ(group->alpha, 0) << "frame " << frame << " after the restart";
+  }
 }
 
 // Levels go on without end: long numbers shrink to stay on their nodes, and the play button's "Play" and
