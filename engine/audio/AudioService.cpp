@@ -37,6 +37,8 @@ AudioService::AudioService() {
       subsystemStarted_ = false;
     } else {
       Mix_AllocateChannels(kMixerChannels);
+      Uint16 format = 0;
+      if (Mix_QuerySpec(&deviceRate_, &format, &deviceChannels_) != 0) deviceS16_ = format == AUDIO_S16SYS;
       channelVoice_.assign(kMixerChannels, 0);
       deviceOpen_ = true;
       g_deviceHeld = true;
@@ -91,6 +93,17 @@ float AudioService::MainPosition(const AudioSource& source) const {
 Mix_Chunk* AudioService::ChunkFor(const AudioClipPtr& clip) {
   auto it = chunks_.find(clip->id());
   if (it != chunks_.end()) return it->second.chunk;
+  const size_t bytes = clip->samples().size() * sizeof(int16_t);
+  if (deviceS16_ && clip->sampleRate() == deviceRate_ && clip->channels() == deviceChannels_ &&
+      bytes <= 0xffffffffu) {
+    // Interleaved 16-bit samples in the machine's byte order at the device's rate and channel count
+    // are what the mixer plays: the chunk reads the clip's memory (the mixer never writes into it).
+    auto* data = reinterpret_cast<Uint8*>(const_cast<int16_t*>(clip->samples().data()));
+    if (Mix_Chunk* chunk = Mix_QuickLoad_RAW(data, static_cast<Uint32>(bytes))) {
+      chunks_.emplace(clip->id(), CachedChunk{clip, clip, chunk});
+      return chunk;
+    }
+  }
   std::vector<uint8_t> wav = clip->ToWav();
   // The loader converts to the device format and copies the data, so the buffer may go afterwards.
   Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
@@ -98,7 +111,7 @@ Mix_Chunk* AudioService::ChunkFor(const AudioClipPtr& clip) {
     Log::Warning("Audio clip {0} could not be loaded: {1}", clip->name(), Mix_GetError());
     return nullptr;
   }
-  chunks_.emplace(clip->id(), CachedChunk{clip, chunk});
+  chunks_.emplace(clip->id(), CachedChunk{clip, nullptr, chunk});
   return chunk;
 }
 
@@ -233,7 +246,7 @@ void AudioService::OnBeginFrame() {
 
 void AudioService::PruneChunks() {
   for (auto it = chunks_.begin(); it != chunks_.end();) {
-    if (!it->second.clip.expired()) {
+    if (!it->second.Released()) {
       ++it;
       continue;
     }

@@ -98,11 +98,21 @@ class AudioService final : public EngineService {
   std::vector<Voice> voices_;
   uint64_t nextVoiceId_ = 1;
   std::vector<uint64_t> channelVoice_;  // per mixer channel, the voice on it (0: none)
+  // A clip already in the device's format is played from its own samples (no converted copy, which
+  // for the music would be megabytes); the cache then holds the clip itself, so its samples stay put
+  // for as long as a channel may read them, and lets go once nobody else holds it and it is silent.
+  // Any other clip is converted into a chunk of the mixer's own, and the cache only watches the clip.
   struct CachedChunk {
     std::weak_ptr<const AudioClip> clip;
+    AudioClipPtr borrowed;  // set when the chunk reads the clip's samples
     Mix_Chunk* chunk = nullptr;
+    bool Released() const { return borrowed ? borrowed.use_count() == 1 : clip.expired(); }
   };
   std::unordered_map<uint64_t, CachedChunk> chunks_;  // by clip id
+  // The device's format as opened (the mixer may have been given another rate or channel count).
+  int deviceRate_ = 0;
+  int deviceChannels_ = 0;
+  bool deviceS16_ = false;
   std::vector<AudioPlayRecord> playLog_;
   long long playCount_ = 0;
 };

@@ -111,6 +111,52 @@ TEST_F(AudioTest, DummyDriverOpensTheDeviceAndVoicesReachMixerChannels) {
   EXPECT_FALSE(log_.HasContaining(Log::Level::Warning, "Audio device unavailable"));
 }
 
+// A clip already in the device's format (the music: stereo at the device rate) is played from its
+// own samples rather than from a converted copy; the chunk then keeps the clip alive for as long as a
+// mixer channel may still read it, even after the voice has ended on the engine clock. Other clips
+// (mono sound effects) are converted into chunks of the mixer's own.
+TEST_F(AudioTest, ClipsInTheDeviceFormatPlayFromTheirOwnSamplesWhichOutliveEveryChannelReadingThem) {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
+  ASSERT_TRUE(audio().deviceOpen()) << audio().deviceError();
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  ASSERT_NE(Mix_QuerySpec(&rate, &format, &channels), 0);
+  ASSERT_EQ(rate, 44100);
+  ASSERT_EQ(format, AUDIO_S16SYS);
+  AudioSource* src = MakeSource();
+  auto playingChannel = [] {  // the test's only voice
+    for (int ch = 0; ch < AudioService::kMixerChannels; ++ch)
+      if (Mix_Playing(ch)) return ch;
+    return -1;
+  };
+  for (int clipChannels : {1, 2}) {
+    SCOPED_TRACE(clipChannels);
+    AudioClipPtr clip = ToneClip("Tone", 0.25f, clipChannels);
+    std::weak_ptr<const AudioClip> watch = clip;
+    src->PlayOneShot(clip);
+    const int ch = playingChannel();
+    ASSERT_EQ(audio().activeVoiceCount(), 1);
+    ASSERT_GE(ch, 0);
+    const bool borrowed = Mix_GetChunk(ch)->abuf == reinterpret_cast<const Uint8*>(clip->samples().data());
+    EXPECT_EQ(borrowed, clipChannels == channels);
+    // The channel is held (paused) past the clip's end on the engine clock, then let go.
+    Mix_Pause(ch);
+    clip.reset();
+    Step(30);
+    EXPECT_EQ(audio().activeVoiceCount(), 0);
+    ASSERT_TRUE(Mix_Playing(ch));
+    if (borrowed) {
+      EXPECT_FALSE(watch.expired()) << "the channel still reads the clip's samples";
+    } else {
+      EXPECT_TRUE(watch.expired()) << "the converted chunk needs nothing of the clip";
+    }
+    Mix_HaltChannel(ch);
+    Step();
+    EXPECT_TRUE(watch.expired());
+  }
+}
+
 TEST_F(AudioTest, PlayLogRecordsClipSourceVolumeMuteAndKind) {
   AudioSource* music = MakeSource("Music");
   AudioSource* sfx = MakeSource("Effects");
