@@ -89,6 +89,9 @@ eng::Vector3 BoardManager::CellToWorld(int x, int y, int width, int height) cons
 // --- building -----------------------------------------------------------------------------------------
 
 void BoardManager::Init() {
+  // A board still standing goes first: building over it would leave its snakes on the grid, in the
+  // new snakes' way and counted with them.
+  if (boardContainer || nodeContainer || !snakes.empty()) ClearBoard();
   eng::GameObject* board = gameObject();
   eng::GameObject* container = eng::CreateGameObject("BoardContainer", board->transform());
   container->transform()->SetLocalPosition({0, 0, 0});

@@ -140,9 +140,9 @@ int main(int argc, char** argv) {
     std::printf("sounds_ready %.4f s\n", Seconds(t));
   }
   {
-    // The largest board, built and running: about 4,650 segments.
+    // The largest board, built and running: about 4,650 segments (StartGame builds it, as the play
+    // button does).
     benchgame::Game game(benchgame::FullLevelJson(), 0.1f);
-    game.board->Init();
     game.gm->StartGame();
     game.engine.StepFrames(60);
     std::printf("heap_largest_board %.1f MB\n", Mb(g_heap.load()));

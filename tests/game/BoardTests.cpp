@@ -101,6 +101,28 @@ TEST_F(BoardTest, ALevelWithoutSnakesDoesNotKeepThePreviousLevelsCounts) {
   EXPECT_EQ(board()->GetEscapedSnakeCount(), 0);
 }
 
+TEST_F(BoardTest, BuildingOverAStandingBoardReplacesIt) {
+  WriteLevelFile(1, R"({"size": {"x": 3, "y": 3}, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1},
+                                                           {"nodes": [{"x": 2, "y": 2}, {"x": 1, "y": 2}], "color": 2}]})");
+  StartGameScene();
+  StartLevel(1);
+  Step(1);
+  StartLevel(1);  // no ClearBoard in between
+  Step(1);
+  EXPECT_EQ(board()->GetTotalSnakeCount(), 2);
+  EXPECT_EQ(board()->GetSnakes().size(), 2u);
+  EXPECT_EQ(engine().FindObjectsOfType<SnakeManager>().size(), 2u);
+  EXPECT_EQ(engine().FindObjectsOfType<SnakeBodySegment>().size(), 2u * board()->GetSnakes()[0]->GetSegmentCount());
+  int containers = 0, nodeGrids = 0;
+  for (int i = 0; i < board()->transform()->childCount(); ++i) {
+    const std::string& name = board()->transform()->GetChild(i)->gameObject()->name();
+    containers += name == "BoardContainer";
+    nodeGrids += name == "Node";
+  }
+  EXPECT_EQ(containers, 1);
+  EXPECT_EQ(nodeGrids, 1);
+}
+
 // --- geometry -----------------------------------------------------------------------------------------
 
 TEST_F(BoardTest, FiveBySixGridGeometry) {
