@@ -175,7 +175,7 @@ void BoardManager::SpawnNodes() {
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
       eng::GameObject* node = eng::Instantiate(*nodeTemplate, CellToWorld(x, y, width, height), 0.0f, nodeContainer.get());
-      node->SetName(eng::Log::Format("Node_{0}_{1}", x, y));
+      node->SetName("Node_" + std::to_string(x) + "_" + std::to_string(y));
       nodeGrid[static_cast<size_t>(x)][static_cast<size_t>(y)] = node;
     }
   }
@@ -318,7 +318,7 @@ void BoardManager::SpawnSnakes() {
 
 void BoardManager::SpawnSnake(const Arrow& arrow, int snakeIndex) {
   eng::GameObject* copy = eng::Instantiate(*snakeTemplate, eng::Vector3{0, 0, 0}, 0.0f, boardContainer.get());
-  copy->SetName(eng::Log::Format("Snake_{0}", snakeIndex));
+  copy->SetName("Snake_" + std::to_string(snakeIndex));
   SnakeManager* snake = copy->GetComponent<SnakeManager>();
   if (!snake) {
     eng::Log::Error("Snake template has no SnakeManager component!");
@@ -391,7 +391,7 @@ void BoardManager::SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng
   for (int k = 1; k <= bodySegmentCount; ++k) {
     const float t = totalPathLength - segmentSpacing * static_cast<float>(k);
     snake->segments.emplace_back(makeSegment(snake->bodyTemplate, "body", GetPositionAlongPath(pathPositions, t),
-                                             eng::Log::Format("Body_{0}", k), SegmentType::BODY, t));
+                                             "Body_" + std::to_string(k), SegmentType::BODY, t));
   }
   SnakeBodySegment* tail =
       makeSegment(snake->tailTemplate, "tail", pathPositions.front(), "Tail", SegmentType::TAIL, 0.0f);

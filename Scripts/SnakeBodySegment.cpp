@@ -99,11 +99,11 @@ void SnakeBodySegment::Awake() {
 
 void SnakeBodySegment::SizeCollider() {
   eng::Collider2D* collider = GetComponent<eng::Collider2D>();
-  if (auto* box = dynamic_cast<eng::BoxCollider2D*>(collider)) {
+  if (auto* box = eng::ComponentCast<eng::BoxCollider2D>(collider)) {
     box->size = {kColliderSize, kColliderSize};
-  } else if (auto* circle = dynamic_cast<eng::CircleCollider2D*>(collider)) {
+  } else if (auto* circle = eng::ComponentCast<eng::CircleCollider2D>(collider)) {
     circle->radius = kColliderSize / 2;
-  } else if (auto* capsule = dynamic_cast<eng::CapsuleCollider2D*>(collider)) {
+  } else if (auto* capsule = eng::ComponentCast<eng::CapsuleCollider2D>(collider)) {
     capsule->size = {kColliderSize, kColliderSize};
   }
 }

@@ -20,7 +20,8 @@ struct Collision2D;
 class Component : public Object {
  public:
   Component() = default;
-  Component(const Component& o) : Object(o), wantsUpdate_(o.wantsUpdate_), enabled_(o.enabled_) {}
+  Component(const Component& o)
+      : Object(o), wantsUpdate_(o.wantsUpdate_), enabled_(o.enabled_), contactHooks_(o.contactHooks_) {}
   ~Component() override;
 
   GameObject* gameObject() const { return gameObject_; }
@@ -40,8 +41,11 @@ class Component : public Object {
   virtual void Update() { wantsUpdate_ = false; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
-  virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
-  virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) {}
+  // Not overridden: they say so on their first call, and physics stops calling them.
+  virtual void OnTriggerEnter2D(Collider2D& /*other*/) { contactHooks_ &= ~kTriggerHook; }
+  virtual void OnCollisionEnter2D(const Collision2D& /*collision*/) { contactHooks_ &= ~kCollisionHook; }
+  // Whether the contact hook may do something (false once its empty default has run).
+  bool HasContactHook(bool trigger) const { return contactHooks_ & (trigger ? kTriggerHook : kCollisionHook); }
 
   // Deep-copy support for Instantiate: a fresh copy of this component's fields...
   virtual std::unique_ptr<Component> Clone() const = 0;
@@ -78,6 +82,8 @@ class Component : public Object {
   bool enabledCalled_ = false;
   bool registered_ = false;
   mutable uint8_t serviceKind_ = 0;
+  static constexpr uint8_t kTriggerHook = 1, kCollisionHook = 2;
+  uint8_t contactHooks_ = kTriggerHook | kCollisionHook;
   size_t updateIndex_ = 0;
   size_t tickIndex_ = static_cast<size_t>(-1);  // place in the engine's list of components to update
 };

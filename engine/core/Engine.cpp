@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <iterator>
@@ -52,8 +53,18 @@ Engine::~Engine() {
   updateList_.clear();
   tickList_.clear();
   serviceOrder_.clear();
-  services_.clear();
+  // One by one, in the map's order: a service going away no longer answers FindService, the others
+  // still do.
+  for (auto it = services_.begin(); it != services_.end();) {
+    std::replace(serviceById_.begin(), serviceById_.end(), it->second.get(), static_cast<EngineService*>(nullptr));
+    it = services_.erase(it);
+  }
   g_current = previous_;
+}
+
+size_t Engine::NextServiceId() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------- objects

@@ -158,20 +158,24 @@ class Engine {
   bool inFrame() const { return inFrame_; }
 
   // --- services, created on first use and kept for the engine's life
+  // Looked up by a small number per service type (components ask for their services on every
+  // creation and in many frame hooks; a hash of the type's name each time cost more than the call).
   template <class T>
   T& GetService() {
-    auto it = services_.find(std::type_index(typeid(T)));
-    if (it != services_.end()) return static_cast<T&>(*it->second);
+    const size_t id = ServiceId<T>();
+    if (id < serviceById_.size() && serviceById_[id]) return static_cast<T&>(*serviceById_[id]);
     auto s = std::make_unique<T>();
     T& ref = *s;
     serviceOrder_.push_back(s.get());
+    if (serviceById_.size() <= id) serviceById_.resize(id + 1, nullptr);
+    serviceById_[id] = s.get();
     services_.emplace(std::type_index(typeid(T)), std::move(s));
     return ref;
   }
   template <class T>
   T* FindService() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const size_t id = ServiceId<T>();
+    return id < serviceById_.size() ? static_cast<T*>(serviceById_[id]) : nullptr;
   }
 
   // --- routines (used through Component::StartRoutine)
@@ -273,6 +277,13 @@ class Engine {
   std::vector<std::function<void()>> mainQueue_;
 
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
+  std::vector<EngineService*> serviceById_;  // by ServiceId; null where none was made (or it is gone)
+  static size_t NextServiceId();
+  template <class T>
+  static size_t ServiceId() {
+    static const size_t id = NextServiceId();
+    return id;
+  }
   std::vector<EngineService*> serviceOrder_;
   bool quitRequested_ = false;
   bool inFrame_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 // Base of every engine object, and the weak reference that reads as null once its target is destroyed.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -126,6 +128,27 @@ Ref<T> RefCast(const Ref<U>& r) {
   return Ref<T>(dynamic_cast<T*>(r.get()));
 }
 
+namespace detail {
+// dynamic_cast<T*> from an object, remembered per concrete class as ComponentCast does: copying a
+// template remaps the references of the same few classes for every copy.
+template <class T>
+T* CachedObjectCast(Object* from) {
+  if (!from) return nullptr;
+  struct Entry {
+    const std::type_info* type;
+    std::ptrdiff_t offset;  // from the Object to the T, or PTRDIFF_MIN when it is no T
+  };
+  thread_local std::vector<Entry> cache;  // one per T
+  const std::type_info* type = &typeid(*from);
+  for (const Entry& e : cache)
+    if (e.type == type)
+      return e.offset == PTRDIFF_MIN ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(from) + e.offset);
+  T* to = dynamic_cast<T*>(from);
+  cache.push_back({type, to ? reinterpret_cast<char*>(to) - reinterpret_cast<char*>(from) : PTRDIFF_MIN});
+  return to;
+}
+}  // namespace detail
+
 // Maps objects of a copied template to their copies, so references inside the copy point at the copy.
 // A flat list: a copied template holds a handful of objects, so a scan (or, for a large one, a binary
 // search once sorted) beats a hash map that allocates a node per object. Adding an object again
@@ -144,7 +167,7 @@ class RefRemap {
   template <class T>
   void operator()(Ref<T>& r) const {
     if (!r.raw()) return;
-    if (Object* to = Find(static_cast<const Object*>(r.raw()))) r = Ref<T>(dynamic_cast<T*>(to));
+    if (Object* to = Find(static_cast<const Object*>(r.raw()))) r = Ref<T>(detail::CachedObjectCast<T>(to));
   }
   template <class T>
   void operator()(std::vector<Ref<T>>& refs) const {

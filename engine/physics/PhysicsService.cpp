@@ -763,6 +763,9 @@ void PhysicsService::Deliver(std::vector<Pending>& events) {
       // Index loop with the size read each time: a hook may add components. Every call may change
       // anything, so the pair is checked again before the next one.
       for (size_t k = 0; k < go->components().size(); ++k) {
+        // A component whose hook is the empty default is passed over without a call, so without the
+        // check before it too (nothing ran since the last one).
+        if (!go->components()[k]->HasContactHook(ev.trigger)) continue;
         if (!live()) break;
         Component* comp = go->components()[k].get();
         if (!comp->enabled()) continue;

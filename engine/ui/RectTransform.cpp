@@ -42,15 +42,6 @@ void RectTransform::SetLocalScale(Vector3 s) {
   if (transform()) transform()->SetLocalScale(s);
 }
 
-Rect RectTransform::RectIn(const Rect& p) const {
-  float w = (anchorMax.x - anchorMin.x) * p.width + sizeDelta.x;
-  float h = (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y;
-  float refX = p.x + (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x) * p.width;
-  float refY = p.y + (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y) * p.height;
-  float px = refX + anchoredPosition.x, py = refY + anchoredPosition.y;
-  return {px - pivot.x * w, py - pivot.y * h, w, h};
-}
-
 float Canvas::ScaleFactorFor(int pixelWidth, int pixelHeight) const {
   if (pixelWidth <= 0 || pixelHeight <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
   float lw = std::log2(static_cast<float>(pixelWidth) / referenceResolution.x);

@@ -33,7 +33,14 @@ class RectTransform final : public Behaviour<RectTransform> {
 
   // The rectangle in the parent's local units for a parent rectangle (x, y = lower-left corner): the
   // object's own rectangle before its scale, positioned where the pivot puts it.
-  Rect RectIn(const Rect& parentRect) const;
+  Rect RectIn(const Rect& p) const {
+    float w = (anchorMax.x - anchorMin.x) * p.width + sizeDelta.x;
+    float h = (anchorMax.y - anchorMin.y) * p.height + sizeDelta.y;
+    float refX = p.x + (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x) * p.width;
+    float refY = p.y + (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y) * p.height;
+    float px = refX + anchoredPosition.x, py = refY + anchoredPosition.y;
+    return {px - pivot.x * w, py - pivot.y * h, w, h};
+  }
   // The object's rectangle in target pixels (origin lower left, y up), as the last layout computed it,
   // scale included. Zero before the first layout.
   Rect screenRect() const { return screenRect_; }

@@ -147,20 +147,21 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   // The first rect transform, canvas and mask on the object, and whether it has groups or graphics.
   RectTransform* rt = nullptr;
   Canvas* canvas = nullptr;
-  bool masked = false;
   uint8_t kinds = 0;
-  for (const auto& c : go->components()) {
-    uint8_t kind = KindOf(c.get());
-    kinds |= kind;
+  const auto& components = go->components();
+  for (const auto& c : components) {
+    const uint8_t kind = KindOf(c.get());
     // The kind says what the component is, so a plain downcast finds the same object the checked cast did.
     if ((kind & kKindRect) && !rt) rt = static_cast<RectTransform*>(c.get());
     if ((kind & kKindCanvas) && !canvas) canvas = static_cast<Canvas*>(c.get());
-    if (kind & kKindMask) masked = true;
+    kinds |= kind;
   }
+  Transform* t = go->transform();
   if (rt) {
     Rect r = canvas ? parentLocal : rt->RectIn(parentLocal);
     float pivotX = r.x + rt->pivot.x * r.width, pivotY = r.y + rt->pivot.y * r.height;
-    Vector3 k = canvas ? Vector3{1, 1, 1} : rt->localScale();
+    // The rect transform's scale is its object's transform scale.
+    Vector3 k = canvas ? Vector3{1, 1, 1} : t->localScale();
     tx += sx * pivotX;
     ty += sy * pivotY;
     sx *= k.x;
@@ -173,37 +174,35 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
     rt->size_ = {r.width, r.height};
   }
   // Canvas groups on this object narrow what the subtree does.
-  for (auto& c : go->components()) {
-    if (!(kinds & kKindGroup)) break;
-    if (!(KindOf(c.get()) & kKindGroup)) continue;
-    if (auto* g = static_cast<CanvasGroup*>(c.get())) {
+  if (kinds & kKindGroup)
+    for (const auto& c : components) {
+      if (!(KindOf(c.get()) & kKindGroup)) continue;
+      auto* g = static_cast<CanvasGroup*>(c.get());
       w.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
       w.blocks = w.blocks && g->blocksRaycasts;
       w.interactable = w.interactable && g->interactable;
     }
-  }
   if (rt) {
     rt->alpha_ = w.alpha;
     rt->layoutFrame_ = layoutCount_;
   }
-  for (auto& c : go->components()) {
-    if (!(kinds & kKindGraphic)) break;
-    if (!(KindOf(c.get()) & kKindGraphic)) continue;
-    auto* g = static_cast<Graphic*>(c.get());
-    if (!g->enabled()) continue;
-    Placed p;
-    p.graphic = g;
-    p.blocks = w.blocks;
-    p.item.rect = rt ? rt->screenRect_ : Rect{tx + sx * own.x, ty + sy * own.y, sx * own.width, sy * own.height};
-    p.item.pixelSize = {own.width * w.scale, own.height * w.scale};
-    p.item.scale = w.scale;
-    p.item.alpha = w.alpha;
-    p.item.interactable = w.interactable;
-    p.item.clipped = w.clipped;
-    p.item.clip = w.clip;
-    placed_.push_back(std::move(p));
-  }
-  if (rt && masked) {
+  if (kinds & kKindGraphic)
+    for (const auto& c : components) {
+      if (!(KindOf(c.get()) & kKindGraphic)) continue;
+      auto* g = static_cast<Graphic*>(c.get());
+      if (!g->enabled()) continue;
+      Placed& p = placed_.emplace_back();
+      p.graphic = g;
+      p.blocks = w.blocks;
+      p.item.rect = rt ? rt->screenRect_ : Rect{tx + sx * own.x, ty + sy * own.y, sx * own.width, sy * own.height};
+      p.item.pixelSize = {own.width * w.scale, own.height * w.scale};
+      p.item.scale = w.scale;
+      p.item.alpha = w.alpha;
+      p.item.interactable = w.interactable;
+      p.item.clipped = w.clipped;
+      p.item.clip = w.clip;
+    }
+  if (rt && (kinds & kKindMask)) {
     Rect mine = rt->screenRect_;
     if (w.clipped) {
       Rect both;
@@ -214,7 +213,6 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
     }
     w.clipped = true;
   }
-  Transform* t = go->transform();
   for (int i = 0; i < t->childCount(); ++i) LayoutNode(t->GetChild(i)->gameObject(), own, sx, sy, tx, ty, w);
 }
 
