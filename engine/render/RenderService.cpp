@@ -245,6 +245,7 @@ void RenderService::SetTarget(SDL_Renderer* renderer) {
 }
 
 void RenderService::DropWorldCache() {
+  if (target_) layerBlit_.Release();
   if (worldCache_ && target_) SDL_DestroyTexture(worldCache_);
   worldCache_ = nullptr;
   worldCacheW_ = worldCacheH_ = 0;
@@ -264,6 +265,10 @@ bool RenderService::EnsureWorldCache(int w, int h) {
   // texture reads of linear filtering.
   SDL_SetTextureScaleMode(worldCache_, SDL_ScaleModeNearest);
   return true;
+}
+
+void RenderService::CopyKeptLayer(int w, int h) {
+  if (!layerBlit_.Copy(target_, worldCache_, w, h)) SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
 }
 
 template <class Visit>
@@ -494,7 +499,7 @@ bool RenderService::RenderFrame() {
     // Only the interface changed since the last frame drawn: the world looks as it did then.
     if (mayKeep && worldCacheValid_ && keptHoldsAll_ && keptViewKey_ == viewKey && Engine::HasCurrent() &&
         Engine::Current().lastFrameInterfaceOnly() && worldCacheW_ == w && worldCacheH_ == h) {
-      SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
+      CopyKeptLayer(w, h);
       stats_.worldFromKeptLayer = true;
       stats_.keptPieces = static_cast<int>(keptCount_);
     } else {
@@ -802,7 +807,7 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
   }
   if (mayKeep) keptHoldsAll_ = false;
   if (keep) {
-    SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
+    CopyKeptLayer(w0, h0);
     stats_.worldFromKeptLayer = true;
     stats_.keptPieces = static_cast<int>(keptCount_);
     bool drewOver = false;

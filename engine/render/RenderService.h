@@ -26,6 +26,7 @@
 #include "../core/Math.h"
 #include "../core/Object.h"
 #include "Drawable.h"
+#include "LayerBlit.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -153,6 +154,7 @@ class RenderService final : public EngineService {
   // as the view and every piece in it stay as they were; a moved piece that should lie under a kept one
   // it overlaps makes that frame draw everything in order instead.
   SDL_Texture* worldCache_ = nullptr;
+  LayerBlit layerBlit_;  // copies the layer onto the screen where the renderer can blit
   int worldCacheW_ = 0, worldCacheH_ = 0;
   bool worldCacheValid_ = false;
   bool keptHoldsAll_ = false;     // nothing was drawn over the layer the last time it was used
@@ -176,6 +178,7 @@ class RenderService final : public EngineService {
   // The whole target, no clip, ordinary blending: the state every pass starts from.
   void ResetDrawState();
   void DropWorldCache();
+  void CopyKeptLayer(int w, int h);
   bool present_ = true;
   std::vector<Entry> drawables_;
   size_t drawablesAfterSweep_ = 0;

@@ -3,6 +3,7 @@
 //
 //   node web/test/play.mjs URL OUTDIR            play: home, level 1 by taps, the win screen, a reload
 //   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)
+//   (MEASURE_SECONDS, MEASURE_TAP_MS, MEASURE_SCALE, and MEASURE_TRACE=FILE for a browser trace of it)
 //
 // The page tells where things are (serpentineProbe: the game's state and level, the snakes' heads and
 // named interface objects in page pixels) and the game's own log lines come through the console; every
@@ -12,6 +13,7 @@ import { createRequire } from "module";
 import fs from "fs";
 import os from "os";
 import path from "path";
+import zlib from "zlib";
 
 const [url, outDir, mode] = process.argv.slice(2);
 if (!url || !outDir) {
@@ -91,6 +93,58 @@ const shot = async (name) => {
   await page.screenshot({ path: file });
   console.log(`     screenshot ${file}`);
 };
+// The share of pixels in the middle band of a screenshot (a fifth to four fifths of its height) that are
+// nearly black: the board's backdrop is a slate blue, so a board that failed to show reads close to 1.
+function darkShare(file) {
+  const png = fs.readFileSync(file);
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at), type = png.toString("ascii", at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error(`${file}: not an 8-bit RGB(A) PNG`);
+    } else if (type === "IDAT") data.push(body);
+    at += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      let v = line[i];
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + i] = v & 255;
+    }
+  }
+  let dark = 0, all = 0;
+  for (let y = Math.floor(height / 5); y < Math.floor((4 * height) / 5); y += 4) {
+    for (let x = 0; x < width; x += 4) {
+      const o = y * stride + x * channels;
+      if (rows[o] + rows[o + 1] + rows[o + 2] < 30) dark++;
+      all++;
+    }
+  }
+  return dark / Math.max(1, all);
+}
+function boardShown(name) {
+  const share = darkShare(path.join(outDir, name));
+  return check(share < 0.05, `the board is drawn in ${name} (${(100 * share).toFixed(1)} % of its middle nearly black)`);
+}
 async function tap(x, y) {
   await page.touchscreen.tap(x, y);
 }
@@ -239,12 +293,14 @@ async function pinchAndDrag() {
   const zoomed = (await probe()).camera;
   check(zoomed.size < before.size * 0.9, `a two-finger pinch outwards zoomed in (camera half height ${before.size.toFixed(2)} -> ${zoomed.size.toFixed(2)})`);
   await shot("5-pinched.png");
+  boardShown("5-pinched.png");
   await drag(cdp, { x: 300, y: 700 }, { x: 120, y: 500 });
   await sleep(800);
   const dragged = (await probe()).camera;
   const moved = Math.hypot(dragged.x - zoomed.x, dragged.y - zoomed.y);
   check(moved > 0.2, `a one-finger drag moved the view (${moved.toFixed(2)} world units)`);
   await shot("6-dragged.png");
+  boardShown("6-dragged.png");
 }
 
 async function play() {
@@ -266,6 +322,7 @@ async function play() {
   check(inLevel.level === 1, `the level played is 1 (${inLevel.level})`);
   await sleep(600);
   await shot("2-level1.png");
+  boardShown("2-level1.png");
   const snakes = inLevel.snakes.length;
   const result = await tapSnakesOut(3 * snakes + 3);
   // Browsers hold sound back until the page is touched; SDL resumes its audio on the first touch.
@@ -409,7 +466,12 @@ async function measure() {
   if (!check(board !== null, "the largest board (lv850) is on screen")) return;
   await sleep(1500);
   await shot("lv850.png");
+  boardShown("lv850.png");
   await page.evaluate(() => { frameTimes.length = 0; });
+  // MEASURE_TRACE=FILE records a browser trace of the run (every process: page, GPU, compositor) to FILE.
+  if (process.env.MEASURE_TRACE) {
+    await page.tracing.start({ path: process.env.MEASURE_TRACE, categories: ["toplevel", "gpu", "viz", "cc", "benchmark", "blink", "devtools.timeline", "disabled-by-default-devtools.timeline.frame", "v8.execute"] });
+  }
   const seconds = Number(process.env.MEASURE_SECONDS || 20);
   const tapEvery = Number(process.env.MEASURE_TAP_MS || 150);
   const until = Date.now() + seconds * 1000;
@@ -425,6 +487,7 @@ async function measure() {
     }
     await sleep(tapEvery);
   }
+  if (process.env.MEASURE_TRACE) await page.tracing.stop();
   await shot("lv850-running.png");
   const probeCost = await page.evaluate(() => { const t = performance.now(); for (let i = 0; i < 5; i++) serpentineProbe("", true); return (performance.now() - t) / 5; });
   console.log(`  one probe with the free snakes worked out: ${probeCost.toFixed(2)} ms on the page's thread`);
