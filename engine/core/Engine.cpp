@@ -427,8 +427,8 @@ bool Engine::StepUntil(const std::function<bool()>& condition, int maxFrames, fl
 
 void Engine::RunStarts() {
   if (pendingStart_.empty()) return;
-  auto pending = std::move(pendingStart_);
-  pendingStart_.clear();
+  std::vector<Ref<Component>> pending;
+  pending.swap(pendingStart_);
   for (auto& r : pending) {
     Component* c = r.get();
     if (!c || c->started_) continue;
@@ -436,6 +436,9 @@ void Engine::RunStarts() {
     c->started_ = true;
     c->Start();
   }
+  // The list keeps its room for the next board's thousands of components, unless a Start queued more.
+  pending.clear();
+  if (pendingStart_.empty()) pendingStart_.swap(pending);
 }
 
 void Engine::RunUpdates() {

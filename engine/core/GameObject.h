@@ -58,7 +58,10 @@ class GameObject final : public Object {
   template <class T>
   T* GetComponentInParent() const;
 
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // The list's memory comes from the engine's object pools, as the components' own does: a board is
+  // thousands of objects, each with its list.
+  using ComponentList = std::vector<std::unique_ptr<Component>, detail::ObjectAllocator<std::unique_ptr<Component>>>;
+  const ComponentList& components() const { return components_; }
   void AttachComponent(std::unique_ptr<Component> c);
   bool pendingDestroy() const { return pendingDestroy_; }
 
@@ -75,7 +78,7 @@ class GameObject final : public Object {
   bool pendingDestroy_ = false;
   bool dontDestroyOnLoad_ = false;
   Transform* transform_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
 };
 
 template <class T>
