@@ -94,14 +94,6 @@ class Component : public Object {
 // names at every step up the class tree, and component lookups run such casts for every component of
 // every object the interface lays out, every frame. The class of an object under construction or
 // destruction is the one typeid sees, as for dynamic_cast, so the answers are the same.
-namespace detail {
-inline constexpr std::ptrdiff_t kNotThisType = PTRDIFF_MIN;
-struct CastEntry {
-  const std::type_info* type;
-  std::ptrdiff_t offset;  // from the Component to the T, or kNotThisType
-};
-}  // namespace detail
-
 template <class T>
 T* ComponentCast(const Component* c) {
   using Base = std::conditional_t<std::is_const_v<T>, const Component, Component>;
@@ -109,20 +101,8 @@ T* ComponentCast(const Component* c) {
   if constexpr (std::is_same_v<std::remove_cv_t<T>, Component>) {
     return from;
   } else {
-    if (!from) return nullptr;
-    thread_local std::vector<detail::CastEntry> cache;  // one per T
-    const std::type_info* type = &typeid(*from);
-    for (const detail::CastEntry& e : cache)
-      if (e.type == type)
-        return e.offset == detail::kNotThisType
-                   ? nullptr
-                   : static_cast<T*>(static_cast<std::conditional_t<std::is_const_v<T>, const void*, void*>>(
-                         reinterpret_cast<std::conditional_t<std::is_const_v<T>, const char*, char*>>(from) +
-                         e.offset));
-    T* to = dynamic_cast<T*>(from);
-    cache.push_back({type, to ? reinterpret_cast<const char*>(to) - reinterpret_cast<const char*>(from)
-                              : detail::kNotThisType});
-    return to;
+    thread_local detail::CastCache cache;  // one per T
+    return detail::CachedCast<T*>(from, cache);
   }
 }
 

@@ -253,8 +253,8 @@ class Engine {
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<KeyValueStore> store_;
 
-  std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<std::unique_ptr<GameObject>> templates_;
+  GameObjectList roots_;
+  GameObjectList templates_;
   std::vector<Component*> updateList_;  // every scene component in creation order; nulls are freed slots
   size_t updateListNulls_ = 0;
   // The components with an Update, in creation order: the frame walks only these (a full board has

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
@@ -129,23 +130,44 @@ Ref<T> RefCast(const Ref<U>& r) {
 }
 
 namespace detail {
+// The pointer offsets a dynamic_cast to one target class found, by the concrete class it was cast
+// from (fixed for a given concrete class): a small open-addressed table keyed by the class's type
+// identity, zero at thread start. offset kNoOffset: that class is no such target.
+struct CastCache {
+  static constexpr std::size_t kSize = 32;
+  static constexpr std::ptrdiff_t kNoOffset = PTRDIFF_MIN;
+  const std::type_info* type[kSize];
+  std::ptrdiff_t offset[kSize];
+};
+
+// dynamic_cast<To>(from) (To a pointer type, From a polymorphic class), remembered in cache per
+// concrete class. A full table casts without remembering.
+template <class To, class From>
+To CachedCast(From* from, CastCache& cache) {
+  using Byte = std::conditional_t<std::is_const_v<From>, const char, char>;
+  if (!from) return nullptr;
+  const std::type_info* type = &typeid(*from);
+  std::size_t i = (reinterpret_cast<std::uintptr_t>(type) >> 4) & (CastCache::kSize - 1);
+  for (std::size_t n = 0; n < CastCache::kSize; ++n, i = (i + 1) & (CastCache::kSize - 1)) {
+    if (cache.type[i] == type)
+      return cache.offset[i] == CastCache::kNoOffset ? nullptr
+                                                     : reinterpret_cast<To>(reinterpret_cast<Byte*>(from) + cache.offset[i]);
+    if (!cache.type[i]) {
+      To to = dynamic_cast<To>(from);
+      cache.type[i] = type;
+      cache.offset[i] = to ? reinterpret_cast<Byte*>(to) - reinterpret_cast<Byte*>(from) : CastCache::kNoOffset;
+      return to;
+    }
+  }
+  return dynamic_cast<To>(from);
+}
+
 // dynamic_cast<T*> from an object, remembered per concrete class as ComponentCast does: copying a
 // template remaps the references of the same few classes for every copy.
 template <class T>
 T* CachedObjectCast(Object* from) {
-  if (!from) return nullptr;
-  struct Entry {
-    const std::type_info* type;
-    std::ptrdiff_t offset;  // from the Object to the T, or PTRDIFF_MIN when it is no T
-  };
-  thread_local std::vector<Entry> cache;  // one per T
-  const std::type_info* type = &typeid(*from);
-  for (const Entry& e : cache)
-    if (e.type == type)
-      return e.offset == PTRDIFF_MIN ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(from) + e.offset);
-  T* to = dynamic_cast<T*>(from);
-  cache.push_back({type, to ? reinterpret_cast<char*>(to) - reinterpret_cast<char*>(from) : PTRDIFF_MIN});
-  return to;
+  thread_local CastCache cache;  // one per T
+  return CachedCast<T*>(from, cache);
 }
 }  // namespace detail
 

@@ -21,6 +21,10 @@ struct Affine2D {
 };
 
 class Transform;
+class GameObject;
+// Owned objects (a transform's children, the engine's roots and templates), the list's memory from the
+// engine's object pools: a board is thousands of objects, many with children.
+using GameObjectList = std::vector<std::unique_ptr<GameObject>, detail::ObjectAllocator<std::unique_ptr<GameObject>>>;
 
 // The transforms that changed (position, rotation, scale, parent or sibling order) since the list was
 // last drained, each listed once, in the order of its first change. The physics layer drains it every
@@ -105,7 +109,7 @@ class Transform final : public Behaviour<Transform> {
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};
   Transform* parent_ = nullptr;
-  std::vector<std::unique_ptr<GameObject>> children_;
+  GameObjectList children_;
 };
 
 }  // namespace eng
