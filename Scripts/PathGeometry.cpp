@@ -38,24 +38,6 @@ PathSampler::PathSampler(const std::vector<eng::Vector3>& points) : points_(poin
   }
 }
 
-eng::Vector3 PathSampler::PointAtFraction(float t) const {
-  // The same steps as the free function, with the lengths looked up instead of measured again.
-  if (points_.empty()) return {0, 0, 0};
-  if (points_.size() == 1) return points_[0];
-  const float target = eng::Mathf::Clamp01(t) * total_;
-  float acc = 0;
-  for (size_t i = 1; i < points_.size(); ++i) {
-    const float len = legs_[i - 1];
-    if (target <= acc + len) {
-      const eng::Vector3 a = points_[i - 1], b = points_[i];
-      const float u = len > 0 ? eng::Mathf::Clamp01((target - acc) / len) : 0.0f;
-      return a + (b - a) * u;
-    }
-    acc += len;
-  }
-  return points_.back();
-}
-
 float ClosestDistance(const std::vector<eng::Vector3>& points, eng::Vector3 position) {
   if (points.size() < 2) return 0;
   float best = std::numeric_limits<float>::max();

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,8 @@ struct State {
   std::shared_ptr<spdlog::logger> file;
   bool consoleOn = true;
   std::vector<Capture*> captures;
+  std::atomic<bool> listening{true};
+  void Update() { listening.store(consoleOn || file || !captures.empty(), std::memory_order_relaxed); }
 };
 State& S() {
   static State s;
@@ -56,14 +59,18 @@ void Write(Level level, const std::string& message) {
   for (Capture* c : s.captures) c->lines_.push_back({level, message});
 }
 
+bool Listening() { return S().listening.load(std::memory_order_relaxed); }
+
 void SetConsoleEnabled(bool on) {
   std::lock_guard lock(S().mutex);
   S().consoleOn = on;
+  S().Update();
 }
 
 bool SetFile(const std::string& path) {
   std::lock_guard lock(S().mutex);
   S().file.reset();
+  S().Update();
   if (path.empty()) return true;
   // The file goes into a folder that exists already; the sink would otherwise create every missing
   // folder on the way, anywhere a mistyped path points.
@@ -75,6 +82,7 @@ bool SetFile(const std::string& path) {
     S().file = std::make_shared<spdlog::logger>("serpentine-file",
                                                 std::make_shared<spdlog::sinks::basic_file_sink_mt>(path));
     S().file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    S().Update();
     return true;
   } catch (const spdlog::spdlog_ex&) {
     return false;
@@ -84,11 +92,13 @@ bool SetFile(const std::string& path) {
 Capture::Capture() {
   std::lock_guard lock(S().mutex);
   S().captures.push_back(this);
+  S().Update();
 }
 Capture::~Capture() {
   std::lock_guard lock(S().mutex);
   auto& v = S().captures;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  S().Update();
 }
 bool Capture::Has(Level level, std::string_view exactText) const {
   return std::any_of(lines_.begin(), lines_.end(),

@@ -26,12 +26,22 @@ std::string Format(std::string_view pattern, const Args&... args) {
     }
   }
 }
+// Whether a line goes anywhere (the console is on, a file is open or a capture records): when none
+// does, a line is not even formatted.
+bool Listening();
+
 template <class... Args>
-void Info(std::string_view pattern, const Args&... args) { Write(Level::Info, Format(pattern, args...)); }
+void Info(std::string_view pattern, const Args&... args) {
+  if (Listening()) Write(Level::Info, Format(pattern, args...));
+}
 template <class... Args>
-void Warning(std::string_view pattern, const Args&... args) { Write(Level::Warning, Format(pattern, args...)); }
+void Warning(std::string_view pattern, const Args&... args) {
+  if (Listening()) Write(Level::Warning, Format(pattern, args...));
+}
 template <class... Args>
-void Error(std::string_view pattern, const Args&... args) { Write(Level::Error, Format(pattern, args...)); }
+void Error(std::string_view pattern, const Args&... args) {
+  if (Listening()) Write(Level::Error, Format(pattern, args...));
+}
 
 // Console output on or off (tests turn it off to keep their output short).
 void SetConsoleEnabled(bool on);
