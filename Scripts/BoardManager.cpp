@@ -172,9 +172,17 @@ void BoardManager::SpawnNodes() {
   const int width = levelData->size->x;
   const int height = levelData->size->y;
   nodeGrid.assign(static_cast<size_t>(width), std::vector<eng::Ref<eng::GameObject>>(static_cast<size_t>(height)));
+  // The container's world-to-local map, once for every node (nothing moves it meanwhile).
+  eng::Transform* container = nodeContainer.get();
+  const eng::Affine2D toContainer = container ? container->LocalToWorld().Inverse() : eng::Affine2D{};
+  const float containerRotation = container ? container->rotation() : 0.0f;
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
-      eng::GameObject* node = eng::Instantiate(*nodeTemplate, CellToWorld(x, y, width, height), 0.0f, nodeContainer.get());
+      const eng::Vector3 world = CellToWorld(x, y, width, height);
+      eng::GameObject* node =
+          container ? eng::Engine::Current().InstantiateLocal(*nodeTemplate, container, toContainer.Apply(world),
+                                                              0.0f - containerRotation)
+                    : eng::Instantiate(*nodeTemplate, world, 0.0f, nullptr);
       node->SetName("Node_" + std::to_string(x) + "_" + std::to_string(y));
       nodeGrid[static_cast<size_t>(x)][static_cast<size_t>(y)] = node;
     }
@@ -364,6 +372,9 @@ float BoardManager::CalculateTotalPathLength(const std::vector<eng::Vector3>& pa
 void BoardManager::SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng::Vector3>& pathPositions,
                                       float totalPathLength, int bodySegmentCount, const Arrow& arrow) {
   eng::Transform* container = snake->rendererContainer ? snake->rendererContainer->transform() : snake->transform();
+  // The container's world-to-local map, once for all the snake's segments (nothing moves it meanwhile).
+  const eng::Affine2D toContainer = container->LocalToWorld().Inverse();
+  const float containerRotation = container->rotation();
   // Copies one segment template, names it and fills in its segment fields; null when the copy has no
   // segment component (or the snake has no such template).
   auto makeSegment = [&](const eng::Ref<eng::GameObject>& segmentTemplate, const char* role, eng::Vector3 position,
@@ -372,7 +383,8 @@ void BoardManager::SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng
       eng::Log::Error("Snake template has no {0} template!", role);
       return nullptr;
     }
-    eng::GameObject* copy = eng::Instantiate(*segmentTemplate, position, 0.0f, container);
+    eng::GameObject* copy =
+        eng::Engine::Current().InstantiateLocal(*segmentTemplate, container, toContainer.Apply(position), 0.0f - containerRotation);
     copy->SetName(std::move(name));
     SnakeBodySegment* segment = copy->GetComponent<SnakeBodySegment>();
     if (!segment) return nullptr;

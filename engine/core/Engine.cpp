@@ -142,8 +142,13 @@ GameObject* Engine::Instantiate(const GameObject& original, Transform* parent) {
   return InstantiateImpl(original, parent, nullptr, 0);
 }
 
+GameObject* Engine::InstantiateLocal(const GameObject& original, Transform* parent, Vector3 localPosition,
+                                     float localRotation) {
+  return InstantiateImpl(original, parent, &localPosition, localRotation, /*local=*/true);
+}
+
 GameObject* Engine::InstantiateImpl(const GameObject& original, Transform* parent, const Vector3* position,
-                                    float rotation) {
+                                    float rotation, bool local) {
   // The scratch lists of the last copy are reused (taken here, so a copy made from inside a copy's
   // hooks gets lists of its own).
   RefRemap remap = std::move(remapScratch_);
@@ -162,7 +167,10 @@ GameObject* Engine::InstantiateImpl(const GameObject& original, Transform* paren
   } else {
     roots_.push_back(std::move(copy));
   }
-  if (position) {
+  if (position && local) {
+    raw->transform_->SetLocalPosition(*position);
+    raw->transform_->SetLocalRotation(rotation);
+  } else if (position) {
     raw->transform_->SetPosition(*position);
     raw->transform_->SetRotation(rotation);
   }

@@ -62,6 +62,11 @@ class Engine {
   GameObject* Instantiate(const GameObject& original, Vector3 position, float rotation,
                           Transform* parent = nullptr);
   GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
+  // The same, placed at a position and rotation in parent's own space: for many copies under one
+  // parent, whose world-to-local map the caller works out once (toParent.Apply(world) and
+  // world rotation - parent->rotation() give the world form's placement exactly).
+  GameObject* InstantiateLocal(const GameObject& original, Transform* parent, Vector3 localPosition,
+                               float localRotation);
   // Deferred to the end of the frame (or after delay seconds of game time).
   void Destroy(GameObject* go, float delay = 0);
   void Destroy(Component* c);
@@ -223,7 +228,7 @@ class Engine {
   void Awaken(Component& c);
   void ResumeAt(size_t index);
   GameObject* InstantiateImpl(const GameObject& original, Transform* parent, const Vector3* position,
-                              float rotation);
+                              float rotation, bool local = false);
   std::unique_ptr<GameObject> CloneHierarchy(const GameObject& src, RefRemap& remap,
                                              std::vector<std::pair<const Component*, Component*>>& pairs);
   RefRemap remapScratch_;
