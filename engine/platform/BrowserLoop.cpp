@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../core/Engine.h"
+#include "../core/Log.h"
 #include "../render/RenderService.h"
 #include "FramePacer.h"
 #include "Window.h"
@@ -82,6 +83,14 @@ void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void(double)>
   auto& render = engine.GetService<RenderService>();
   render.SetPresentEnabled(true);
   render.SetTarget(window.renderer());
+  // The canvas keeps its pixels from frame to frame when the page's WebGL context was made so.
+  const bool keeps = EM_ASM_INT({
+    var c = typeof GL !== 'undefined' ? GL.currentContext : null;
+    var a = c && c.GLctx && c.GLctx.getContextAttributes();
+    return a && a.preserveDrawingBuffer ? 1 : 0;
+  }) != 0;
+  render.SetTargetKeepsPixels(keeps);
+  Log::Info("Canvas {0} its pixels between frames", keeps ? "keeps" : "does not keep");
   loop->SyncSize();
   engine.SetDrawOnlyWhenBusy(true);
   engine.RequestRedraw();

@@ -4,6 +4,10 @@
 
 #include <SDL_image.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -226,6 +230,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  // A canvas that keeps its pixels between frames: the renderer then draws again only what changed
+  // (RenderService::SetTargetKeepsPixels; the browser loop checks the context got it).
+  EM_ASM({
+    if (typeof EGL !== 'undefined' && EGL.contextAttributes) EGL.contextAttributes.preserveDrawingBuffer = true;
+  });
 #endif
   Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 #ifdef __EMSCRIPTEN__

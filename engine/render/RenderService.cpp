@@ -242,6 +242,8 @@ void RenderService::SetTarget(SDL_Renderer* renderer) {
   bool known = renderer && SDL_GetRendererInfo(renderer, &info) == 0;
   softwareTarget_ = known && (info.flags & SDL_RENDERER_SOFTWARE);
   targetTextures_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
+  targetKeepsPixels_ = false;
+  screenFromLayer_ = false;
 }
 
 void RenderService::DropWorldCache() {
@@ -271,6 +273,85 @@ void RenderService::CopyKeptLayer(int w, int h) {
   if (!layerBlit_.Copy(target_, worldCache_, w, h)) SDL_RenderCopy(target_, worldCache_, nullptr, nullptr);
 }
 
+void RenderService::CopyKeptLayerRegions() {
+  // As textured quads, which the renderer draws in one batch: a blit per region would cost the browser a
+  // break in its drawing each (measured slower than the quads, whose pixels are few).
+  for (const SDL_Rect& r : regions_)
+    if (r.w > 0 && r.h > 0) SDL_RenderCopy(target_, worldCache_, &r, &r);
+}
+
+bool RenderService::MayDrawByRegions(int w, int h) {
+  if (!targetKeepsPixels_ || !screenFromLayer_ || stats_.keptLayerRebuilt || screenW_ != w || screenH_ != h)
+    return false;
+  if (DebugDraw::enabled() && !debug_.empty()) return false;
+  for (const Overlay& o : overlays_)
+    if (o.pass && !(o.unchanged && o.unchanged())) return false;
+  return true;
+}
+
+namespace {
+
+// Pixels a piece may change, a pixel wider for edges that blend into their neighbours, on the target.
+SDL_Rect PixelBox(float x0, float y0, float x1, float y1, int w, int h) {
+  SDL_Rect r;
+  r.x = std::clamp(static_cast<int>(std::floor(x0)) - 1, 0, w);
+  r.y = std::clamp(static_cast<int>(std::floor(y0)) - 1, 0, h);
+  r.w = std::clamp(static_cast<int>(std::ceil(x1)) + 1, 0, w) - r.x;
+  r.h = std::clamp(static_cast<int>(std::ceil(y1)) + 1, 0, h) - r.y;
+  return r;
+}
+
+// The regions to draw again: every given rectangle's cells of a coarse grid marked, then each row's runs
+// of marked cells joined with the same run in the rows below. The result covers every rectangle, no two
+// regions overlap, and it costs in proportion to the cells marked however many rectangles overlap.
+constexpr int kRegionCell = 32;
+void CoverByRegions(const std::vector<SDL_Rect>& rects, int w, int h, std::vector<uint8_t>& cells,
+                    std::vector<SDL_Rect>& regions) {
+  regions.clear();
+  const int gw = (w + kRegionCell - 1) / kRegionCell, gh = (h + kRegionCell - 1) / kRegionCell;
+  cells.assign(static_cast<size_t>(gw) * gh, 0);
+  bool any = false;
+  for (const SDL_Rect& r : rects) {
+    if (r.w <= 0 || r.h <= 0) continue;
+    const int cx0 = std::clamp(r.x / kRegionCell, 0, gw - 1), cx1 = std::clamp((r.x + r.w - 1) / kRegionCell, 0, gw - 1);
+    const int cy0 = std::clamp(r.y / kRegionCell, 0, gh - 1), cy1 = std::clamp((r.y + r.h - 1) / kRegionCell, 0, gh - 1);
+    for (int cy = cy0; cy <= cy1; ++cy) std::fill_n(cells.begin() + cy * gw + cx0, cx1 - cx0 + 1, uint8_t{1});
+    any = true;
+  }
+  if (!any) return;
+  // Regions still open at the row above, by their first and last cell.
+  struct Open {
+    int x0, x1;
+    size_t region;
+  };
+  std::vector<Open> open, next;
+  for (int cy = 0; cy < gh; ++cy) {
+    next.clear();
+    const uint8_t* row = cells.data() + static_cast<size_t>(cy) * gw;
+    for (int cx = 0; cx < gw;) {
+      if (!row[cx]) {
+        ++cx;
+        continue;
+      }
+      int end = cx;
+      while (end + 1 < gw && row[end + 1]) ++end;
+      auto same = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.x0 == cx && o.x1 == end; });
+      if (same != open.end()) {
+        regions[same->region].h = std::min(h, (cy + 1) * kRegionCell) - regions[same->region].y;
+        next.push_back(*same);
+      } else {
+        const int x = cx * kRegionCell, y = cy * kRegionCell;
+        regions.push_back(SDL_Rect{x, y, std::min(w, (end + 1) * kRegionCell) - x, std::min(h, y + kRegionCell) - y});
+        next.push_back(Open{cx, end, regions.size() - 1});
+      }
+      cx = end + 1;
+    }
+    open.swap(next);
+  }
+}
+
+}  // namespace
+
 template <class Visit>
 void RenderService::ForKeptCells(float x0, float y0, float x1, float y1, Visit&& visit) const {
   const int cx0 = std::clamp(static_cast<int>(x0 / kKeptCell), 0, keptGridW_ - 1);
@@ -287,16 +368,21 @@ void RenderService::ResetDrawState() {
   SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
 }
 
-int RenderService::AddOverlay(OverlayPass pass) {
+int RenderService::AddOverlay(OverlayPass pass, OverlayUnchanged unchanged) {
   int id = nextOverlayId_++;
-  overlays_.emplace_back(id, std::move(pass));
+  overlays_.push_back(Overlay{id, std::move(pass), std::move(unchanged)});
   return id;
+}
+
+void RenderService::SetTargetKeepsPixels(bool keeps) {
+  targetKeepsPixels_ = keeps;
+  screenFromLayer_ = false;
 }
 
 void RenderService::RemoveOverlay(int id) {
   // Only cleared here: a pass may remove itself (or another) while the passes run.
-  for (auto& [oid, pass] : overlays_)
-    if (oid == id) pass = nullptr;
+  for (Overlay& o : overlays_)
+    if (o.id == id) o.pass = nullptr;
 }
 
 void RenderService::AddDrawable(Component& c, DrawableKind kind, uint64_t serial) {
@@ -466,9 +552,14 @@ Vector2 RenderService::WorldToTargetPixel(Vector3 world) const {
 bool RenderService::RenderFrame() {
   if (!target_) return false;
   stats_ = {};
+  regions_.clear();
+  repaired_ = SDL_Rect{0, 0, 0, 0};
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(target_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
   ResetDrawState();
+  // What the target shows after this frame, for the next one to draw by regions. A frame drawn outside
+  // the engine's (a screenshot, a test's probe) draws the same state in full, so it leaves this alone.
+  bool screenFromLayer = false;
 
   Camera* cam = Camera::main();
   drawnCamera_ = SeeCamera();
@@ -502,23 +593,32 @@ bool RenderService::RenderFrame() {
       CopyKeptLayer(w, h);
       stats_.worldFromKeptLayer = true;
       stats_.keptPieces = static_cast<int>(keptCount_);
+      lastOver_.clear();
+      screenFromLayer = true;
     } else {
       Batcher batch(target_, stats_);
       DrawWorld(view, batch, mayKeep, viewKey, bg);
+      screenFromLayer = stats_.worldFromKeptLayer;
     }
   } else {
     worldCacheValid_ = false;
   }
+  if (inFrameRender_) {
+    screenFromLayer_ = screenFromLayer && !(DebugDraw::enabled() && !debug_.empty());
+    screenW_ = w;
+    screenH_ = h;
+  }
+  stats_.redrawnRegions = static_cast<int>(regions_.size());
 
   // Overlay passes may add passes; only those present when the frame began run this frame.
   size_t count = overlays_.size();
   for (size_t i = 0; i < count; ++i) {
-    OverlayPass pass = overlays_[i].second;  // a copy: the pass may remove itself
+    OverlayPass pass = overlays_[i].pass;  // a copy: the pass may remove itself
     if (!pass) continue;
     pass(target_);
     ResetDrawState();
   }
-  overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [](const auto& o) { return !o.second; }),
+  overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [](const Overlay& o) { return !o.pass; }),
                   overlays_.end());
 
   if (DebugDraw::enabled() && !debug_.empty() && cam) {
@@ -807,7 +907,31 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
   }
   if (mayKeep) keptHoldsAll_ = false;
   if (keep) {
-    CopyKeptLayer(w0, h0);
+    // The pieces that go over the layer this frame; drawn by regions, the layer is copied back only where
+    // they or the last frame's go, and where it was repaired.
+    over_.clear();
+    for (const Piece& piece : pieces) {
+      const Entry& e = drawables_[piece.entry];
+      if (piece.visible && !(e.kept && piece.key == e.keptKey))
+        over_.push_back(PixelBox(piece.x0, piece.y0, piece.x1, piece.y1, w0, h0));
+    }
+    if (MayDrawByRegions(w0, h0)) {
+      over_.insert(over_.end(), lastOver_.begin(), lastOver_.end());
+      over_.push_back(repaired_);
+      CoverByRegions(over_, w0, h0, regionCells_, regions_);
+      over_.resize(over_.size() - lastOver_.size() - 1);
+      // Regions covering most of the target cost more than one copy of it.
+      long area = 0;
+      for (const SDL_Rect& r : regions_) area += static_cast<long>(r.w) * r.h;
+      if (2 * area > static_cast<long>(w0) * h0) regions_.clear();
+      else if (regions_.empty()) regions_.push_back(SDL_Rect{0, 0, 0, 0});  // nothing to draw again
+    }
+    if (regions_.empty()) {
+      CopyKeptLayer(w0, h0);
+    } else {
+      CopyKeptLayerRegions();
+    }
+    lastOver_.swap(over_);
     stats_.worldFromKeptLayer = true;
     stats_.keptPieces = static_cast<int>(keptCount_);
     bool drewOver = false;
@@ -838,6 +962,7 @@ bool RenderService::RepairKeptLayer(float x0, float y0, float x1, float y1, cons
   clip.w = std::clamp(static_cast<int>(std::ceil(x1)) + 1, 0, worldCacheW_) - clip.x;
   clip.h = std::clamp(static_cast<int>(std::ceil(y1)) + 1, 0, worldCacheH_) - clip.y;
   if (clip.w <= 0 || clip.h <= 0) return true;  // it lay off the target
+  repaired_ = clip;
   batch.Flush();
   if (SDL_SetRenderTarget(target_, worldCache_) != 0) {
     DropWorldCache();

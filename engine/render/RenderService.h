@@ -16,6 +16,8 @@
 //   4. the debug shapes, only while DebugDraw is enabled.
 // The service never presents on its own: OnRender draws and presents, RenderFrame only draws, so a
 // backend can read the pixels of a frame before it goes to the screen.
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,8 +62,22 @@ class RenderService final : public EngineService {
   // --- extension point for screen-space passes drawn after the world (the UI). Callbacks run in the
   // order they were added, each with the target renderer, every frame. The returned id removes it.
   using OverlayPass = std::function<void(SDL_Renderer*)>;
-  int AddOverlay(OverlayPass pass);
+  // A pass that can draw by regions (see redrawRegions) also says, before each frame, whether what it
+  // shows is the same as in the last frame drawn; a frame is drawn by regions only when every pass says so.
+  using OverlayUnchanged = std::function<bool()>;
+  int AddOverlay(OverlayPass pass, OverlayUnchanged unchanged = nullptr);
   void RemoveOverlay(int id);
+
+  // Whether the target keeps its pixels from one frame to the next (a browser canvas that preserves its
+  // drawing buffer, an off-screen surface). Then a frame drawn from the kept layer, with the overlays
+  // unchanged, draws again only the regions that changed since the last frame: the layer copied back
+  // where pieces were drawn over it or left it, the changed pieces over that, and the overlays clipped
+  // to those regions. Copying the whole layer costs a software rasteriser one screen of pixels a frame.
+  // Off until set; SetTarget turns it off.
+  void SetTargetKeepsPixels(bool keeps);
+  // For overlay passes: in a frame drawn by regions, the regions to draw again (target pixels, origin
+  // top left, y down; no two overlap), each once, and nothing outside them. Empty in a full frame.
+  const std::vector<SDL_Rect>& redrawRegions() const { return regions_; }
 
   // The texture on the current target for tex, uploaded on first use and again whenever its
   // version() changes. Null without a target or for an empty texture. For overlay passes.
@@ -85,6 +101,7 @@ class RenderService final : public EngineService {
     bool keptLayerRebuilt = false;
     bool keptLayerRepaired = false;  // where kept pieces left it, drawn again from the others there
     int keptPieces = 0;
+    int redrawnRegions = 0;  // the frame drew only these regions again (0: the whole target)
   };
   const FrameStats& lastFrameStats() const { return stats_; }
 
@@ -182,7 +199,23 @@ class RenderService final : public EngineService {
   bool present_ = true;
   std::vector<Entry> drawables_;
   size_t drawablesAfterSweep_ = 0;
-  std::vector<std::pair<int, OverlayPass>> overlays_;
+  struct Overlay {
+    int id;
+    OverlayPass pass;
+    OverlayUnchanged unchanged;
+  };
+  std::vector<Overlay> overlays_;
+  // Drawing by regions: whether the target shows what the last frame drew from the current kept layer
+  // (with lastOver_, the boxes of the pieces drawn over it then), at that size; this frame's regions and
+  // the part of the layer repaired this frame.
+  bool targetKeepsPixels_ = false;
+  bool screenFromLayer_ = false;
+  int screenW_ = 0, screenH_ = 0;
+  std::vector<SDL_Rect> lastOver_, over_, regions_;
+  std::vector<uint8_t> regionCells_;
+  SDL_Rect repaired_{0, 0, 0, 0};
+  bool MayDrawByRegions(int w, int h);
+  void CopyKeptLayerRegions();
   int nextOverlayId_ = 1;
   std::vector<DebugShape> debug_;
   std::unordered_map<const Texture*, CachedTexture> cache_;

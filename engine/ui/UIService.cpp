@@ -67,7 +67,9 @@ UIService::UIService() {
     busySource_ = engine->AddBusySource([this, engine] {
       if (!engine->drawOnlyWhenBusy() || canvases_.empty()) return false;
       Layout();
-      return PlacedFingerprint() != drawnFingerprint_;
+      placedFingerprint_ = PlacedFingerprint();
+      placedFrame_ = engine->time().frameCount;
+      return placedFingerprint_ != drawnFingerprint_;
     }, /*interfaceOnly=*/true);
   }
 }
@@ -109,7 +111,7 @@ void UIService::EnsureOverlay() {
   auto* render = &Engine::Current().GetService<RenderService>();
   if (overlayId_ && !renderLifetime_.expired()) return;
   renderLifetime_ = render->lifetime();
-  overlayId_ = render->AddOverlay([this](SDL_Renderer* r) { Draw(r); });
+  overlayId_ = render->AddOverlay([this](SDL_Renderer* r) { Draw(r); }, [this] { return UnchangedSinceDrawn(); });
 }
 
 // ---------------------------------------------------------------- layout
@@ -407,20 +409,63 @@ void UIService::OnRender() {
   if (Engine::Current().drawOnlyWhenBusy()) drawnFingerprint_ = PlacedFingerprint();
 }
 
+bool UIService::UnchangedSinceDrawn() {
+  // Asked once per frame before the world is drawn; the layout then is the one this frame draws.
+  const long frame = Engine::Current().time().frameCount;
+  if (canvases_.empty()) return boundsValid_ && itemBounds_.empty();
+  // The frame pacing's check has laid out this frame already (in a window); else lay out now.
+  if (placedFrame_ != frame) {
+    Layout();
+    placedFingerprint_ = PlacedFingerprint();
+    placedFrame_ = frame;
+  }
+  return boundsValid_ && itemBounds_.size() == placed_.size() && placedFingerprint_ == boundsFingerprint_;
+}
+
 void UIService::Draw(SDL_Renderer* renderer) {
-  if (!renderer || canvases_.empty()) return;
+  if (!renderer) return;
+  if (canvases_.empty()) {
+    itemBounds_.clear();
+    boundsValid_ = true;
+    return;
+  }
   Layout();
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return;
+  auto clipOf = [h](const Placed& pl) {
+    const Rect& c = pl.item.clip;
+    return SDL_Rect{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(h - (c.y + c.height))),
+                    static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
+  };
+  // A frame drawn by regions: each graphic again only where it drew last time meets a region, clipped to
+  // it (nothing placed has changed since, see UnchangedSinceDrawn).
+  auto* render = Engine::Current().FindService<RenderService>();
+  if (render && !render->redrawRegions().empty() && boundsValid_ && itemBounds_.size() == placed_.size()) {
+    for (const SDL_Rect& region : render->redrawRegions()) {
+      for (size_t i = 0; i < placed_.size(); ++i) {
+        const Placed& pl = placed_[i];
+        Graphic* g = pl.graphic.get();
+        if (!g || pl.item.alpha <= 0 || !SDL_HasIntersection(&itemBounds_[i], &region)) continue;
+        SDL_Rect clip = region;
+        if (pl.item.clipped) {
+          const SDL_Rect own = clipOf(pl);
+          if (!SDL_IntersectRect(&own, &region, &clip)) continue;
+        }
+        SDL_RenderSetClipRect(renderer, &clip);
+        g->Draw(*this, renderer, pl.item, h);
+      }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    return;
+  }
+  itemBounds_.assign(placed_.size(), SDL_Rect{0, 0, 0, 0});
   bool clipOn = false;
   for (size_t i = 0; i < placed_.size(); ++i) {
     const Placed& pl = placed_[i];
     Graphic* g = pl.graphic.get();
     if (!g || pl.item.alpha <= 0) continue;
     if (pl.item.clipped) {
-      const Rect& c = pl.item.clip;
-      SDL_Rect r{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(h - (c.y + c.height))),
-                 static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
+      const SDL_Rect r = clipOf(pl);
       if (r.w <= 0 || r.h <= 0) continue;
       SDL_RenderSetClipRect(renderer, &r);
       clipOn = true;
@@ -428,9 +473,23 @@ void UIService::Draw(SDL_Renderer* renderer) {
       SDL_RenderSetClipRect(renderer, nullptr);
       clipOn = false;
     }
+    recording_ = &itemBounds_[i];
     g->Draw(*this, renderer, pl.item, h);
+    recording_ = nullptr;
   }
   if (clipOn) SDL_RenderSetClipRect(renderer, nullptr);
+  boundsValid_ = true;
+  boundsFingerprint_ = PlacedFingerprint();
+}
+
+void UIService::NoteDrawn(const SDL_FRect& d) {
+  if (!recording_ || !(d.w > 0) || !(d.h > 0)) return;
+  // Whole pixels around it, one wider for edges blended into their neighbours.
+  const int x0 = static_cast<int>(std::floor(d.x)) - 1, y0 = static_cast<int>(std::floor(d.y)) - 1;
+  const int x1 = static_cast<int>(std::ceil(d.x + d.w)) + 1, y1 = static_cast<int>(std::ceil(d.y + d.h)) + 1;
+  const SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+  if (recording_->w <= 0 || recording_->h <= 0) *recording_ = r;
+  else SDL_UnionRect(recording_, &r, recording_);
 }
 
 void UIService::Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex, const Rect& src, const Rect& dst,
@@ -452,6 +511,7 @@ void UIService::Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex
   SDL_SetTextureColorMod(sdl, ToByte(color.r), ToByte(color.g), ToByte(color.b));
   SDL_SetTextureAlphaMod(sdl, ToByte(color.a));
   SDL_RenderCopyF(renderer, sdl, &s, &d);
+  NoteDrawn(d);
 }
 
 // ---------------------------------------------------------------- shared resources

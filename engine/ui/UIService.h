@@ -12,6 +12,8 @@
 // The ray cast considers only raycastTarget graphics on active objects whose canvas groups all block ray
 // casts, inside their clip; the topmost hit wins. IsPointerOverUI answers whether the pointer is over such
 // a graphic now, or the current press began over one.
+#include <SDL_rect.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +73,8 @@ class UIService final : public EngineService {
   // Draws texels src (texture pixels, y down) of tex into dst (target pixels, y up), tinted.
   void Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex, const Rect& src, const Rect& dst,
             Color color, int targetHeight);
+  // For graphics that draw into the renderer themselves: where (target pixels, y down) they drew.
+  void NoteDrawn(const SDL_FRect& d);
 
   // --- shared resources
   // A font of the game's family at a pixel size; the fallback covers glyphs the main face lacks.
@@ -110,6 +114,15 @@ class UIService final : public EngineService {
   int busySource_ = 0;
   uint64_t drawnFingerprint_ = 0;
   std::weak_ptr<void> renderLifetime_;
+  // Drawing by regions (RenderService::redrawRegions): where each placed graphic drew in the last full
+  // draw (target pixels, y down), and the fingerprint of what that draw placed.
+  bool UnchangedSinceDrawn();
+  std::vector<SDL_Rect> itemBounds_;
+  SDL_Rect* recording_ = nullptr;
+  bool boundsValid_ = false;
+  uint64_t boundsFingerprint_ = 0;
+  long placedFrame_ = -1;           // the frame whose layout placedFingerprint_ is of
+  uint64_t placedFingerprint_ = 0;
 
   // pointer state
   Ref<Button> pressed_;

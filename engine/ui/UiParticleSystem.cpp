@@ -132,6 +132,9 @@ void UiParticleSystem::Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawI
     SDL_SetTextureColorMod(sdl, Byte(p.color.r * color.r), Byte(p.color.g * color.g), Byte(p.color.b * color.b));
     SDL_SetTextureAlphaMod(sdl, Byte(p.color.a * color.a * item.alpha * fade));
     SDL_RenderCopyExF(renderer, sdl, nullptr, &d, -p.angle, nullptr, SDL_FLIP_NONE);
+    // Turned, it reaches out to the rectangle's half diagonal around its centre.
+    const float reach = 0.5f * std::sqrt(dw * dw + h * h);
+    ui.NoteDrawn(SDL_FRect{d.x + dw / 2 - reach, d.y + h / 2 - reach, 2 * reach, 2 * reach});
   }
 }
 

@@ -33,6 +33,8 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/storage/Resources.h"
+#include "scenes/UiBuild.h"
+#include "engine/ui/Graphic.h"
 
 using namespace eng;
 using testsupport::ColorNear;
@@ -420,6 +422,44 @@ TEST_F(KeptLayerTest, AStandingPieceThatChangesOrGoesLeavesTheLayerAtOnce) {
   EXPECT_EQ(stats().sprites, 79);
   Step();
   EXPECT_TRUE(stats().keptLayerRebuilt);
+}
+
+// On a target that keeps its pixels, frames drawn from the layer draw again only where something
+// changed, the interface too: a half-transparent strip the runner passes under must not darken where it
+// is drawn again (once per pixel), and no trace of the runner may stay behind.
+TEST_F(KeptLayerTest, OnATargetThatKeepsItsPixelsOnlyTheChangedRegionsAreDrawnAgain) {
+  BuildBoard();
+  RenderProbe probe(engine());
+  engine().GetService<RenderService>().SetTargetKeepsPixels(true);
+  GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
+  Image* strip = ui::AddImage(ui::MakeRect(canvas, "Strip", ui::Anchor::Center, {1080, 160}), Color{1, 1, 1, 0.5f});
+  ui::AddImage(ui::MakeRect(canvas, "Corner", ui::Anchor::TopLeft, {200, 200}, {100, -100}), kGreen);
+  // Standing at first, so its first move takes it out of the layer, which is repaired where it lay.
+  SpriteRenderer* runner = AddSquare("Runner", {-2.4f, 4}, {0.4f, 0.4f}, kRed, 10);
+  Step(2);
+  ASSERT_TRUE(stats().keptLayerRebuilt);
+  ASSERT_EQ(stats().keptPieces, 82);
+  int byRegions = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    SCOPED_TRACE(frame);
+    // Down across the board and the strip, then out of sight.
+    runner->transform()->SetPosition({-2.4f + 0.35f * (frame + 1), 4 - 0.9f * (frame + 1)});
+    Step();
+    EXPECT_TRUE(stats().worldFromKeptLayer);
+    byRegions += stats().redrawnRegions > 0 ? 1 : 0;
+    ExpectSameAsFullDraw(probe);
+  }
+  EXPECT_GE(byRegions, 11) << "frames drawn from the layer are drawn by regions";
+  // The interface changes: that frame is drawn whole.
+  strip->color = Color{0, 0, 1, 0.5f};
+  runner->transform()->SetPosition({0, 0});
+  Step();
+  EXPECT_EQ(stats().redrawnRegions, 0);
+  ExpectSameAsFullDraw(probe);
+  runner->transform()->SetPosition({0.3f, 0.1f});
+  Step();
+  EXPECT_GT(stats().redrawnRegions, 0);
+  ExpectSameAsFullDraw(probe);
 }
 
 TEST_F(RenderTest, RotatedSpriteCoversTheTurnedStrip) {
