@@ -2,6 +2,8 @@
 // Small value types for 2D work with z carried along: vectors, colours, rectangles, helpers.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace eng {
 
@@ -136,9 +138,25 @@ inline void SinCosDegrees(float degrees, float& s, float& c) {
     c = kCos[q];
     return;
   }
+  // The last other angle's answer is kept: pieces turned alike come in runs (a diagonal snake's
+  // segments, each worked out for its transform and again for its collider).
+  struct Last {
+    uint32_t bits = 0;
+    bool set = false;
+    float s = 0, c = 1;
+  };
+  thread_local Last last;
+  uint32_t bits;
+  std::memcpy(&bits, &degrees, sizeof bits);
+  if (last.set && last.bits == bits) {
+    s = last.s;
+    c = last.c;
+    return;
+  }
   float rad = degrees * Deg2Rad;
   s = std::sin(rad);
   c = std::cos(rad);
+  last = {bits, true, s, c};
 }
 }  // namespace Mathf
 
