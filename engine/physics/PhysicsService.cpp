@@ -376,27 +376,30 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
     // in the ones it still does, and enters only the new ones.
     const int ox0 = e.cx0, oy0 = e.cy0, ox1 = e.cx1, oy1 = e.cy1, oh = oy1 - oy0 + 1;
     const bool indexed = (x1 - x0 + 1) * (y1 - y0 + 1) <= kIndexedCells;
-    const bool was = e.inGrid && indexed && (ox1 - ox0 + 1) * oh <= kIndexedCells;
-    int old[kIndexedCells];
+    const bool stored = e.inGrid && (ox1 - ox0 + 1) * oh <= kStoredCells;  // the old cells' indices are known
+    const bool was = stored && indexed && (ox1 - ox0 + 1) * oh <= kIndexedCells;
+    int old[kStoredCells];
+    if (stored) std::copy(std::begin(e.cellIndex), std::end(e.cellIndex), old);
     if (was) {
-      std::copy(std::begin(e.cellIndex), std::end(e.cellIndex), old);
       for (int x = ox0; x <= ox1; ++x)
         for (int y = oy0; y <= oy1; ++y)
           if (x < x0 || x > x1 || y < y0 || y > y1) EraseValue(cells_.At(old[(x - ox0) * oh + (y - oy0)]), slot);
     } else {
-      Unplace(slot);  // out of the tree, or out of cells not indexed on the entry
+      Unplace(slot);  // out of the tree, or out of every cell it was in
     }
     int n = 0;
     for (int x = x0; x <= x1; ++x)
       for (int y = y0; y <= y1; ++y) {
+        const bool inOld = stored && x >= ox0 && x <= ox1 && y >= oy0 && y <= oy1;
         int index;
-        if (was && x >= ox0 && x <= ox1 && y >= oy0 && y <= oy1) {
+        if (was && inOld) {
           index = old[(x - ox0) * oh + (y - oy0)];
         } else {
-          index = cells_.GetIndex(CellKey(x, y));
+          // A cell it was in before exists still: its index needs no lookup.
+          index = inOld ? old[(x - ox0) * oh + (y - oy0)] : cells_.GetIndex(CellKey(x, y));
           cells_.At(index).push_back(slot);
         }
-        if (indexed) e.cellIndex[n++] = index;
+        e.cellIndex[n++] = index;
       }
     e.inGrid = true;
     e.cx0 = x0, e.cy0 = y0, e.cx1 = x1, e.cy1 = y1;
@@ -414,7 +417,7 @@ void PhysicsService::Unplace(int slot) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   if (e.inGrid) {
     int n = (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1);
-    if (n <= kIndexedCells) {
+    if (n <= kStoredCells) {
       for (int k = 0; k < n; ++k) EraseValue(cells_.At(e.cellIndex[k]), slot);
     } else {
       for (int x = e.cx0; x <= e.cx1; ++x)
@@ -473,7 +476,7 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
 
 void PhysicsService::ReindexCells() {
   for (Entry& e : slots_) {
-    if (!e.collider || !e.inGrid || (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1) > kIndexedCells) continue;
+    if (!e.collider || !e.inGrid || (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1) > kStoredCells) continue;
     int n = 0;
     for (int x = e.cx0; x <= e.cx1; ++x)
       for (int y = e.cy0; y <= e.cy1; ++y) e.cellIndex[n++] = cells_.IndexOf(CellKey(x, y));
@@ -664,7 +667,7 @@ void PhysicsService::DetectContacts() {
         if (b2TestOverlap(box, near.box)) near_.push_back(j);
       };
       const int cellCount = (a.cx1 - a.cx0 + 1) * (a.cy1 - a.cy0 + 1);
-      if (a.inGrid && cellCount <= kIndexedCells && static_cast<size_t>(cellCount) <= cells_.size()) {
+      if (a.inGrid && cellCount <= kStoredCells && static_cast<size_t>(cellCount) <= cells_.size()) {
         // The collider's own cells, in the order ForEachNear would walk them for its bounds.
         const uint32_t visit = NextVisit();
         for (int k = 0; k < cellCount; ++k)

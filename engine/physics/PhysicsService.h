@@ -103,6 +103,7 @@ class PhysicsService final : public EngineService {
   static constexpr float kCellOrigin = 0.25f;
   static constexpr int kMaxCellSpan = 3;
   static constexpr int kIndexedCells = 4;
+  static constexpr int kStoredCells = kMaxCellSpan * kMaxCellSpan;  // every span the grid takes
   struct Entry {
     Collider2D* collider = nullptr;  // null: a free slot
     const Transform* transform = nullptr;
@@ -121,9 +122,10 @@ class PhysicsService final : public EngineService {
     bool inGrid = false;      // in the grid cells [cx0, cx1] x [cy0, cy1]
     int cx0 = 0, cy0 = 0, cx1 = -1, cy1 = -1;
     // Those cells' indices in cells_, x outer and y inner, so neither a move nor a detection pass
-    // hashes its own cells again; kept for up to kIndexedCells cells (every piece square to the axes),
-    // a larger span is looked up by key.
-    int cellIndex[kIndexedCells] = {};
+    // hashes its own cells again. A mover of up to kIndexedCells cells (every piece square to the
+    // axes) is moved cell by cell; a larger one (a turned piece) leaves all its cells and enters all
+    // the new ones, in that order, but by these indices too.
+    int cellIndex[kStoredCells] = {};
     ColliderKind kind = ColliderKind::Box;
     std::vector<int> contacts;  // slots of the colliders this one touches
   };
