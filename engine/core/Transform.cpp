@@ -9,18 +9,6 @@
 
 namespace eng {
 
-Affine2D Affine2D::operator*(const Affine2D& o) const {
-  Affine2D r;
-  r.a = a * o.a + c * o.b;
-  r.b = b * o.a + d * o.b;
-  r.c = a * o.c + c * o.d;
-  r.d = b * o.c + d * o.d;
-  r.tx = a * o.tx + c * o.ty + tx;
-  r.ty = b * o.tx + d * o.ty + ty;
-  r.tz = o.tz + tz;
-  return r;
-}
-
 Affine2D Affine2D::Inverse() const {
   Affine2D r;
   float det = a * d - b * c;
@@ -62,20 +50,6 @@ void Transform::List() {
   changeIndex_ = static_cast<int>(changes_->items.size());
   changes_->items.push_back(this);
   ++changes_->changes;
-}
-
-Affine2D Transform::LocalMatrix() const {
-  float sn, cs;
-  Mathf::SinCosDegrees(localRotation_, sn, cs);
-  Affine2D m;
-  m.a = cs * localScale_.x;
-  m.b = sn * localScale_.x;
-  m.c = -sn * localScale_.y;
-  m.d = cs * localScale_.y;
-  m.tx = localPosition_.x;
-  m.ty = localPosition_.y;
-  m.tz = localPosition_.z;
-  return m;
 }
 
 Affine2D Transform::LocalToWorld() const {

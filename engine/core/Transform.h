@@ -112,4 +112,31 @@ class Transform final : public Behaviour<Transform> {
   GameObjectList children_;
 };
 
+// Small and asked for by every sync of a moved piece: inline.
+inline Affine2D Affine2D::operator*(const Affine2D& o) const {
+  Affine2D r;
+  r.a = a * o.a + c * o.b;
+  r.b = b * o.a + d * o.b;
+  r.c = a * o.c + c * o.d;
+  r.d = b * o.c + d * o.d;
+  r.tx = a * o.tx + c * o.ty + tx;
+  r.ty = b * o.tx + d * o.ty + ty;
+  r.tz = o.tz + tz;
+  return r;
+}
+
+inline Affine2D Transform::LocalMatrix() const {
+  float sn, cs;
+  Mathf::SinCosDegrees(localRotation_, sn, cs);
+  Affine2D m;
+  m.a = cs * localScale_.x;
+  m.b = sn * localScale_.x;
+  m.c = -sn * localScale_.y;
+  m.d = cs * localScale_.y;
+  m.tx = localPosition_.x;
+  m.ty = localPosition_.y;
+  m.tz = localPosition_.z;
+  return m;
+}
+
 }  // namespace eng

@@ -19,8 +19,6 @@ b2Rot RotFromDegrees(float degrees) {
   return r;
 }
 
-bool IsFinite(float v) { return std::isfinite(v); }
-
 // Box2D's shapes for one of ours, at its place in the world.
 struct B2Shape {
   b2PolygonShape poly;
@@ -174,38 +172,6 @@ WorldShape MakeShape(const Collider2D& c, ColliderKind kind, const WorldPose& po
   }
   s.axisAligned = std::fabs(s.rot.s) < 1e-6f || std::fabs(s.rot.c) < 1e-6f;
   return s;
-}
-
-b2AABB WorldShape::Bounds() const {
-  float ex = 0, ey = 0;
-  switch (kind) {
-    case ColliderKind::Box:
-      ex = std::fabs(rot.c) * hx + std::fabs(rot.s) * hy;
-      ey = std::fabs(rot.s) * hx + std::fabs(rot.c) * hy;
-      break;
-    case ColliderKind::Circle:
-      ex = ey = radius;
-      break;
-    case ColliderKind::Capsule:
-      // The axis is rot's y axis (-s, c).
-      ex = std::fabs(rot.s) * hy + radius;
-      ey = std::fabs(rot.c) * hy + radius;
-      break;
-  }
-  b2AABB box;
-  box.lowerBound = b2Vec2(center.x - ex, center.y - ey);
-  box.upperBound = b2Vec2(center.x + ex, center.y + ey);
-  return box;
-}
-
-bool WorldShape::Finite() const {
-  return IsFinite(center.x) && IsFinite(center.y) && IsFinite(rot.s) && IsFinite(rot.c) && IsFinite(hx) &&
-         IsFinite(hy) && IsFinite(radius);
-}
-
-bool WorldShape::operator==(const WorldShape& o) const {
-  return kind == o.kind && center.x == o.center.x && center.y == o.center.y && rot.s == o.rot.s &&
-         rot.c == o.rot.c && hx == o.hx && hy == o.hy && radius == o.radius;
 }
 
 bool Overlap(const WorldShape& a, const b2AABB& boundsA, const WorldShape& b, const b2AABB& boundsB) {

@@ -5,6 +5,8 @@
 #include <box2d/b2_collision.h>
 #include <box2d/b2_math.h>
 
+#include <cmath>
+
 #include "../core/Math.h"
 #include "../core/GameObject.h"
 #include "Collider2D.h"
@@ -23,6 +25,39 @@ struct WorldShape {
   bool Finite() const;
   bool operator==(const WorldShape& o) const;
 };
+
+// Small and asked for every moved piece every frame: inline.
+inline b2AABB WorldShape::Bounds() const {
+  float ex = 0, ey = 0;
+  switch (kind) {
+    case ColliderKind::Box:
+      ex = std::fabs(rot.c) * hx + std::fabs(rot.s) * hy;
+      ey = std::fabs(rot.s) * hx + std::fabs(rot.c) * hy;
+      break;
+    case ColliderKind::Circle:
+      ex = ey = radius;
+      break;
+    case ColliderKind::Capsule:
+      // The axis is rot's y axis (-s, c).
+      ex = std::fabs(rot.s) * hy + radius;
+      ey = std::fabs(rot.c) * hy + radius;
+      break;
+  }
+  b2AABB box;
+  box.lowerBound = b2Vec2(center.x - ex, center.y - ey);
+  box.upperBound = b2Vec2(center.x + ex, center.y + ey);
+  return box;
+}
+
+inline bool WorldShape::Finite() const {
+  return std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(rot.s) && std::isfinite(rot.c) && std::isfinite(hx) &&
+         std::isfinite(hy) && std::isfinite(radius);
+}
+
+inline bool WorldShape::operator==(const WorldShape& o) const {
+  return kind == o.kind && center.x == o.center.x && center.y == o.center.y && rot.s == o.rot.s &&
+         rot.c == o.rot.c && hx == o.hx && hy == o.hy && radius == o.radius;
+}
 
 // Where a transform sits in the world: the full map, the summed rotation and the lossy scale.
 struct WorldPose {
