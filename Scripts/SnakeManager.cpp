@@ -158,66 +158,41 @@ void SnakeManager::MoveAlongPath() {
   UpdateAllSegments();
 }
 
-namespace {
-bool SameMap(const eng::Affine2D& x, const eng::Affine2D& y) {
-  return x.a == y.a && x.b == y.b && x.c == y.c && x.d == y.d && x.tx == y.tx && x.ty == y.ty && x.tz == y.tz;
-}
-}  // namespace
-
 void SnakeManager::UpdateAllSegments() {
   if (segmentDistances.empty() || segmentDistances.size() != segments.size()) return;
   const path_geometry::PathSampler path(movePath);
   const float total = path.total();
   // A path without length has every point at its start.
   auto fraction = [total](float d) { return total > 0 ? d / total : 0.0f; };
-  // Segments placed from this same path (and facing rule) before may be passed over below.
-  const bool pathSame = placedRotate_ == rotateToDirection && placedPath_ == movePath;
-  if (!pathSame) {
-    placedPath_ = movePath;
-    placedRotate_ = rotateToDirection;
-  }
-  if (placedSegments_.size() != segments.size()) placedSegments_.assign(segments.size(), PlacedSegment{});
   // The segments share a parent: its world-to-local map is worked out once, not once per segment.
   const eng::Transform* parent = nullptr;
   eng::Affine2D toParent;
   float parentRotation = 0;
-  bool parentSame = false;  // the parent is placed as it was the last time
   for (size_t i = 0; i < segments.size(); ++i) {
     SnakeBodySegment* seg = segments[i].get();
     if (!seg) continue;
     const float d = segmentDistances[i];
+    const eng::Vector3 pos = path.PointAtFraction(fraction(d));
     eng::Transform* t = seg->transform();
-    if (t->parent() && t->parent() != parent) {
-      parent = t->parent();
-      toParent = parent->LocalToWorld().Inverse();
-      parentRotation = parent->rotation();
-      parentSame = parent == placedParent_ && SameMap(toParent, placedToParent_) && parentRotation == placedParentRotation_;
-      placedParent_ = parent;
-      placedToParent_ = toParent;
-      placedParentRotation_ = parentRotation;
+    if (!t->parent()) {
+      t->SetPosition(pos);
+    } else {
+      if (t->parent() != parent) {
+        parent = t->parent();
+        toParent = parent->LocalToWorld().Inverse();
+        parentRotation = parent->rotation();
+      }
+      t->SetLocalPosition(toParent.Apply(pos));
     }
-    PlacedSegment& placed = placedSegments_[i];
-    if (pathSame && placed.valid && placed.distance == d && placed.parent == t->parent() &&
-        (!t->parent() || parentSame) && t->localPosition() == placed.localPosition &&
-        t->localRotation() == placed.localRotation && seg->GetDirection() == placed.direction)
-      continue;
-    [&] {
-      const eng::Vector3 pos = path.PointAtFraction(fraction(d));
-      if (!t->parent())
-        t->SetPosition(pos);
-      else
-        t->SetLocalPosition(toParent.Apply(pos));
-      if (!rotateToDirection) return;
-      const eng::Vector3 ahead = path.PointAtFraction(std::min(fraction(d + kLookAhead), 1.0f));
-      const eng::Vector3 v = (ahead - pos).Normalized();
-      if (v == eng::Vector3{0, 0, 0}) return;  // at the very end: keep the last facing
-      const Direction dir = CalculateDirectionFromVector(v);
-      seg->SetDirection(dir);
-      // ApplyRotationToSegment, with the parent's world rotation worked out once per parent.
-      const float angle = GetRotationFromDirection(dir);
-      t->SetLocalRotation(t->parent() ? angle - parentRotation : angle);
-    }();
-    placed = {d, t->localPosition(), t->localRotation(), seg->GetDirection(), t->parent(), true};
+    if (!rotateToDirection) continue;
+    const eng::Vector3 ahead = path.PointAtFraction(std::min(fraction(d + kLookAhead), 1.0f));
+    const eng::Vector3 v = (ahead - pos).Normalized();
+    if (v == eng::Vector3{0, 0, 0}) continue;  // at the very end: keep the last facing
+    const Direction dir = CalculateDirectionFromVector(v);
+    seg->SetDirection(dir);
+    // ApplyRotationToSegment, with the parent's world rotation worked out once per parent.
+    const float angle = GetRotationFromDirection(dir);
+    t->SetLocalRotation(t->parent() ? angle - parentRotation : angle);
   }
 }
 

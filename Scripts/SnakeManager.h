@@ -141,23 +141,4 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
   // The probe that last counted this snake as an obstacle: a ray through a stack of snakes meets each
   // one many times, and a mark per probe keeps the count linear in the hits.
   unsigned probeMark_ = 0;
-
-  // What UpdateAllSegments last left on each segment and what it worked from: a segment whose path
-  // distance, path, parent placement, position, rotation and facing are all as they were would be
-  // placed exactly the same again, so it is passed over (on a sliding snake about half the segments
-  // stand still in any frame: bunched at the path's start, or held a spacing behind the next one).
-  struct PlacedSegment {
-    float distance = 0;
-    eng::Vector3 localPosition{};
-    float localRotation = 0;
-    Direction direction = Direction::RIGHT;
-    const eng::Transform* parent = nullptr;
-    bool valid = false;
-  };
-  std::vector<PlacedSegment> placedSegments_;
-  std::vector<eng::Vector3> placedPath_;
-  bool placedRotate_ = true;
-  const eng::Transform* placedParent_ = nullptr;
-  eng::Affine2D placedToParent_;
-  float placedParentRotation_ = 0;
 };

@@ -35,6 +35,7 @@
 #include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/storage/Resources.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIService.h"
 #include "scenes/GameScenes.h"
 
 namespace {
@@ -202,7 +203,8 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
     const std::string name = list.substr(start, comma - start);
     start = comma + 1;
     if (name.empty()) continue;
-    // "A/B/C": the first active object named A, then its descendant B/C (which must be active too).
+    // "A/B/C": the first active object named A, then its descendant B/C (which must be active too);
+    // an interface object only while it is visible.
     const size_t slash = name.find('/');
     eng::GameObject* go = engine.Find(name.substr(0, slash));
     if (go && slash != std::string::npos) {
@@ -211,6 +213,8 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
     }
     if (!go) continue;
     if (auto* rt = go->GetComponent<eng::RectTransform>()) {
+      // Only what a player can see: a panel faded out (its canvas group at opacity 0) is not there to tap.
+      if (auto* ui = eng::UIService::Existing(); ui && !ui->IsVisible(go)) continue;
       const eng::Rect r = rt->screenRect();
       found[name] = ToPage(r.center().x, r.center().y);
     } else if (camera) {

@@ -287,43 +287,6 @@ TEST_F(SnakeTest, AFrameOvershootingTheEndClampsHeadAndFollowers) {
   EXPECT_NEAR(snake->segmentDistances.back(), 4.2f, 1e-3f);
 }
 
-// Placing the segments again from unchanged distances passes over the ones already in place, but
-// never one that was moved, turned or re-faced since, nor any after the container or the path moved.
-TEST_F(SnakeTest, PlacingAgainPutsBackWhatWasMovedAndFollowsAMovedContainerOrPath) {
-  MakeBoard(9, 1);
-  SnakeManager* snake = Spawn({{0, 0}, {1, 0}, {2, 0}}, 0);
-  snake->InitializeSegmentDistances();
-  snake->UpdateAllSegments();
-  std::vector<Vector3> placed;
-  for (auto& s : snake->segments) placed.push_back(s->transform()->position());
-  auto expectPlaced = [&](const char* what) {
-    for (size_t i = 0; i < placed.size(); ++i) {
-      EXPECT_NEAR(Vector3::Distance(snake->segments[i]->transform()->position(), placed[i]), 0, 1e-5f) << what << " " << i;
-      EXPECT_EQ(snake->segments[i]->GetDirection(), Direction::RIGHT) << what << " " << i;
-      EXPECT_FLOAT_EQ(snake->segments[i]->transform()->rotation(), 270) << what << " " << i;
-    }
-  };
-  eng::Transform* mid = snake->segments[3]->transform();
-  mid->SetLocalPosition(mid->localPosition() + Vector3{0, 0.5f, 0});
-  snake->segments[4]->transform()->SetLocalRotation(45);
-  snake->segments[5]->SetDirection(Direction::UP);
-  snake->UpdateAllSegments();
-  expectPlaced("moved by hand");
-
-  eng::Transform* container = snake->rendererContainer->transform();
-  container->SetLocalPosition({0, 2, 0});
-  snake->UpdateAllSegments();
-  expectPlaced("container moved");
-
-  std::vector<Vector3> path = snake->GetMovePath();
-  for (Vector3& p : path) p.y += 1;
-  snake->SetMovePath(path);
-  snake->UpdateAllSegments();
-  for (size_t i = 0; i < placed.size(); ++i)
-    EXPECT_NEAR(Vector3::Distance(snake->segments[i]->transform()->position(), placed[i] + Vector3{0, 1, 0}), 0, 1e-5f)
-        << "path moved " << i;
-}
-
 TEST_F(SnakeTest, SegmentsTurnAroundCornersThroughTheDiagonal) {
   MakeBoard(5, 5);
   // Up two cells, then right: the head faces RIGHT, the body passes the corner.

@@ -268,14 +268,17 @@ async function settings() {
   await waitForHome(reloadedAt);
   let again = await openSettings();
   await sleep(1000);
-  if (again) again = await probe("ToggleButtons/Music,Privacy,Close");
+  const closeName = "PauseSettingUI/Content/Board/Close";
+  if (again) again = await probe(`ToggleButtons/Music,Privacy,${closeName}`);
   const off = again && (await probe("ToggleButtons/Music/Off,ToggleButtons/Music/On")).objects;
   check(off && off["ToggleButtons/Music/Off"] && !off["ToggleButtons/Music/On"], "after a reload the music switch still reads off");
   await shot("4c-settings-reload.png");
-  const close = again && again.objects.Close;
-  if (close) {
+  const close = again && again.objects[closeName];
+  if (check(close !== undefined, "the settings popup shows its close button")) {
     await tap(close.x, close.y);
-    await sleep(800);
+    const closed = await waitFor("settings closed", (p) => !(p.objects && p.objects["ToggleButtons/Music"]), 5000, "ToggleButtons/Music");
+    check(closed !== null, "the close button closed the settings");
+    await sleep(300);
   }
 }
 
