@@ -229,12 +229,18 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
 
 // Plays `level` in test mode (as the developer keys do: progress is not saved), for measurements.
 EMSCRIPTEN_KEEPALIVE int serpentine_play_level(int level) {
-  GameManager* gm = GameManager::Existing();
-  if (!gm || level < 1) return 1;
-  gm->isTestLevel = true;
-  gm->levelTestIndex = level;
-  gm->SetCurrentLevel(level);
-  gm->Restart();
+  if (!GameManager::Existing() || level < 1) return 1;
+  // Done inside the engine's next frame, where a key or a button would do it, not from the page's call
+  // between frames.
+  g_engine->PostToMainThread([level] {
+    GameManager* gm = GameManager::Existing();
+    if (!gm) return;
+    gm->isTestLevel = true;
+    gm->levelTestIndex = level;
+    gm->SetCurrentLevel(level);
+    gm->Restart();
+  });
+  g_engine->WakeAt(g_engine->time().time);
   g_engine->RequestRedraw();
   return 0;
 }
