@@ -14,7 +14,7 @@ namespace eng {
 
 #ifdef __EMSCRIPTEN__
 
-bool LayerBlit::Begin(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h) {
+bool LayerBlit::Copy(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h) {
   if (!renderer || !texture || w <= 0 || h <= 0 || supported_ == 0) return false;
   if (supported_ < 0) {
     SDL_RendererInfo info;
@@ -31,18 +31,14 @@ bool LayerBlit::Begin(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h
   GLint name = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
   SDL_GL_UnbindTexture(texture);
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screen_);
+  GLint screen = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screen);
   if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
   if (attached_ != static_cast<uint32_t>(name)) {
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(name), 0);
     attached_ = static_cast<uint32_t>(name);
   }
-  return true;
-}
-
-bool LayerBlit::Copy(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h) {
-  if (!Begin(renderer, texture, w, h)) return false;
   const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
   if (scissor) glDisable(GL_SCISSOR_TEST);
   // A browser treats the canvas as cleared once it has shown it, and clears it for real at the frame's
@@ -52,7 +48,7 @@ bool LayerBlit::Copy(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h)
   // A target texture holds its top row first; the screen's first row is its bottom one.
   glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   if (scissor) glEnable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen_));
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(screen));
   return true;
 }
 

@@ -26,12 +26,9 @@ class LayerBlit {
   void Release();
 
  private:
-  // Binds the layer for reading (after the renderer's queue has run); false when it cannot blit.
-  bool Begin(SDL_Renderer* renderer, SDL_Texture* texture, int w, int h);
   int supported_ = -1;  // unknown, no, yes
   uint32_t framebuffer_ = 0;
   uint32_t attached_ = 0;  // GL name of the texture attached to framebuffer_
-  int screen_ = 0;         // the framebuffer drawn into when Begin was called
 };
 
 }  // namespace eng

@@ -280,10 +280,12 @@ void RenderService::CopyKeptLayerRegions() {
     if (r.w > 0 && r.h > 0) SDL_RenderCopy(target_, worldCache_, &r, &r);
 }
 
+bool RenderService::DebugShapesShown() const { return DebugDraw::enabled() && !debug_.empty(); }
+
 bool RenderService::MayDrawByRegions(int w, int h) {
   if (!targetKeepsPixels_ || !screenFromLayer_ || stats_.keptLayerRebuilt || screenW_ != w || screenH_ != h)
     return false;
-  if (DebugDraw::enabled() && !debug_.empty()) return false;
+  if (DebugShapesShown()) return false;
   for (const Overlay& o : overlays_)
     if (o.pass && !(o.unchanged && o.unchanged())) return false;
   return true;
@@ -301,54 +303,62 @@ SDL_Rect PixelBox(float x0, float y0, float x1, float y1, int w, int h) {
   return r;
 }
 
-// The regions to draw again: every given rectangle's cells of a coarse grid marked, then each row's runs
-// of marked cells joined with the same run in the rows below. The result covers every rectangle, no two
-// regions overlap, and it costs in proportion to the cells marked however many rectangles overlap.
+// The regions to draw again: the cells of a coarse grid that marked rectangles touch, each row's runs
+// of marked cells joined with the same run in the rows below. The regions cover every rectangle, no two
+// overlap, and the cost follows the cells marked however many rectangles overlap.
 constexpr int kRegionCell = 32;
-void CoverByRegions(const std::vector<SDL_Rect>& rects, int w, int h, std::vector<uint8_t>& cells,
-                    std::vector<SDL_Rect>& regions) {
-  regions.clear();
-  const int gw = (w + kRegionCell - 1) / kRegionCell, gh = (h + kRegionCell - 1) / kRegionCell;
-  cells.assign(static_cast<size_t>(gw) * gh, 0);
-  bool any = false;
-  for (const SDL_Rect& r : rects) {
-    if (r.w <= 0 || r.h <= 0) continue;
-    const int cx0 = std::clamp(r.x / kRegionCell, 0, gw - 1), cx1 = std::clamp((r.x + r.w - 1) / kRegionCell, 0, gw - 1);
-    const int cy0 = std::clamp(r.y / kRegionCell, 0, gh - 1), cy1 = std::clamp((r.y + r.h - 1) / kRegionCell, 0, gh - 1);
-    for (int cy = cy0; cy <= cy1; ++cy) std::fill_n(cells.begin() + cy * gw + cx0, cx1 - cx0 + 1, uint8_t{1});
-    any = true;
+class RegionCells {
+ public:
+  RegionCells(std::vector<uint8_t>& cells, int w, int h)
+      : cells_(cells), w_(w), h_(h), gw_((w + kRegionCell - 1) / kRegionCell), gh_((h + kRegionCell - 1) / kRegionCell) {
+    cells_.assign(static_cast<size_t>(gw_) * gh_, 0);
   }
-  if (!any) return;
-  // Regions still open at the row above, by their first and last cell.
-  struct Open {
-    int x0, x1;
-    size_t region;
-  };
-  std::vector<Open> open, next;
-  for (int cy = 0; cy < gh; ++cy) {
-    next.clear();
-    const uint8_t* row = cells.data() + static_cast<size_t>(cy) * gw;
-    for (int cx = 0; cx < gw;) {
-      if (!row[cx]) {
-        ++cx;
-        continue;
+  void Mark(const SDL_Rect& r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    const int cx0 = std::clamp(r.x / kRegionCell, 0, gw_ - 1), cx1 = std::clamp((r.x + r.w - 1) / kRegionCell, 0, gw_ - 1);
+    const int cy0 = std::clamp(r.y / kRegionCell, 0, gh_ - 1), cy1 = std::clamp((r.y + r.h - 1) / kRegionCell, 0, gh_ - 1);
+    for (int cy = cy0; cy <= cy1; ++cy) std::fill_n(cells_.begin() + cy * gw_ + cx0, cx1 - cx0 + 1, uint8_t{1});
+    any_ = true;
+  }
+  void Collect(std::vector<SDL_Rect>& regions) const {
+    regions.clear();
+    if (!any_) return;
+    // Regions still open at the row above, by their first and last cell.
+    struct Open {
+      int x0, x1;
+      size_t region;
+    };
+    std::vector<Open> open, next;
+    for (int cy = 0; cy < gh_; ++cy) {
+      next.clear();
+      const uint8_t* row = cells_.data() + static_cast<size_t>(cy) * gw_;
+      for (int cx = 0; cx < gw_;) {
+        if (!row[cx]) {
+          ++cx;
+          continue;
+        }
+        int end = cx;
+        while (end + 1 < gw_ && row[end + 1]) ++end;
+        auto same = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.x0 == cx && o.x1 == end; });
+        if (same != open.end()) {
+          regions[same->region].h = std::min(h_, (cy + 1) * kRegionCell) - regions[same->region].y;
+          next.push_back(*same);
+        } else {
+          const int x = cx * kRegionCell, y = cy * kRegionCell;
+          regions.push_back(SDL_Rect{x, y, std::min(w_, (end + 1) * kRegionCell) - x, std::min(h_, y + kRegionCell) - y});
+          next.push_back(Open{cx, end, regions.size() - 1});
+        }
+        cx = end + 1;
       }
-      int end = cx;
-      while (end + 1 < gw && row[end + 1]) ++end;
-      auto same = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.x0 == cx && o.x1 == end; });
-      if (same != open.end()) {
-        regions[same->region].h = std::min(h, (cy + 1) * kRegionCell) - regions[same->region].y;
-        next.push_back(*same);
-      } else {
-        const int x = cx * kRegionCell, y = cy * kRegionCell;
-        regions.push_back(SDL_Rect{x, y, std::min(w, (end + 1) * kRegionCell) - x, std::min(h, y + kRegionCell) - y});
-        next.push_back(Open{cx, end, regions.size() - 1});
-      }
-      cx = end + 1;
+      open.swap(next);
     }
-    open.swap(next);
   }
-}
+
+ private:
+  std::vector<uint8_t>& cells_;
+  int w_, h_, gw_, gh_;
+  bool any_ = false;
+};
 
 }  // namespace
 
@@ -604,7 +614,7 @@ bool RenderService::RenderFrame() {
     worldCacheValid_ = false;
   }
   if (inFrameRender_) {
-    screenFromLayer_ = screenFromLayer && !(DebugDraw::enabled() && !debug_.empty());
+    screenFromLayer_ = screenFromLayer && !DebugShapesShown();
     screenW_ = w;
     screenH_ = h;
   }
@@ -621,7 +631,7 @@ bool RenderService::RenderFrame() {
   overlays_.erase(std::remove_if(overlays_.begin(), overlays_.end(), [](const Overlay& o) { return !o.pass; }),
                   overlays_.end());
 
-  if (DebugDraw::enabled() && !debug_.empty() && cam) {
+  if (DebugShapesShown() && cam) {
     Batcher batch(target_, stats_);
     DrawDebug(view, batch);
   }
@@ -916,10 +926,11 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
         over_.push_back(PixelBox(piece.x0, piece.y0, piece.x1, piece.y1, w0, h0));
     }
     if (MayDrawByRegions(w0, h0)) {
-      over_.insert(over_.end(), lastOver_.begin(), lastOver_.end());
-      over_.push_back(repaired_);
-      CoverByRegions(over_, w0, h0, regionCells_, regions_);
-      over_.resize(over_.size() - lastOver_.size() - 1);
+      RegionCells cells(regionCells_, w0, h0);
+      for (const SDL_Rect& r : over_) cells.Mark(r);
+      for (const SDL_Rect& r : lastOver_) cells.Mark(r);
+      cells.Mark(repaired_);
+      cells.Collect(regions_);
       // Regions covering most of the target cost more than one copy of it.
       long area = 0;
       for (const SDL_Rect& r : regions_) area += static_cast<long>(r.w) * r.h;
@@ -955,12 +966,7 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, ui
 
 bool RenderService::RepairKeptLayer(float x0, float y0, float x1, float y1, const std::vector<const Piece*>& boxPiece,
                                     const View& view, Batcher& batch, Color background, const LinePoints& lines) {
-  // Whole pixels around the area, a pixel wider for edges that blend into their neighbours.
-  SDL_Rect clip;
-  clip.x = std::clamp(static_cast<int>(std::floor(x0)) - 1, 0, worldCacheW_);
-  clip.y = std::clamp(static_cast<int>(std::floor(y0)) - 1, 0, worldCacheH_);
-  clip.w = std::clamp(static_cast<int>(std::ceil(x1)) + 1, 0, worldCacheW_) - clip.x;
-  clip.h = std::clamp(static_cast<int>(std::ceil(y1)) + 1, 0, worldCacheH_) - clip.y;
+  const SDL_Rect clip = PixelBox(x0, y0, x1, y1, worldCacheW_, worldCacheH_);
   if (clip.w <= 0 || clip.h <= 0) return true;  // it lay off the target
   repaired_ = clip;
   batch.Flush();

@@ -215,6 +215,7 @@ class RenderService final : public EngineService {
   std::vector<uint8_t> regionCells_;
   SDL_Rect repaired_{0, 0, 0, 0};
   bool MayDrawByRegions(int w, int h);
+  bool DebugShapesShown() const;
   void CopyKeptLayerRegions();
   int nextOverlayId_ = 1;
   std::vector<DebugShape> debug_;

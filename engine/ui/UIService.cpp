@@ -411,15 +411,15 @@ void UIService::OnRender() {
 
 bool UIService::UnchangedSinceDrawn() {
   // Asked once per frame before the world is drawn; the layout then is the one this frame draws.
-  const long frame = Engine::Current().time().frameCount;
   if (canvases_.empty()) return boundsValid_ && itemBounds_.empty();
+  const long frame = Engine::Current().time().frameCount;
   // The frame pacing's check has laid out this frame already (in a window); else lay out now.
   if (placedFrame_ != frame) {
     Layout();
     placedFingerprint_ = PlacedFingerprint();
     placedFrame_ = frame;
   }
-  return boundsValid_ && itemBounds_.size() == placed_.size() && placedFingerprint_ == boundsFingerprint_;
+  return BoundsFitPlaced() && placedFingerprint_ == boundsFingerprint_;
 }
 
 void UIService::Draw(SDL_Renderer* renderer) {
@@ -440,7 +440,7 @@ void UIService::Draw(SDL_Renderer* renderer) {
   // A frame drawn by regions: each graphic again only where it drew last time meets a region, clipped to
   // it (nothing placed has changed since, see UnchangedSinceDrawn).
   auto* render = Engine::Current().FindService<RenderService>();
-  if (render && !render->redrawRegions().empty() && boundsValid_ && itemBounds_.size() == placed_.size()) {
+  if (render && !render->redrawRegions().empty() && BoundsFitPlaced()) {
     for (const SDL_Rect& region : render->redrawRegions()) {
       for (size_t i = 0; i < placed_.size(); ++i) {
         const Placed& pl = placed_[i];

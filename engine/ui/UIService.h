@@ -117,6 +117,8 @@ class UIService final : public EngineService {
   // Drawing by regions (RenderService::redrawRegions): where each placed graphic drew in the last full
   // draw (target pixels, y down), and the fingerprint of what that draw placed.
   bool UnchangedSinceDrawn();
+  // The recorded bounds are of a full draw and there is one for each graphic placed now.
+  bool BoundsFitPlaced() const { return boundsValid_ && itemBounds_.size() == placed_.size(); }
   std::vector<SDL_Rect> itemBounds_;
   SDL_Rect* recording_ = nullptr;
   bool boundsValid_ = false;
