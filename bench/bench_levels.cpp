@@ -1,9 +1,10 @@
-// Level records: generating 10,000 levels (in the lowest and the highest band) and reading a level
-// file of typical size.
+// Level records: generating 10,000 levels (in the lowest and the highest band), reading a level file of
+// typical size, and a year of daily boards, each checked (a board that fails the check stops the run).
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "Scripts/DailyLevel.h"
 #include "Scripts/LevelData.h"
 #include "Scripts/LevelGenerator.h"
 #include "engine/core/Random.h"
@@ -26,6 +27,29 @@ void BM_Generate10kLevels(benchmark::State& state) {
   state.counters["snakes/level"] = static_cast<double>(snakes) / (10000.0 * state.iterations());
 }
 BENCHMARK(BM_Generate10kLevels)->Arg(851)->Arg(2001)->Unit(benchmark::kMillisecond);
+
+// A year of daily boards from 2027-01-01, each made and checked as the game does before offering it.
+void BM_DailyLevelYear(benchmark::State& state) {
+  const int64_t start = daily::DayNumber({2027, 1, 1});
+  size_t snakes = 0;
+  for (auto _ : state) {
+    for (int64_t day = start; day < start + 365; ++day) {
+      LevelData level = daily::MakeDailyLevel(day);
+      const daily::BoardCheck check = daily::CheckLevelClearable(level);
+      if (!check.clearable) {
+        state.SkipWithError(("daily board " + daily::FormatDate(daily::FromDayNumber(day)) + ": " + check.why).c_str());
+        return;
+      }
+      snakes += level.arrows.size();
+      benchmark::DoNotOptimize(level);
+    }
+  }
+  // Seconds per board, made and checked.
+  state.counters["s/board"] =
+      benchmark::Counter(365.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["snakes/board"] = static_cast<double>(snakes) / (365.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_DailyLevelYear)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLevelFile(benchmark::State& state) {
   // A 30 x 30 level with 100 snakes of 7 nodes: larger than anything we ship.
