@@ -1,5 +1,5 @@
 // The browser test: the web build in a real browser (Debian's Chromium, headless, driven by puppeteer-core)
-// at a phone's size with touch. scripts/test-web.sh serves build-web/www and runs this.
+// at a phone's size with touch. tools/test-web.sh serves build-web/www and runs this.
 //
 //   node web/test/play.mjs URL OUTDIR            play: home, level 1 by taps, the win screen, a reload
 //   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)

@@ -8,8 +8,8 @@
 # configuration and lists are left alone; the mirror is the one the system already uses). They are built
 # once into build-web/deps; delete that folder to build them again.
 #
-#   scripts/build-web.sh            the libraries (first run only) and the game
-#   scripts/build-web.sh --deps     only the libraries
+#   tools/build-web.sh            the libraries (first run only) and the game
+#   tools/build-web.sh --deps     only the libraries
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,7 +17,7 @@ web="$root/build-web"
 deps="$web/deps"
 jobs="${WEB_JOBS:-6}"
 
-"$root/scripts/install-deps.sh" --web
+"$root/tools/install-deps.sh" --web
 
 # emcc's own JavaScript tools need Debian's node modules (acorn and friends) when node is not Debian's.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Serves the browser build (build-web/www, made by scripts/build-web.sh) over HTTP.
+# Serves the browser build (build-web/www, made by tools/build-web.sh) over HTTP.
 #
-#   scripts/serve-web.sh [PORT]              on this machine only: http://127.0.0.1:PORT/ (default 8080)
-#   SERVE_ADDRESS=0.0.0.0 scripts/serve-web.sh [PORT]
+#   tools/serve-web.sh [PORT]              on this machine only: http://127.0.0.1:PORT/ (default 8080)
+#   SERVE_ADDRESS=0.0.0.0 tools/serve-web.sh [PORT]
 #                                            on every network this machine is on, for a phone on the
 #                                            same network (opt-in: anyone who can reach the machine can
 #                                            load the page)
@@ -14,7 +14,7 @@ port="${1:-8080}"
 address="${SERVE_ADDRESS:-127.0.0.1}"
 
 if [ ! -f "$www/index.html" ]; then
-  echo "serve-web: no build in build-web/www; run scripts/build-web.sh first" >&2
+  echo "serve-web: no build in build-web/www; run tools/build-web.sh first" >&2
   exit 1
 fi
 case "$port" in

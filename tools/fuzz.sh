@@ -2,7 +2,7 @@
 # Runs the libFuzzer targets (clang, ASan + UBSan) for SECONDS each, starting from the seed corpora in
 # fuzz/corpus/. New inputs go to a scratch copy, so the committed corpus only changes by hand; a crash
 # is written to build-clang/fuzz-crashes/ and fails the run (turn it into a test case, then a seed).
-#   scripts/fuzz.sh [SECONDS=60] [TARGET...]     (targets: level_fuzzer scenario_fuzzer)
+#   tools/fuzz.sh [SECONDS=60] [TARGET...]     (targets: level_fuzzer scenario_fuzzer)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}

@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# The browser test: builds the web version (scripts/build-web.sh), serves it on loopback on a free port and
+# The browser test: builds the web version (tools/build-web.sh), serves it on loopback on a free port and
 # plays it in headless Chromium at a phone's size with touch (web/test/play.mjs): home, level 1 by taps,
 # the win screen, a reload that keeps the progress. Screenshots and the page's console go to
 # build-web/test/.
 #
-#   scripts/test-web.sh             build, then the play test
-#   scripts/test-web.sh --measure   build, then frame times on the largest board (lv850)
+#   tools/test-web.sh               build, then the play test
+#   tools/test-web.sh --measure     build, then frame times on the largest board (lv850)
 #   WEB_TEST_NO_BUILD=1 ...         use build-web/www as it is
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 web="$root/build-web"
 if [ -z "${WEB_TEST_NO_BUILD:-}" ]; then
-  "$root/scripts/build-web.sh"
+  "$root/tools/build-web.sh"
 else
-  "$root/scripts/install-deps.sh" --web
+  "$root/tools/install-deps.sh" --web
 fi
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')"

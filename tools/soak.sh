@@ -3,7 +3,7 @@
 # random extra taps on every level, first under AddressSanitizer + UndefinedBehaviorSanitizer (the clang
 # build: no crash, no leak), then in the release build with its resident memory sampled every half second (memory must
 # stay flat across level loads).
-#   scripts/soak.sh [GENERATED=1000] [EXTRA_TAPS=6] [SEED=7]
+#   tools/soak.sh [GENERATED=1000] [EXTRA_TAPS=6] [SEED=7]
 # Prints the figures at the end; exit 0 when neither run crashed, leaked or grew.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ out=${SOAK_OUT:-$(mktemp -d)}
 jobs=${SOAK_JOBS:-$(nproc)}
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 
-./scripts/install-deps.sh >/dev/null
+./tools/install-deps.sh >/dev/null
 [ -d build ] || cmake --preset release >/dev/null
 cmake --build build -j"$jobs" --target serpentine >/dev/null
 [ -d build-clang ] || cmake --preset clang-asan >/dev/null

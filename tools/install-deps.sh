@@ -2,10 +2,10 @@
 # Installs every Debian package Serpentine needs to build, test and play.
 # Idempotent: apt-get skips what is already installed. Uses sudo when not root.
 #
-#   scripts/install-deps.sh          the desktop build, tests and benchmarks
-#   scripts/install-deps.sh --web    only what the browser build and its test add (scripts/build-web.sh,
-#                                    scripts/test-web.sh call it): Emscripten, the tools that unpack Debian
-#                                    source packages, Chromium; puppeteer-core from npm into build-web/node
+#   tools/install-deps.sh          the desktop build, tests and benchmarks
+#   tools/install-deps.sh --web    only what the browser build and its test add (tools/build-web.sh,
+#                                  tools/test-web.sh call it): Emscripten, the tools that unpack Debian
+#                                  source packages, Chromium; puppeteer-core from npm into build-web/node
 set -euo pipefail
 
 PACKAGES=(
@@ -18,7 +18,7 @@ PACKAGES=(
   xdg-utils
   sox  # level checks of the synthesised sounds (sox --i, sox FILE -n stat)
   xvfb xauth xdotool  # bench/report: the window under a virtual display, a key press into it
-  clang libclang-rt-dev  # the clang sanitizer build and the libFuzzer targets (scripts/fuzz.sh)
+  clang libclang-rt-dev  # the clang sanitizer build and the libFuzzer targets (tools/fuzz.sh)
   python3  # the level designer and the level checker (tools/), standard library only
 )
 
@@ -28,7 +28,7 @@ WEB_PACKAGES=(
   patch                         # applies web/patches/ to those sources
   debian-archive-keyring        # checks the source lists fetched with build-web.sh's own apt configuration
   chromium                      # the real browser the web test drives (headless)
-  python3                       # scripts/serve-web.sh serves the page with python3 -m http.server
+  python3                       # tools/serve-web.sh serves the page with python3 -m http.server
 )
 PUPPETEER_VERSION=24.10.0
 
