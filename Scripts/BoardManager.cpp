@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CameraController.h"
+#include "DailyLevel.h"
 #include "GameManager.h"
 #include "GameUI.h"
 #include "UIManager.h"
@@ -40,7 +41,7 @@ TutorialPanel* FindTutorialPanel() {
 
 bool IsFirstLevel() {
   GameManager* gm = GameManager::Existing();
-  return gm && gm->GetCurrentLevel() == 1;
+  return gm && !gm->isDailyLevel && gm->GetCurrentLevel() == 1;
 }
 
 constexpr int kLastAuthoredLevel = 850;
@@ -122,6 +123,12 @@ void BoardManager::LoadLevelData() {
     return;
   }
   levelData.reset();
+  if (gm->isDailyLevel) {
+    levelData = std::make_unique<LevelData>(daily::MakeDailyLevel(gm->dailyDay));
+    eng::Log::Info("Loaded the daily level: {0}, Grid size: {1}x{2}, {3} snakes", levelData->name, levelData->size->x,
+                   levelData->size->y, levelData->arrows.size());
+    return;
+  }
   int levelIndex = gm->currentLevel;
   if (levelIndex < 1) {
     // Levels start at 1: a level number of 0 or below (a hand-edited save) builds the first level.

@@ -5,6 +5,7 @@
 #include "AdsControl.h"
 #include "BoardManager.h"
 #include "CoinUI.h"
+#include "DailyLevel.h"
 #include "GameUI.h"
 #include "ScreenSupport.h"
 #include "SoundManager.h"
@@ -142,6 +143,8 @@ void GameManager::ShowHomeUI() {
 }
 
 void GameManager::SetState(GameState newState) {
+  // Home ends a daily level: the next start is the road's level again.
+  if (newState == GameState::Home) isDailyLevel = false;
   if (newState == currentState) return;
   GameState old = currentState;
   currentState = newState;
@@ -176,6 +179,13 @@ void GameManager::StartGame() {
     eng::Log::Info("GameUI initialized");
   }
   SetState(GameState::Play);
+}
+
+void GameManager::StartDailyLevel() {
+  isDailyLevel = true;
+  dailyDay = daily::Today();
+  eng::Log::Info("Starting the daily level of {0}", daily::FormatDate(daily::FromDayNumber(dailyDay)));
+  StartGame();
 }
 
 void GameManager::Restart() {
@@ -286,6 +296,7 @@ void GameManager::LoadPrevTestLevel() {
 
 void GameManager::LoadTestLevel(int level) {
   isTestLevel = true;
+  isDailyLevel = false;
   levelTestIndex = level;
   SetCurrentLevel(level);
   screens::CloseOpenScreens();

@@ -47,6 +47,10 @@ class GameManager : public eng::Behaviour<GameManager> {
   bool isTestLevel = false;
   int levelTestIndex = 1;
   GameState currentState = GameState::Home;
+  // The day's daily level is being played (its board comes from the date, its clear leaves the level
+  // road as it is); set by StartDailyLevel, cleared when the game goes home or a test level starts.
+  bool isDailyLevel = false;
+  int64_t dailyDay = 0;  // the day (UTC, days from 1970-01-01) whose daily board is played
 
   // --- hooks
   void Awake() override;
@@ -58,6 +62,8 @@ class GameManager : public eng::Behaviour<GameManager> {
   // --- flow
   void Init();
   void StartGame();
+  // Starts the daily level of today (UTC) with the HUD, lives and countdown of any level.
+  void StartDailyLevel();
   void Restart();
   void OnLevelClear();
   void ShowAds();

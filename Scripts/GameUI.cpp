@@ -157,7 +157,7 @@ void GameUI::UpdateCurrentLevelText() {
     eng::Log::Warning("GameManager.Instance is null. Cannot update current level text.");
     return;
   }
-  if (currentLevelText) currentLevelText->text = "Level " + std::to_string(gm->GetCurrentLevel());
+  if (currentLevelText) currentLevelText->text = gm->isDailyLevel ? "Daily" : "Level " + std::to_string(gm->GetCurrentLevel());
 }
 
 void GameUI::UpdateLivesDisplay() {

@@ -39,6 +39,7 @@ void HomeUI::AutoAssignReferences() {
   }
   const std::string road = kRoadContent;
   if (!playBtn) playBtn = FindChildComponent<eng::Button>((road + "/PlayBtn").c_str());
+  if (!dailyBtn) dailyBtn = FindChildComponent<eng::Button>((road + "/DailyBtn").c_str());
   if (!currentLevelText && playBtn) {
     if (eng::Transform* t = playBtn->transform()->Find("CurrentLevelText"))
       currentLevelText = t->gameObject()->GetComponent<eng::Text>();
@@ -63,6 +64,7 @@ void HomeUI::RemapRefs(const eng::RefRemap& remap) {
   BasePanel::RemapRefs(remap);
   remap(settingBtn);
   remap(playBtn);
+  remap(dailyBtn);
   remap(currentLevelText);
   for (auto& t : levelTexts) remap(t);
 }
@@ -86,6 +88,7 @@ void HomeUI::UpdateLevelTexts() {
 
 void HomeUI::SetupButtonListeners() {
   WireButton(playBtn.get(), [this] { OnPlayButtonClicked(); });
+  WireButton(dailyBtn.get(), [this] { OnDailyButtonClicked(); });
   WireButton(settingBtn.get(), [this] { OnSettingButtonClicked(); });
 }
 
@@ -95,6 +98,15 @@ void HomeUI::OnPlayButtonClicked() {
     gm->StartGame();
   } else {
     eng::Log::Warning("GameManager.Instance is null. Cannot start game.");
+  }
+}
+
+void HomeUI::OnDailyButtonClicked() {
+  PlayClick();
+  if (GameManager* gm = GameManager::Existing()) {
+    gm->StartDailyLevel();
+  } else {
+    eng::Log::Warning("GameManager.Instance is null. Cannot start the daily level.");
   }
 }
 

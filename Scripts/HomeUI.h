@@ -16,12 +16,14 @@ class HomeUI : public eng::Behaviour<HomeUI, BasePanel> {
   // --- fields, in declaration order (the scene may set any of them)
   eng::Ref<eng::Button> settingBtn;
   eng::Ref<eng::Button> playBtn;
+  eng::Ref<eng::Button> dailyBtn;  // the day's daily level
   eng::Ref<eng::Text> currentLevelText;
   std::vector<eng::Ref<eng::Text>> levelTexts;  // the road's number labels, in road order
 
   // --- read-only properties
   eng::Button* SettingBtn() const { return settingBtn.get(); }
   eng::Button* PlayBtn() const { return playBtn.get(); }
+  eng::Button* DailyBtn() const { return dailyBtn.get(); }
   eng::Text* CurrentLevelText() const { return currentLevelText.get(); }
   const std::vector<eng::Ref<eng::Text>>& LevelTexts() const { return levelTexts; }
 
@@ -32,6 +34,7 @@ class HomeUI : public eng::Behaviour<HomeUI, BasePanel> {
 
   // Button handlers (public so scenario scripts and tests can press them directly too).
   void OnPlayButtonClicked();
+  void OnDailyButtonClicked();
   void OnSettingButtonClicked();
 
   void RemapRefs(const eng::RefRemap& remap) override;

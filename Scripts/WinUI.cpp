@@ -5,6 +5,7 @@
 
 #include "BoardManager.h"
 #include "CoinUI.h"
+#include "DailyProgress.h"
 #include "GameManager.h"
 #include "GameUI.h"
 #include "HomeUI.h"
@@ -72,10 +73,50 @@ void WinUI::OnDestroy() {
 // --- Init ----------------------------------------------------------------------------------------------
 
 void WinUI::Init() {
+  GameManager* gm = GameManager::Existing();
+  const bool daily = gm && gm->isDailyLevel;
+  ShowDailyParts(daily);
+  if (daily) {
+    InitDaily(*gm);
+    return;
+  }
+  shownReward_ = rewardCoin;
   UpdateCurrentLevelText();
   UpdateRewardTexts();
   SetupButtonListeners();
   if (GameManager* gm = GameManager::Existing()) gm->SetCurrentLevel(gm->currentLevel + 1);
+  awaitingChoice_ = true;
+}
+
+bool WinUI::IsDaily() const {
+  GameManager* gm = GameManager::Existing();
+  return gm && gm->isDailyLevel;
+}
+
+void WinUI::ShowDailyParts(bool daily) {
+  if (eng::Button* dbl = doubleBtn.get()) dbl->gameObject()->SetActive(!daily);
+  if (eng::Button* next = nextBtn.get()) {
+    for (const char* name : {"Text", "rewardText"})
+      if (eng::Transform* t = next->transform()->Find(name)) t->gameObject()->SetActive(!daily);
+    if (eng::Transform* t = next->transform()->Find("DailyText")) t->gameObject()->SetActive(daily);
+  }
+  if (eng::GameObject* streak = FindChild("Content/StreakText")) streak->SetActive(daily);
+}
+
+void WinUI::InitDaily(GameManager& gm) {
+  // Paid at the clear rather than on a button: the day is recorded as cleared now, so a way out taken
+  // later (or none, if the game is closed) never loses the day's coins.
+  const daily::ClearResult clear = daily::RecordClear(gm.dailyDay);
+  if (clear.coins > 0) gm.AddCoin(clear.coins);
+  shownReward_ = clear.coins;
+  eng::Log::Info("Daily level cleared: {0} coins, streak {1}", clear.coins, clear.streak);
+  if (currentLevelText) currentLevelText->text = "Daily";
+  StopCountUp();
+  SetText(valueRewardText, clear.coins);
+  if (eng::GameObject* streak = FindChild("Content/StreakText"))
+    if (auto* text = streak->GetComponent<eng::Text>())
+      text->text = "Streak: " + std::to_string(clear.streak) + (clear.streak == 1 ? " day" : " days");
+  SetupButtonListeners();
   awaitingChoice_ = true;
 }
 
@@ -107,10 +148,10 @@ void WinUI::Update() { screens::ShowAdButtonReady(doubleBtn.get(), screens::Rewa
 
 void WinUI::PlayConfettiVfx() {
   // The reward counts up from 0 while the confetti flies; it ends on exactly rewardCoin.
-  if (eng::Text* text = valueRewardText.get(); text && eng::Engine::HasCurrent() && rewardCoin > 0) {
+  if (eng::Text* text = valueRewardText.get(); text && eng::Engine::HasCurrent() && shownReward_ > 0) {
     StopCountUp();
     text->text = "0";
-    const int target = rewardCoin;
+    const int target = shownReward_;
     eng::Ref<eng::Text> ref(text);
     eng::Tweens::Float(*text, 0.0f, 1.0f, kCountUpSeconds, [ref, target](float t) {
       if (eng::Text* shown = ref.get()) {
@@ -137,13 +178,18 @@ void WinUI::PlayConfettiVfx() {
 void WinUI::StopCountUp() {
   if (!eng::Engine::HasCurrent()) return;
   if (eng::Text* text = valueRewardText.get()) {
-    if (eng::Tweens::Kill(text) > 0) text->text = std::to_string(rewardCoin);
+    if (eng::Tweens::Kill(text) > 0) text->text = std::to_string(shownReward_);
   }
 }
 
 // --- buttons -------------------------------------------------------------------------------------------
 
 void WinUI::OnNextButtonClicked() {
+  if (IsDaily()) {
+    // The daily level was paid at its clear; its way on is the home screen.
+    OnHomeButtonClicked();
+    return;
+  }
   screens::PlayButtonClick();
   GameManager* gm = GameManager::Existing();
   if (!gm) {
@@ -173,7 +219,7 @@ void WinUI::EarnReward(const eng::ads::Reward& /*reward: the amounts are fixed h
     eng::Log::Warning("GameManager.Instance is null. Cannot handle double button click.");
     return;
   }
-  if (!awaitingChoice_) {
+  if (!awaitingChoice_ || IsDaily()) {
     // The player already left the win screen (or it never opened): paying now would pay the level twice
     // and rebuild the level being played.
     eng::Log::Warning("Double reward arrived after the win screen closed; not paid.");

@@ -6,6 +6,8 @@
 #include "engine/core/Object.h"
 #include "engine/services/ads/AdTypes.h"
 
+class GameManager;
+
 namespace eng {
 class Button;
 class Text;
@@ -65,6 +67,12 @@ class WinUI : public eng::Behaviour<WinUI, BasePanel> {
   void UpdateRewardTexts();
   void GoToNextLevel();
   void StopCountUp();
+  // The daily level's clear: paid here, once a day, and the streak shown; Next goes home.
+  void InitDaily(GameManager& gm);
+  // The daily level's parts of the card shown (or the road's level's parts, when daily is false).
+  void ShowDailyParts(bool daily);
+  bool IsDaily() const;
 
   bool awaitingChoice_ = false;
+  int shownReward_ = 40;  // the coins the card shows: rewardCoin, or what the daily clear paid
 };

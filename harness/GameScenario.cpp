@@ -14,6 +14,8 @@
 #include "Scripts/AdsControl.h"
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
+#include "Scripts/DailyLevel.h"
+#include "Scripts/DailyProgress.h"
 #include "Scripts/Direction.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/LevelData.h"
@@ -120,6 +122,11 @@ json Dump(eng::Engine& engine) {
     d["coins"] = gm->coin;
     d["hints"] = gm->hint;
     d["testMode"] = gm->isTestLevel;
+    const int64_t today = daily::Today();
+    d["daily"] = {{"playing", gm->isDailyLevel},
+                  {"today", daily::FormatDate(daily::FromDayNumber(today))},
+                  {"streak", daily::StreakOn(today)},
+                  {"clearedToday", daily::ClearedOn(today)}};
   }
   if (BoardManager* board = engine.FindObjectOfType<BoardManager>()) {
     json b = {{"totalSnakeCount", board->GetTotalSnakeCount()},
@@ -295,6 +302,15 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
   runner.AddCheck("level", intCheck("level N", [](GameManager& g) { return g.currentLevel; }), "level N");
   runner.AddCheck("coins", intCheck("coins N", [](GameManager& g) { return g.coin; }), "coins N");
   runner.AddCheck("hints", intCheck("hints N", [](GameManager& g) { return g.hint; }), "hints N");
+  // The calendar day the daily level and its streak see; each script starts on the clock's day.
+  daily::SetToday(std::nullopt);
+  runner.AddStep("set-date", [](const std::vector<std::string>& a) {
+    if (a.size() != 1) throw std::invalid_argument("usage: set-date YYYY-MM-DD");
+    const std::optional<daily::Date> date = daily::ParseDate(a[0]);
+    if (!date) throw std::invalid_argument("set-date: '" + a[0] + "' is not a date (YYYY-MM-DD)");
+    daily::SetToday(daily::DayNumber(*date));
+    return CR{true, ""};
+  }, "set-date YYYY-MM-DD");
   runner.AddCheck("escaped", [&engine](const std::vector<std::string>& a) {
     if (a.size() != 1) throw std::invalid_argument("usage: escaped N");
     BoardManager* b = engine.FindObjectOfType<BoardManager>();

@@ -1,10 +1,14 @@
 #include "HomeLayout.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Scripts/DailyLevel.h"
+#include "Scripts/DailyProgress.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/HomeUI.h"
 #include "engine/core/GameObject.h"
@@ -13,6 +17,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
+#include "scenes/ScreenParts.h"
 #include "scenes/UiBuild.h"
 
 namespace serpentine {
@@ -33,11 +38,16 @@ constexpr float kCurrentNodeFace = 240;  // the yellow face inside the current n
 constexpr float kDigitWidth = 0.6f;      // a digit's advance in Quicksand Bold, in em
 constexpr eng::Color kRoadColor = eng::Color::Hex(0x8E94AD);
 constexpr eng::Color kLockedText = eng::Color::Hex(0xD5D8E6);
+// The daily button beside the play button, its face level with the play button's.
+constexpr float kDailySize = 170;
+constexpr eng::Vector2 kDailyPos{330, 290};
+constexpr eng::Color kDailyInk = eng::Color::Hex(0x9A5B00);     // "Daily" on the calendar's white band
+constexpr eng::Color kStreakBadge = eng::Color::Hex(0xE8604C);  // coral, as the failure screens' accents
 
 // Road positions from the content's bottom centre: the play button, two passed levels, then the current
 // level and the ones after it, winding up the screen.
 // The play button keeps clear of the banner strip along the bottom edge (160).
-constexpr eng::Vector2 kPlayPos{0, 290};
+constexpr eng::Vector2 kPlayPos{-100, 290};
 constexpr eng::Vector2 kPassed[] = {{-40, 650}, {-240, 510}};  // level - 1, level - 2
 constexpr eng::Vector2 kRoad[] = {{150, 890},  {-70, 1110}, {-270, 1280}, {-130, 1480}, {130, 1650},
                                   {260, 1850}, {50, 2040},  {-200, 2210}, {-70, 2410},  {170, 2590}};
@@ -146,6 +156,74 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
   int shownLevel_ = 0;
 };
 
+// The daily button's face: the day of the month on the calendar, the streak on its badge (hidden while
+// there is none), a tick once today's board is cleared. Follows the date and the store as they change.
+class DailyButtonView : public eng::Behaviour<DailyButtonView> {
+ public:
+  eng::Ref<eng::Text> dayText;
+  eng::Ref<eng::GameObject> streakBadge;
+  eng::Ref<eng::Text> streakText;
+  eng::Ref<eng::GameObject> clearedTick;
+
+  void Update() override {
+    const int64_t today = daily::Today();
+    const int streak = daily::StreakOn(today);
+    const bool cleared = daily::ClearedOn(today);
+    if (today == shownDay_ && streak == shownStreak_ && cleared == shownCleared_) return;
+    shownDay_ = today;
+    shownStreak_ = streak;
+    shownCleared_ = cleared;
+    if (dayText) dayText->text = std::to_string(daily::FromDayNumber(today).day);
+    if (streakBadge) streakBadge->SetActive(streak > 0);
+    if (streakText) streakText->text = std::to_string(streak);
+    if (clearedTick) clearedTick->SetActive(cleared);
+  }
+  void RemapRefs(const eng::RefRemap& remap) override {
+    remap(dayText);
+    remap(streakBadge);
+    remap(streakText);
+    remap(clearedTick);
+  }
+
+ private:
+  int64_t shownDay_ = INT64_MIN;
+  int shownStreak_ = -1;
+  bool shownCleared_ = false;
+};
+
+// "DailyBtn" beside the play button: a gold square with the calendar glyph, the day's number on its
+// face and "Daily" on its header band.
+void BuildDailyButton(eng::GameObject* roadContent, eng::GameObject* root) {
+  ui::ButtonStyle style;
+  style.color = ui::Colors::White;
+  style.sprite = "UI/button_gold";
+  eng::Button* daily = ui::MakeButton(roadContent, "DailyBtn", {kDailySize, kDailySize},
+                                      FromBottom(kDailyPos) + eng::Vector2{0, kDailySize / 2}, style, ui::Anchor::Top);
+  eng::GameObject* face = daily->gameObject();
+  eng::GameObject* icon = ui::MakeRect(face, "Calendar", ui::Anchor::Center, {128, 128}, {0, 12});
+  ui::AddImage(icon, ui::Colors::White, "UI/icon_calendar")->preserveAspect = true;
+  eng::Text* word = ui::MakeText(icon, "DailyLabel", "Daily", 22, kDailyInk, ui::Anchor::Center, {84, 26}, {0, 20});
+  word->wrap = false;
+  eng::Text* day = ui::MakeText(icon, "DayText", "1", 44, ui::Colors::White, ui::Anchor::Center, {80, 56}, {0, -17});
+  day->fixedDigits = false;
+  day->outlineWidth = 2;
+  // The streak: a small badge on the button's top right corner.
+  eng::GameObject* badge = ui::MakeRect(face, "StreakBadge", ui::Anchor::TopRight, {64, 64}, {14, 14});
+  ui::AddImage(badge, kStreakBadge, "UI/badge")->preserveAspect = true;
+  eng::Text* streak = ui::MakeText(badge, "StreakText", "0", 34, ui::Colors::White, ui::Anchor::Center, {64, 48}, {0, 2});
+  streak->fixedDigits = false;
+  badge->SetActive(false);
+  eng::GameObject* tick = ui::MakeRect(face, "ClearedTick", ui::Anchor::BottomRight, {56, 56}, {10, 4});
+  ui::AddImage(tick, parts::kSuccess, "UI/icon_check")->preserveAspect = true;
+  tick->SetActive(false);
+
+  auto* view = root->AddComponent<DailyButtonView>();
+  view->dayText = day;
+  view->streakBadge = badge;
+  view->streakText = streak;
+  view->clearedTick = tick;
+}
+
 }  // namespace
 
 HomeUI* BuildHome(eng::GameObject* canvas) {
@@ -215,6 +293,7 @@ HomeUI* BuildHome(eng::GameObject* canvas) {
   label->wrap = false;  // "Level 12345" stays on one line
   view->playWord = word;
   view->playLevel = label;
+  BuildDailyButton(roadContent, root);
 
   // --- top bar: a soft band so the road scrolls under it; settings at the right, the coin counter's place
   // at the left

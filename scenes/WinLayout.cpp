@@ -90,9 +90,14 @@ WinUI* BuildWinScreen(eng::GameObject* canvas) {
   eng::Button* next = parts::Pill(buttons, "NextBtn", "button_green", {0, top - 540});
   parts::Label(next->gameObject(), "Text", "Next +", 40, eng::HAlign::Right, 300);
   parts::Label(next->gameObject(), "rewardText", "40", 40, eng::HAlign::Left, 200);
+  // The daily level's way on (its coins are paid at the clear): shown instead of "Next +".
+  parts::Label(next->gameObject(), "DailyText", "Continue", 0, eng::HAlign::Center, 600)->gameObject()->SetActive(false);
 
   // The advert icon, "Watch x2 =" and the doubled reward read as one line centred on the button.
   eng::Button* dbl = parts::Pill(buttons, "DoubleBtn", "button_blue", {0, top - 730});
+  // The daily level shows its streak where the advert offer stands on other levels.
+  parts::CardText(content, "StreakText", "Streak: 1 day", 60, {0, top - 730}, {760, 90}, true, parts::kSuccess)
+      ->gameObject()->SetActive(false);
   parts::Icon(dbl->gameObject(), "Icon", "UI/icon_advert", {-214, parts::kFaceLift}, 84);
   parts::Label(dbl->gameObject(), "Text", "Watch \u00D72 =", 138, eng::HAlign::Right, 320, false, 52);
   parts::Label(dbl->gameObject(), "rewardX2Text", "80", 152, eng::HAlign::Left, 140, false, 52);

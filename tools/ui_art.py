@@ -297,6 +297,14 @@ def g_close(p):
     return p.line([(36, 36), (92, 92)], 18) + p.line([(92, 36), (36, 92)], 18)
 
 
+def g_calendar(p):
+    """A calendar page: rings on top, a filled header band, an open face where the game writes the day."""
+    page = ("M 34,32 L 94,32 Q 106,32 106,44 L 106,98 Q 106,110 94,110 L 34,110 Q 22,110 22,98 L 22,44"
+            " Q 22,32 34,32 Z")
+    return (p.stroke(page, 10) + p.rect(22, 32, 84, 24, 10) + p.line([(44, 18), (44, 40)], 11)
+            + p.line([(84, 18), (84, 40)], 11))
+
+
 def g_off(glyph):
     """The glyph struck through, for a switched-off sound or music."""
     return lambda p: glyph(p) + p.line([(22, 22), (106, 106)], 11)
@@ -308,7 +316,7 @@ GLYPHS = {
     "zoom_out": lambda p: g_zoom(p, False), "advert": g_advert, "lock": g_lock, "star": g_star,
     "check": g_check, "music": g_music, "sound": g_speaker, "vibration": g_vibration, "privacy": g_shield,
     "rate": g_thumb, "plus": g_plus, "close": g_close, "music_off": g_off(g_music),
-    "sound_off": g_off(g_speaker),
+    "sound_off": g_off(g_speaker), "calendar": g_calendar,
 }
 
 
