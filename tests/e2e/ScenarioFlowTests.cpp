@@ -53,7 +53,7 @@ TEST_P(ScenarioFlow, Passes) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ScenarioFlow,
                          ::testing::Values("escape_and_clear", "bump_slides_back", "tap_rules", "demo_path_drag",
                                            "win_next_level", "rescue_and_fail", "touch_from_start",
-                                           "ads_consent_and_interstitial"));
+                                           "ads_consent_and_interstitial", "daily_streak"));
 
 // A script may name the scene it starts in, before anything runs; an unknown name is a malformed line.
 TEST_F(GameEngineTest, SceneStepPicksTheSceneBeforeTheStart) {
