@@ -13,6 +13,7 @@
 #include "UIManager.h"
 #include "LevelData.h"
 #include "LevelGenerator.h"
+#include "ScreenSupport.h"
 #include "SnakeBodySegment.h"
 #include "SnakeManager.h"
 #include "SnakeTypeDatabase.h"
@@ -148,18 +149,18 @@ void BoardManager::LoadLevelData() {
     return;
   }
   // The reader's message is prefixed with the file and the level, so a broken file is found at once.
+  // A refused file must not leave the player on a board that can never be cleared: they are told, and
+  // play the generated level for that number, as for a missing file.
   const std::string where = "JsonLevels/" + fileName + ".json (level " + std::to_string(levelIndex) + "): ";
   auto record = std::make_unique<LevelData>();
-  if (std::optional<std::string> error = ReadLevelData(*text, *record)) {
-    eng::Log::Error("Failed to parse level data: " + where + *error);
-    return;
-  }
+  std::optional<std::string> error = ReadLevelData(*text, *record);
   std::string why;
-  if (!ValidateLevel(*record, &why)) {
-    // A record without a size is kept (the board then reports it as invalid data); one with sizes or
-    // arrows the board cannot build is dropped, so nothing of it is allocated.
-    if (!record->size) levelData = std::move(record);
-    eng::Log::Error("Failed to parse level data: " + where + why);
+  if (!error && !ValidateLevel(*record, &why)) error = why;
+  if (error) {
+    eng::Log::Error("Failed to parse level data: " + where + *error);
+    screens::ShowToast(kLevelNotLoadedMessage);
+    levelData = GenerateLevelData(levelIndex);
+    eng::Log::Info("Generated level {0} in place of its file", levelIndex);
     return;
   }
   levelData = std::move(record);

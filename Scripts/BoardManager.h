@@ -105,6 +105,8 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   SnakeManager* GetCurrentHintSnake() const { return currentHintSnake.get(); }
   // The key that switches the debug overlay (paths, move-out points, probe rays) on and off.
   static constexpr eng::KeyCode kDebugOverlayKey = eng::KeyCode::F3;
+  // The toast shown when a level file is refused and the generated level is played instead.
+  static constexpr const char* kLevelNotLoadedMessage = "This level could not be loaded";
 
   void Start() override;
   void Update() override;

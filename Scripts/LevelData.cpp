@@ -26,21 +26,30 @@ void OptionalField(const Json& obj, const char* key, std::optional<T>& field) {
   field = std::move(value);
 }
 
+// Field for a key the record cannot do without: a missing (or null) key is an error naming it, where a
+// default of 0 would quietly build something else (a node on row 0, a countdown already run out).
+template <class T>
+void RequiredField(const Json& obj, const char* key, T& field) {
+  auto it = obj.find(key);
+  if (it == obj.end() || it->is_null()) throw JsonError(std::string("'") + key + "' is missing");
+  Field(obj, key, field);
+}
+
 }  // namespace
 
 void GridSize::FromJson(const Json& j) {
-  Field(j, "x", x);
-  Field(j, "y", y);
+  RequiredField(j, "x", x);
+  RequiredField(j, "y", y);
 }
 
 void GridPosition::FromJson(const Json& j) {
-  Field(j, "x", x);
-  Field(j, "y", y);
+  RequiredField(j, "x", x);
+  RequiredField(j, "y", y);
 }
 
 void Arrow::FromJson(const Json& j) {
-  Field(j, "nodes", nodes);
-  Field(j, "color", color);
+  RequiredField(j, "nodes", nodes);
+  RequiredField(j, "color", color);
 }
 
 void Portal::FromJson(const Json& j) {
@@ -49,8 +58,9 @@ void Portal::FromJson(const Json& j) {
 }
 
 void LevelData::FromJson(const Json& j) {
+  // "size" is checked by ValidateLevel, which names it like every other reason a level cannot be built.
   OptionalField(j, "size", size);
-  Field(j, "timeLimit", timeLimit);
+  RequiredField(j, "timeLimit", timeLimit);
   Field(j, "name", name);
   Field(j, "arrows", arrows);
   Field(j, "wayBlockers", wayBlockers);
@@ -114,10 +124,19 @@ bool ValidateLevel(const LevelData& level, std::string* why) {
     return false;
   }
   long long span = 0, nodes = 0;
+  int spawnable = 0;
   for (const Arrow& arrow : level.arrows) {
     if (!ValidateArrow(arrow, size)) continue;
     span += ArrowSpan(arrow);
     nodes += static_cast<long long>(arrow.nodes.size());
+    if (arrow.nodes.size() >= 2) ++spawnable;
+  }
+  // A level without a single snake can never be cleared: the player would be stuck on an empty board.
+  if (spawnable == 0) {
+    if (why)
+      *why = level.arrows.empty() ? std::string("it has no arrows")
+                                  : fmt::format("none of its {} arrows can be spawned", level.arrows.size());
+    return false;
   }
   if (span > kMaxTotalSpan) {
     if (why) *why = fmt::format("arrows span {} cells together, more than the {} a level may have", span, kMaxTotalSpan);

@@ -1,7 +1,10 @@
 #pragma once
 // The level records and their JSON form. A level file is one LevelData; every key is the field name
 // below, letter for letter. Reading follows the JSON layer's rules: unknown keys are ignored, a missing
-// (or null) key keeps the field's default, and a wrong type is an error naming the key path.
+// (or null) optional key keeps the field's default, and a wrong type is an error naming the key path.
+// Required keys, whose default would quietly build a different level, are an error naming the key when
+// missing: a level's "timeLimit", a size's and a cell's "x" and "y", an arrow's "nodes" and "color".
+// "size" is required too, reported by ValidateLevel.
 //
 // The records themselves do no validation (authored content is kept as written). What a board can
 // safely build is a separate question, answered by ValidateLevel and ValidateArrow below.
@@ -62,9 +65,9 @@ struct LevelData {
 };
 
 // Reads a level record from JSON text. On success returns none and out holds the record; on failure
-// returns the reader's message (e.g. "'arrows': [2]: 'color': type must be number, but is string")
-// and out is reset to an empty record. A record without "size" reads successfully; ValidateLevel
-// reports it.
+// returns the reader's message (e.g. "'arrows': [2]: 'color': type must be number, but is string",
+// "'arrows': [0]: 'nodes': [1]: 'y' is missing") and out is reset to an empty record. A record without
+// "size" reads successfully; ValidateLevel reports it.
 std::optional<std::string> ReadLevelData(std::string_view text, LevelData& out);
 
 // --- What a board may build -------------------------------------------------------------------------
@@ -82,7 +85,9 @@ std::optional<std::string> ReadLevelData(std::string_view text, LevelData& out);
 //    millions of segments); such an arrow is skipped;
 //  - arrows whose stretches together span more than kMaxTotalSpan cells (counting a diagonal step as
 //    one cell), or that have more than kMaxTotalNodes nodes together: the level's whole segment count.
-// Arrows with fewer than 2 nodes pass here: the board skips them with its own warning.
+// Arrows with fewer than 2 nodes pass here: the board skips them with its own warning. But a level in
+// which not one arrow can be spawned (none at all, or every one skipped) is refused: it could never be
+// cleared.
 inline constexpr int kMaxGridSize = 30;
 inline constexpr int kMaxArrows = kMaxGridSize * kMaxGridSize;
 inline constexpr int kMaxOffGrid = kMaxGridSize;

@@ -1,6 +1,8 @@
 #include "Json.h"
 
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 namespace eng::json {
 
@@ -30,8 +32,28 @@ std::optional<Json> Parse(std::string_view text, std::string* error) {
     if (error) *error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
     return std::nullopt;
   }
+  // A key given twice in one object is refused: the reader would silently keep one of the two values,
+  // and a file that says two things is not one to guess about.
+  std::vector<std::unordered_set<std::string>> open;
+  std::string duplicate;
+  auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+    if (event == Json::parse_event_t::object_start) {
+      open.emplace_back();
+    } else if (event == Json::parse_event_t::object_end) {
+      if (!open.empty()) open.pop_back();
+    } else if (event == Json::parse_event_t::key && !open.empty() && duplicate.empty()) {
+      const std::string& key = parsed.get_ref<const std::string&>();
+      if (!open.back().insert(key).second) duplicate = key;
+    }
+    return true;
+  };
   try {
-    return Json::parse(text.begin(), text.end());
+    Json j = Json::parse(text.begin(), text.end(), watch);
+    if (!duplicate.empty()) {
+      if (error) *error = "the key '" + duplicate + "' appears twice in one object";
+      return std::nullopt;
+    }
+    return j;
   } catch (const nlohmann::json::exception& e) {
     if (error) *error = e.what();
     return std::nullopt;

@@ -23,7 +23,8 @@ struct JsonError : std::runtime_error {
 // Deeper nesting than this is refused before parsing (the records we read are a few levels deep).
 inline constexpr int kMaxDepth = 64;
 
-// Parses text; on failure returns none and sets error to the reader's message.
+// Parses text; on failure returns none and sets error to the reader's message. A key given twice in
+// one object is a failure too.
 std::optional<Json> Parse(std::string_view text, std::string* error);
 
 void ReadValue(const Json& j, int& out);

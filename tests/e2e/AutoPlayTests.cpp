@@ -191,13 +191,15 @@ TEST_F(AutoPlayTest, ARingOfFiveIsSentSoEverySnakeRunsBeforeAHeadReachesIt) {
 TEST_F(AutoPlayTest, ReportListsEachLevelAndExitsNonZeroWhenOneIsStuck) {
   WriteLevelFile(1, R"({"size": {"x": 4, "y": 4}, "name": "One", "timeLimit": 300, "arrows": [
       {"nodes": [{"x":1,"y":1},{"x":2,"y":1}], "color": 1}]})");
-  WriteLevelFile(2, R"({"size": {"x": 4, "y": 4}, "name": "Empty", "timeLimit": 300, "arrows": []})");
+  // No time at all: the countdown runs out as the level starts, and the level cannot be played.
+  WriteLevelFile(2, R"({"size": {"x": 4, "y": 4}, "name": "No time", "timeLimit": 0, "arrows": [
+      {"nodes": [{"x":1,"y":1},{"x":2,"y":1}], "color": 1}]})");
   StartGameScene();
   std::ostringstream out;
   EXPECT_EQ(serpentine::RunAutoplay(engine(), "1-2", out), 1);
   const std::string text = out.str();
   EXPECT_NE(text.find("level 1: cleared, 1 snakes, 1 taps, 0 bumps, 0 group runs, "), std::string::npos) << text;
-  EXPECT_NE(text.find("level 2: stuck (the level has no snakes)"), std::string::npos) << text;
+  EXPECT_NE(text.find("level 2: stuck (a tap on Snake_0 did not start it)"), std::string::npos) << text;
   EXPECT_NE(text.find("autoplay: 2 levels, 1 cleared, 1 stuck, 1 taps, 0 bumps"), std::string::npos) << text;
   EXPECT_NE(text.find("stuck levels: 2\n"), std::string::npos) << text;
 

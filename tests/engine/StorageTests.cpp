@@ -104,6 +104,8 @@ TEST(Json, UnknownKeysIgnoredMissingKeysKeepDefaults) {
   ASSERT_EQ(r.items.size(), 2u);
   EXPECT_EQ(r.items[0].x, 4);
   EXPECT_EQ(r.items[1].x, -1);
+  // One key in each of several objects is no repeat.
+  ASSERT_FALSE(json::ReadRecord(R"({"items": [{"x": 1}, {"x": 2}], "extra": {"x": {"x": 0}}})", r));
 }
 
 TEST(Json, BadInputGivesAMessageNeverACrash) {
@@ -120,6 +122,9 @@ TEST(Json, BadInputGivesAMessageNeverACrash) {
       {"not json", "parse_error"},
       {"", "parse_error"},
       {std::string(100000, '['), "nesting deeper"},
+      // A key twice in one object, however deep; the same key in two objects is fine (next test).
+      {R"({"count": 1, "count": 2})", "the key 'count' appears twice in one object"},
+      {R"({"items": [{"x": 1}, {"x": 2, "x": 3}]})", "the key 'x' appears twice"},
   };
   for (auto& c : cases) {
     Record r;

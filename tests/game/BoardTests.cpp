@@ -2,11 +2,16 @@
 // camera hand-off, the geometry queries, clearing, and level files the board must refuse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "../GameSupport.h"
 #include "Scripts/LevelData.h"
+#include "Scripts/ToastUI.h"
+#include "engine/ui/Graphic.h"
+#include "Scripts/UIManager.h"
+#include "Scripts/GameUI.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
 #include "engine/render/Camera.h"
@@ -35,7 +40,8 @@ void ExpectNear3(Vector3 actual, Vector3 expected) {
   EXPECT_NEAR(actual.z, expected.z, 1e-5f);
 }
 
-constexpr const char* kGrid5x6 = R"({"size": {"x": 5, "y": 6}, "name": "Five by six", "arrows": []})";
+constexpr const char* kGrid5x6 = R"({"size": {"x": 5, "y": 6}, "name": "Five by six", "timeLimit": 300,
+  "arrows": [{"nodes": [{"x": 4, "y": 0}, {"x": 4, "y": 1}], "color": 1}]})";
 
 // --- level source -------------------------------------------------------------------------------------
 
@@ -89,20 +95,29 @@ TEST_F(BoardTest, WithoutAGameManagerNoLevelIsLoaded) {
   Step(2);  // and the frame loop carries on
 }
 
-TEST_F(BoardTest, ALevelWithoutSnakesDoesNotKeepThePreviousLevelsCounts) {
-  WriteLevelFile(1, R"({"size": {"x": 3, "y": 3}, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
-  WriteLevelFile(2, kGrid5x6);
+TEST_F(BoardTest, ALevelWhoseArrowsAreAllRefusedIsReplacedByTheGeneratedOne) {
+  WriteLevelFile(1, R"({"size": {"x": 3, "y": 3}, "timeLimit": 60,
+                       "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
+  // One arrow of a single node, one that reaches far beyond the grid: not a snake can be spawned.
+  WriteLevelFile(2, R"({"size": {"x": 5, "y": 6}, "timeLimit": 60, "arrows": [
+      {"nodes": [{"x": 1, "y": 1}], "color": 1}, {"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 99}], "color": 2}]})");
   StartGameScene();
   StartLevel(1);
   ASSERT_EQ(board()->GetTotalSnakeCount(), 1);
   board()->ClearBoard();
   StartLevel(2);
-  EXPECT_EQ(board()->GetTotalSnakeCount(), 0);
+  EXPECT_TRUE(log_.Has(Level::Error,
+                       "Failed to parse level data: JsonLevels/lv2.json (level 2): none of its 2 arrows can be spawned"));
+  const LevelData* level = board()->GetLevelData();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->name, "Level 2");
+  EXPECT_GT(board()->GetTotalSnakeCount(), 0);
+  EXPECT_EQ(board()->GetTotalSnakeCount(), static_cast<int>(board()->GetSnakes().size()));
   EXPECT_EQ(board()->GetEscapedSnakeCount(), 0);
 }
 
 TEST_F(BoardTest, BuildingOverAStandingBoardReplacesIt) {
-  WriteLevelFile(1, R"({"size": {"x": 3, "y": 3}, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1},
+  WriteLevelFile(1, R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1},
                                                            {"nodes": [{"x": 2, "y": 2}, {"x": 1, "y": 2}], "color": 2}]})");
   StartGameScene();
   StartLevel(1);
@@ -134,7 +149,6 @@ TEST_F(BoardTest, FiveBySixGridGeometry) {
   EXPECT_TRUE(log_.Has(Level::Info, "Loaded level 2: Five by six, Grid size: 5x6"));
   EXPECT_TRUE(log_.Has(Level::Info, "Spawned 30 nodes"));
   EXPECT_TRUE(log_.Has(Level::Info, "Grid area drawn: 5x6"));
-  EXPECT_TRUE(log_.Has(Level::Warning, "No arrows found in level data!"));
   EXPECT_TRUE(log_.Has(Level::Info, "Camera initialized for grid 5x6"));
 
   ASSERT_NE(b->GetNodeAt(0, 0), nullptr);
@@ -179,7 +193,7 @@ TEST_F(BoardTest, FiveBySixGridGeometry) {
 }
 
 TEST_F(BoardTest, OffsetAndSpacingMoveNodesAreaAndCamera) {
-  WriteLevelFile(2, R"({"size": {"x": 10, "y": 4}, "name": "Wide"})");
+  WriteLevelFile(2, R"({"size": {"x": 10, "y": 4}, "name": "Wide", "timeLimit": 60, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 1, "y": 0}], "color": 1}]})");
   StartGameScene([this] {
     board()->nodeSpacing = 2.0f;
     board()->gridOffset = {3, -1, 0.5f};
@@ -206,7 +220,7 @@ TEST_F(BoardTest, OffsetAndSpacingMoveNodesAreaAndCamera) {
 }
 
 TEST_F(BoardTest, OneByOneGrid) {
-  WriteLevelFile(2, R"({"size": {"x": 1, "y": 1}})");
+  WriteLevelFile(2, R"({"size": {"x": 1, "y": 1}, "timeLimit": 60, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 1, "y": 0}], "color": 1}]})");
   StartGameScene();
   StartLevel(2);
   ASSERT_NE(board()->GetNodeAt(0, 0), nullptr);
@@ -217,7 +231,7 @@ TEST_F(BoardTest, OneByOneGrid) {
 }
 
 TEST_F(BoardTest, ZeroSizedGridBuildsNoNodes) {
-  WriteLevelFile(2, R"({"size": {"x": 0, "y": 3}})");
+  WriteLevelFile(2, R"({"size": {"x": 0, "y": 3}, "timeLimit": 60, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 1, "y": 0}], "color": 1}]})");
   StartGameScene();
   StartLevel(2);
   EXPECT_TRUE(log_.Has(Level::Info, "Spawned 0 nodes"));
@@ -327,27 +341,39 @@ TEST_F(BoardTest, ClearBoardRemovesEverythingItBuilt) {
 
 // --- level files the board cannot build --------------------------------------------------------------
 
-TEST_F(BoardTest, MalformedLevelFilesAreReportedAndLeaveAnEmptyBoard) {
-  std::string manyArrows = R"({"size": {"x": 3, "y": 3}, "arrows": [)";
-  for (int i = 0; i < 20000; ++i) manyArrows += std::string(i ? "," : "") + R"({"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}]})";
+TEST_F(BoardTest, RefusedLevelFilesAreReportedAndTheGeneratedLevelIsPlayedInstead) {
+  std::string manyArrows = R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": [)";
+  for (int i = 0; i < 20000; ++i)
+    manyArrows += std::string(i ? "," : "") + R"({"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1})";
   manyArrows += "]}";
   std::string deep = R"({"size": )" + std::string(5000, '[') + std::string(5000, ']') + "}";
 
   struct Case {
     const char* name;
     std::string text;
+    const char* why;  // the end of the error line
   };
   const Case cases[] = {
-      {"junk text", "this is not a level"},
-      {"empty file", ""},
-      {"size of the wrong type", R"({"size": "big", "arrows": []})"},
-      {"arrow colour of the wrong type", R"({"size": {"x": 3, "y": 3}, "arrows": [{"nodes": [], "color": "red"}]})"},
-      {"missing size", R"({"name": "No size", "arrows": []})"},
-      {"negative size", R"({"size": {"x": 4, "y": -3}})"},
-      {"absurd size", R"({"size": {"x": 100000, "y": 100000}})"},
-      {"thousands of arrows", manyArrows},
-      {"deep nesting", deep},
-      {"an array at the top", "[1, 2, 3]"},
+      {"junk text", "this is not a level", "parse_error"},
+      {"empty file", "", "parse_error"},
+      {"size of the wrong type", R"({"size": "big", "timeLimit": 60, "arrows": []})", "'size'"},
+      {"arrow colour of the wrong type",
+       R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": [{"nodes": [], "color": "red"}]})", "'color'"},
+      {"missing size", R"({"name": "No size", "timeLimit": 90,
+                          "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})",
+       "'size' is missing"},
+      {"missing time limit", R"({"size": {"x": 3, "y": 3}, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})",
+       "'timeLimit' is missing"},
+      {"node without y", R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0}], "color": 1}]})",
+       "'arrows': [0]: 'nodes': [1]: 'y' is missing"},
+      {"duplicate key", R"({"size": {"x": 3, "y": 3}, "size": {"x": 4, "y": 4}, "timeLimit": 60})",
+       "the key 'size' appears twice in one object"},
+      {"no arrows", R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": []})", "it has no arrows"},
+      {"negative size", R"({"size": {"x": 4, "y": -3}, "timeLimit": 60})", "out of range"},
+      {"absurd size", R"({"size": {"x": 100000, "y": 100000}, "timeLimit": 60})", "out of range"},
+      {"thousands of arrows", manyArrows, "20000 arrows"},
+      {"deep nesting", deep, "nesting deeper than"},
+      {"an array at the top", "[1, 2, 3]", "expected an object"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,49 +383,40 @@ TEST_F(BoardTest, MalformedLevelFilesAreReportedAndLeaveAnEmptyBoard) {
     log_.Clear();
     StartGameScene();
     PressKey(eng::KeyCode::R);
-    EXPECT_TRUE(log_.HasContaining(Level::Error, "Failed to parse level data: "));
+    ASSERT_TRUE(log_.HasContaining(Level::Error, "Failed to parse level data: JsonLevels/lv3.json (level 3): "));
+    const auto& lines = log_.lines();
+    auto refusal = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
+      return l.level == Level::Error && l.text.starts_with("Failed to parse level data: JsonLevels/lv3.json (level 3): ");
+    });
+    ASSERT_NE(refusal, lines.end());
+    EXPECT_NE(refusal->text.find(c.why), std::string::npos) << refusal->text;
     EXPECT_FALSE(log_.HasContaining(Level::Info, "Loaded level 3"));
-    EXPECT_FALSE(log_.HasContaining(Level::Error, "Fallback to Generator"));
-    EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid!"));
-    EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot draw grid area."));
-    EXPECT_TRUE(log_.Has(Level::Warning, "No arrows found in level data!"));
-    EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot initialize camera."));
-    EXPECT_EQ(board()->GetNodeAt(0, 0), nullptr);
-    EXPECT_EQ(board()->gameObject()->transform()->childCount(), 2) << "only the two empty containers";
-    // The game keeps running and the stored progress is untouched.
+    // The player is told, and plays the generated level for that number: a board that can be cleared,
+    // with the generator's full countdown.
+    ToastUI* toast = gameManager()->GetUIManager()->ToastUI();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->gameObject()->activeSelf());
+    EXPECT_EQ(toast->MessageText()->text, "This level could not be loaded");
+    EXPECT_TRUE(log_.Has(Level::Info, "Generated level 3 in place of its file"));
+    const LevelData* level = board()->GetLevelData();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->name, "Level 3");
+    EXPECT_NE(board()->GetNodeAt(0, 0), nullptr);
+    EXPECT_GT(board()->GetTotalSnakeCount(), 0);
+    EXPECT_FALSE(log_.HasContaining(Level::Error, "Level data is invalid"));
     Step(5);
     EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+    EXPECT_EQ(gameManager()->GetUIManager()->GameUI()->remainingTime, 300);
+    // The stored progress is untouched.
     EXPECT_EQ(StoredInt("CurrentLevel"), 3);
     EXPECT_EQ(StoredInt("Coin"), 25);
   }
 }
 
-TEST_F(BoardTest, ARecordWithoutASizeIsKeptButNothingIsBuiltFromIt) {
-  // The record reads; only its size is missing. It stays the level's record (the countdown reads its
-  // time limit), while its arrows, which have no grid to lie on, spawn nothing.
-  WriteLevelFile(3, R"({"name": "No size", "timeLimit": 90,
-                       "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
-  StartGameScene();
-  StartLevel(3);
-  EXPECT_TRUE(log_.Has(Level::Error, "Failed to parse level data: JsonLevels/lv3.json (level 3): 'size' is missing"));
-  const LevelData* level = board()->GetLevelData();
-  ASSERT_NE(level, nullptr);
-  EXPECT_EQ(level->name, "No size");
-  EXPECT_EQ(level->timeLimit, 90);
-  EXPECT_FALSE(level->size.has_value());
-  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid!"));
-  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot draw grid area."));
-  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot initialize camera."));
-  EXPECT_TRUE(log_.Has(Level::Warning, "No arrows found in level data!"));
-  EXPECT_TRUE(board()->GetSnakes().empty());
-  EXPECT_EQ(board()->GetTotalSnakeCount(), 0);
-  Step(3);
-}
-
 // Off-grid nodes are placed by the cell formula and overlapping arrows are built as written; nothing
 // checks either.
 TEST_F(BoardTest, OffGridNodesArePlacedByTheFormulaAndOverlappingArrowsBuilt) {
-  WriteLevelFile(3, R"({"size": {"x": 5, "y": 6}, "arrows": [
+  WriteLevelFile(3, R"({"size": {"x": 5, "y": 6}, "timeLimit": 60, "arrows": [
       {"nodes": [{"x": 2, "y": 4}, {"x": 2, "y": 7}], "color": 1},
       {"nodes": [{"x": -2, "y": 0}, {"x": 1, "y": 0}], "color": 2},
       {"nodes": [{"x": 2, "y": 4}, {"x": 2, "y": 5}], "color": 3}]})");
@@ -431,12 +448,12 @@ TEST_F(BoardTest, LevelFilesBeyondTheBoundsAreRefusedWithTheirFileAndLevel) {
     std::string text;
     const char* message;
   };
-  std::string longSnake = R"({"size": {"x": 30, "y": 30}, "arrows": [{"color": 1, "nodes": [)";
+  std::string longSnake = R"({"size": {"x": 30, "y": 30}, "timeLimit": 60, "arrows": [{"color": 1, "nodes": [)";
   for (int i = 0; i <= 41; ++i) longSnake += std::string(i ? "," : "") + (i % 2 ? R"({"x": 59, "y": 0})" : R"({"x": -30, "y": 0})");
   longSnake += "]}]}";
   const Case cases[] = {
       // A size of 2.5 is not a whole number; it used to become 2 without a word.
-      {"fractional size", R"({"size": {"x": 2.5, "y": 3}})", "'size': 'x': expected a whole number, found 2.5"},
+      {"fractional size", R"({"size": {"x": 2.5, "y": 3}, "timeLimit": 60})", "'size': 'x': expected a whole number, found 2.5"},
       {"too much snake", longSnake, "arrows span 3649 cells together, more than the 3600 a level may have"},
   };
   for (const Case& c : cases) {
@@ -446,11 +463,12 @@ TEST_F(BoardTest, LevelFilesBeyondTheBoundsAreRefusedWithTheirFileAndLevel) {
     StartGameScene();
     StartLevel(7);
     EXPECT_TRUE(log_.Has(Level::Error, std::string("Failed to parse level data: JsonLevels/lv7.json (level 7): ") + c.message));
-    EXPECT_TRUE(board()->GetSnakes().empty());
-    log_.MarkSeen(Level::Error, "Level data is invalid!");
+    ASSERT_NE(board()->GetLevelData(), nullptr);
+    EXPECT_EQ(board()->GetLevelData()->name, "Level 7") << "the generated level instead";
   }
   // A whole-number float is still that number.
-  WriteLevelFile(7, R"({"size": {"x": 4.0, "y": 3}})");
+  WriteLevelFile(7, R"({"size": {"x": 4.0, "y": 3}, "timeLimit": 60.0,
+                       "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
   log_.Clear();
   StartGameScene();
   StartLevel(7);
@@ -485,9 +503,6 @@ TEST_F(BoardTest, ReaderMessageFollowsTheParseErrorPrefix) {
   std::optional<std::string> message = ReadLevelData(R"({"size": {"x": "wide", "y": 3}})", probe);
   ASSERT_TRUE(message.has_value());
   EXPECT_TRUE(log_.Has(Level::Error, "Failed to parse level data: JsonLevels/lv3.json (level 3): " + *message));
-  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid!"));
-  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot draw grid area."));
-  EXPECT_TRUE(log_.Has(Level::Error, "Level data is invalid! Cannot initialize camera."));
 }
 
 }  // namespace

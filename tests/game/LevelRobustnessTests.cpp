@@ -74,6 +74,8 @@ TEST_F(LevelRobustnessTest, RandomLevelsBuildPlayAndClearWithoutHarm) {
       Step(1);
     }
     Step(240);
+    // A record without a snake that can be spawned is refused, and the generated level played.
+    log_.MarkSeen(eng::Log::Level::Error, "Failed to parse level data: ");
     // Counters stay consistent with what is on the board.
     spawned += board()->GetTotalSnakeCount();
     escaped += board()->GetEscapedSnakeCount();

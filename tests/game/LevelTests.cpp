@@ -16,7 +16,7 @@ std::string Nested(int depth) { return std::string(depth, '[') + std::string(dep
 
 // n arrows of two neighbouring cells each, all on row 0.
 std::string ManyArrows(int n) {
-  std::string text = R"({"size":{"x":30,"y":30},"arrows":[)";
+  std::string text = R"({"size":{"x":30,"y":30},"timeLimit":60,"arrows":[)";
   for (int i = 0; i < n; ++i) {
     if (i) text += ',';
     text += R"({"nodes":[{"x":0,"y":0},{"x":1,"y":0}],"color":1})";
@@ -83,7 +83,7 @@ TEST(LevelData, ExtraAndMissingKeysReadAsAbsent) {
   ASSERT_EQ(ReadLevelData(withExtras, b), std::nullopt);
   EXPECT_EQ(a, b);
 
-  // Missing keys (and nulls) keep the defaults: 0, empty text, empty lists, absent size.
+  // Missing optional keys (and nulls) keep the defaults: empty text, empty lists, absent size.
   struct Case {
     const char* text;
     LevelData expected;
@@ -91,12 +91,13 @@ TEST(LevelData, ExtraAndMissingKeysReadAsAbsent) {
   LevelData empty;
   LevelData sizeOnly;
   sizeOnly.size = GridSize{0, 7};
-  LevelData arrowDefaults;
-  arrowDefaults.arrows = {Arrow{}, MakeArrow({{0, 0}}, 0)};
-  for (const Case& c : {Case{"{}", empty},
-                        Case{R"({"size":null,"name":null,"arrows":null,"timeLimit":null})", empty},
-                        Case{R"({"size":{"y":7}})", sizeOnly},
-                        Case{R"({"arrows":[{}, {"nodes":[{}]}]})", arrowDefaults}}) {
+  sizeOnly.timeLimit = 30;
+  LevelData oneArrow;
+  oneArrow.arrows = {MakeArrow({{0, 0}}, 0)};
+  for (const Case& c : {Case{R"({"timeLimit":0})", empty},
+                        Case{R"({"size":null,"name":null,"arrows":null,"timeLimit":0,"portals":null})", empty},
+                        Case{R"({"size":{"x":0,"y":7},"timeLimit":30})", sizeOnly},
+                        Case{R"({"timeLimit":0,"arrows":[{"nodes":[{"x":0,"y":0}],"color":0}]})", oneArrow}}) {
     SCOPED_TRACE(c.text);
     LevelData level;
     ASSERT_EQ(ReadLevelData(c.text, level), std::nullopt);
@@ -121,14 +122,27 @@ TEST(LevelData, BadFilesGiveAMessageNamingTheKey) {
       {R"({"size":{"x":1e20,"y":6}})", "'size': 'x': number out of range"},
       {R"({"size":{"x":-99999999999,"y":6}})", "'size': 'x': number out of range"},
       {R"({"timeLimit":"300"})", "'timeLimit'"},
-      {R"({"name":17})", "'name'"},
-      {R"({"arrows":{"nodes":[]}})", "'arrows'"},
-      {R"({"arrows":[{"nodes":[],"color":1},{"nodes":[],"color":"red"}]})", "'arrows': [1]: 'color'"},
-      {R"({"arrows":[{"nodes":[{"x":0,"y":0},null]}]})", "'arrows': [0]: 'nodes': [1]: expected an object"},
-      {R"({"arrows":[{"nodes":[[0,0],[0,1]]}]})", "'arrows': [0]: 'nodes': [0]"},
-      {R"({"portals":[{"entrance":[1,2]}]})", "'portals': [0]: 'entrance'"},
-      {R"({"blackHoles":[{"x":1.5e300}]})", "'blackHoles': [0]: 'x'"},
+      {R"({"timeLimit":1,"name":17})", "'name'"},
+      {R"({"timeLimit":1,"arrows":{"nodes":[]}})", "'arrows'"},
+      {R"({"arrows":[{"nodes":[],"color":1},{"nodes":[],"color":"red"}],"timeLimit":1})", "'arrows': [1]: 'color'"},
+      {R"({"timeLimit":1,"arrows":[{"nodes":[{"x":0,"y":0},null]}]})", "'arrows': [0]: 'nodes': [1]: expected an object"},
+      {R"({"timeLimit":1,"arrows":[{"nodes":[[0,0],[0,1]]}]})", "'arrows': [0]: 'nodes': [0]"},
+      {R"({"timeLimit":1,"portals":[{"entrance":[1,2]}]})", "'portals': [0]: 'entrance'"},
+      {R"({"timeLimit":1,"blackHoles":[{"x":1.5e300}]})", "'blackHoles': [0]: 'x'"},
       {R"({"size":)" + Nested(200) + "}", "nesting deeper than"},
+      // Required keys: a default of 0 would build another level (a node on row 0, no time at all).
+      {R"({"size":{"x":5,"y":6}})", "'timeLimit' is missing"},
+      {R"({"size":{"x":5,"y":6},"timeLimit":null})", "'timeLimit' is missing"},
+      {R"({"size":{"x":5},"timeLimit":60})", "'size': 'y' is missing"},
+      {R"({"size":{"y":5},"timeLimit":60})", "'size': 'x' is missing"},
+      {R"({"timeLimit":60,"arrows":[{"nodes":[{"x":0,"y":0},{"x":0}],"color":1}]})",
+       "'arrows': [0]: 'nodes': [1]: 'y' is missing"},
+      {R"({"timeLimit":60,"arrows":[{"nodes":[{"y":0},{"x":0,"y":1}],"color":1}]})",
+       "'arrows': [0]: 'nodes': [0]: 'x' is missing"},
+      {R"({"timeLimit":60,"arrows":[{"color":1}]})", "'arrows': [0]: 'nodes' is missing"},
+      {R"({"timeLimit":60,"arrows":[{"nodes":[]}]})", "'arrows': [0]: 'color' is missing"},
+      {R"({"timeLimit":60,"wayBlockers":[{"x":1}]})", "'wayBlockers': [0]: 'y' is missing"},
+      {R"({"timeLimit":60,"timeLimit":90})", "the key 'timeLimit' appears twice"},
       {Nested(100000), "nesting deeper than"},
   };
   for (const Case& c : cases) {
@@ -168,9 +182,13 @@ TEST(LevelData, ValidateLevelBoundsWhatABoardBuilds) {
       {"negative height", GridSize{5, INT_MIN}, {}, false, "out of range"},
       {"too wide", GridSize{kMaxGridSize + 1, 5}, {}, false, "out of range"},
       {"absurd", GridSize{INT_MAX, INT_MAX}, {}, false, "out of range"},
-      {"empty grid", GridSize{0, 0}, {}, true, ""},
+      // Not one snake: the level could never be cleared.
+      {"no arrows", GridSize{5, 6}, {}, false, "it has no arrows"},
+      {"every arrow skipped", GridSize{5, 6}, {MakeArrow({{0, 0}}), MakeArrow({{0, 0}, {0, 99}})}, false,
+       "none of its 2 arrows can be spawned"},
+      {"empty grid", GridSize{0, 0}, {MakeArrow({{0, 0}, {1, 0}})}, true, ""},
       {"largest grid", GridSize{kMaxGridSize, kMaxGridSize}, {MakeArrow({{0, 0}, {kMaxGridSize - 1, 0}})}, true, ""},
-      {"1x1", GridSize{1, 1}, {MakeArrow({{0, 0}})}, true, ""},
+      {"1x1", GridSize{1, 1}, {MakeArrow({{0, 0}}), MakeArrow({{0, 0}, {0, 1}})}, true, ""},
       // A node outside the grid is placed like any other, so the level builds.
       {"arrow outside", GridSize{5, 6}, {MakeArrow({{0, 0}, {0, 9}}), MakeArrow({{1, 0}, {1, 1}})}, true, ""},
       // Nothing checks overlap: two arrows over the same cells of a 2 x 2 grid are built as written.
