@@ -1,6 +1,6 @@
 // Start-up and memory figures that Google Benchmark cannot time, printed one per line as
-// "name value unit": the first frame of the Game scene in a fresh process (the sounds not yet made),
-// the peak heap over start-up, the sound build and the largest board, and the stacked level (900
+// "name value unit": the first frame of the Game scene in a fresh process, the peak heap over start-up
+// and the largest board, and the stacked level (900
 // two-cell snakes on the same cells): its build, its restart and whether restarts grow the heap;
 // the same for 900 one-cell snakes on one cell. Heap is counted by wrapping malloc and free.
 // Run once per sample: `build/bench_startup` (bench/report takes medians over several runs).
@@ -14,7 +14,6 @@
 #include <string>
 
 #include "BenchGame.h"
-#include "Scripts/SoundBank.h"
 
 // ---------------------------------------------------------------- heap accounting
 
@@ -128,7 +127,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   {
-    // The first frame: engine, scenes, the Game scene and one frame, with the sounds not made yet.
+    // The first frame: engine, scenes, the Game scene and one frame.
     benchgame::BenchResources resources(benchgame::FullLevelJson());
     auto t = std::chrono::steady_clock::now();
     eng::Engine engine(benchgame::Game::Config(resources.str()));
@@ -136,8 +135,6 @@ int main(int argc, char** argv) {
     engine.scenes().LoadSceneImmediate("Game");
     engine.StepFrames(1);
     std::printf("first_frame %.4f s\n", Seconds(t));
-    DefaultSoundBank();  // whatever is still being made
-    std::printf("sounds_ready %.4f s\n", Seconds(t));
   }
   {
     // The largest board, built and running: about 4,650 segments (StartGame builds it, as the play

@@ -4,8 +4,8 @@
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*' build/board_instructions frame 100
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredBuild*' build/board_instructions build 5
 // (instructions per frame or per build: the collected total divided by the count). Before the measured
-// calls the sound bank is waited for and 20 frames of running snakes are stepped, so nothing that happens
-// once (a bank arriving, the first runs starting) falls into them. Without valgrind it prints the mean
+// calls 20 frames of running snakes are stepped, so nothing that happens once (the first runs starting)
+// falls into them. Without valgrind it prints the mean
 // wall time of the measured calls.
 #include <chrono>
 #include <cstdio>
@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "BenchGame.h"
-#include "Scripts/SoundBank.h"
 
 namespace {
 
@@ -52,7 +51,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   benchgame::Game game(BigLevelJson(), kSpacing);
-  while (!SoundBankReady()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   game.engine.StepFrames(3);
   using Clock = std::chrono::steady_clock;
   double seconds = 0;

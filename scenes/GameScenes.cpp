@@ -14,13 +14,13 @@
 namespace serpentine {
 
 std::vector<eng::ScenePreparationStep> GameScenePreparation() {
-  // Weights are the steps' rough shares of the loading time (the music loop dominates).
+  // Weights are the steps' rough shares of the loading time.
   std::vector<eng::ScenePreparationStep> steps;
   steps.push_back({"art", 1, [] {
                      SnakeTypeDatabase::Shipped();  // every colour type's segment art
                      PrepareGameSceneArt();
                    }, {}});
-  steps.push_back({"sounds", 6, [] { DefaultSoundBank(); }, {}});
+  steps.push_back({"sounds", 1, [] { DefaultSoundBank(); }, {}});
   auto index = std::make_shared<LevelIndex>();
   steps.push_back({"levels", 1, [index] { *index = LevelIndex::Read(); },
                    [index] { LevelIndex::Publish(std::move(*index)); }});

@@ -5,7 +5,6 @@ class GameObject;
 }
 
 // Creates the object in the running scene, best while the scene is being built (between BeginBuild and
-// EndBuild), like every scene object. The clips are the shared bank: when it is not built yet (a
-// loading screen builds it on its worker), it is built on a background thread and the clips reach the
-// manager, and the music starts, in the first frame after it is done.
+// EndBuild), like every scene object. The clips are the shared bank, read from the sound files' headers
+// (a clip is decoded when it first plays where it can be heard).
 eng::GameObject* CreateSoundManagerObject();

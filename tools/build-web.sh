@@ -96,7 +96,9 @@ src_dir() {
 cmake_lib() {
   local name="$1" dir="$2"
   shift 2
-  [ -f "$deps/.built-$name" ] && return 0
+  # The stamp holds the options the library was built with: changed options build it again.
+  local stamp="$deps/.built-$name" options="$*"
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$options" ] && return 0
   log "building $name"
   local b="$web/deps-build/$name"
   rm -rf "$b"
@@ -105,7 +107,7 @@ cmake_lib() {
     >"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
   cmake --build "$b" -j"$jobs" >>"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
   cmake --install "$b" >>"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
-  touch "$deps/.built-$name"
+  printf '%s' "$options" >"$stamp"
 }
 
 # Applies one of our patches (web/patches/) to an unpacked source once; the library it belongs to is built
@@ -134,10 +136,10 @@ build_deps() {
     -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_TGA=OFF \
     -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
   cmake_lib SDL2_ttf "$(src_dir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
-  # The sounds are WAVs synthesised in memory.
+  # The sounds are Ogg Vorbis files (Resources/Sounds), decoded by the mixer's own stb_vorbis.
   cmake_lib SDL2_mixer "$(src_dir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_SAMPLES=OFF \
     -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MP3=OFF -DSDL2MIXER_MIDI=OFF \
-    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON
+    -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON
   cmake_lib box2d "$(src_dir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
   # The game catches exceptions (a broken level file, a bad format string): the C++ libraries that throw
   # are built with exceptions on, as the game is.

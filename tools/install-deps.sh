@@ -16,7 +16,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-quicksand  # the interface face and the fallback for glyphs it lacks
   xdg-utils
-  sox  # level checks of the synthesised sounds (sox --i, sox FILE -n stat)
+  libvorbis-dev  # tools/sounds/make_sounds: the synthesiser writes Resources/Sounds as Ogg Vorbis
+  sox  # level checks of the sound files (sox --i, sox FILE -n stat)
   xvfb xauth xdotool  # bench/report: the window under a virtual display, a key press into it
   clang libclang-rt-dev  # the clang sanitizer build and the libFuzzer targets (tools/fuzz.sh)
   python3  # the level designer and the level checker (tools/), standard library only

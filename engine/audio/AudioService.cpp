@@ -40,6 +40,8 @@ AudioService::AudioService() {
       Uint16 format = 0;
       if (Mix_QuerySpec(&deviceRate_, &format, &deviceChannels_) != 0) deviceS16_ = format == AUDIO_S16SYS;
       channelVoice_.assign(kMixerChannels, 0);
+      const char* driver = SDL_GetCurrentAudioDriver();
+      audible_ = !(driver && SDL_strcasecmp(driver, "dummy") == 0);
       deviceOpen_ = true;
       g_deviceHeld = true;
     }
@@ -93,6 +95,18 @@ float AudioService::MainPosition(const AudioSource& source) const {
 Mix_Chunk* AudioService::ChunkFor(const AudioClipPtr& clip) {
   auto it = chunks_.find(clip->id());
   if (it != chunks_.end()) return it->second.chunk;
+  if (!clip->path().empty()) {
+    // A sound file is decoded (and converted to the device format) only where it can be heard: the
+    // dummy driver of a headless run plays the voice on the clock alone, and never reads the file.
+    if (!audible_) return nullptr;
+    Mix_Chunk* chunk = Mix_LoadWAV(clip->path().c_str());
+    if (!chunk) {
+      Log::Warning("Audio clip {0} could not be loaded: {1}", clip->name(), Mix_GetError());
+      return nullptr;
+    }
+    chunks_.emplace(clip->id(), CachedChunk{clip, nullptr, chunk});
+    return chunk;
+  }
   const size_t bytes = clip->samples().size() * sizeof(int16_t);
   if (deviceS16_ && clip->sampleRate() == deviceRate_ && clip->channels() == deviceChannels_ &&
       bytes <= 0xffffffffu) {

@@ -93,6 +93,7 @@ class AudioService final : public EngineService {
   void PruneChunks();
 
   bool deviceOpen_ = false;
+  bool audible_ = false;  // the open device reaches speakers (not SDL's dummy driver)
   bool subsystemStarted_ = false;
   std::string deviceError_;
   std::vector<Voice> voices_;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,52 @@ TEST(AudioClip, FramesLengthAndBadFormats) {
   EXPECT_NE(AudioClip("a", 44100, 1, {}).id(), AudioClip("b", 44100, 1, {}).id());
 }
 
+// A file clip knows its format and length from the header alone; anything else is refused with a reason.
+TEST(AudioClip, FileClipsReadTheirFormatFromTheHeaderAndRefuseWhatIsNotASound) {
+  testsupport::TempDir dir;
+  const std::string wav = (dir.path() / "tone.wav").string();
+  ASSERT_TRUE(ToneClip("t", 0.25f, 2)->SaveWav(wav));
+  AudioClipPtr clip = AudioClip::FromFile("Tone", wav);
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->name(), "Tone");
+  EXPECT_EQ(clip->path(), wav);
+  EXPECT_EQ(clip->sampleRate(), 44100);
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->frameCount(), 11025u);
+  EXPECT_TRUE(clip->samples().empty());
+
+  std::vector<uint8_t> good = ToneClip("t", 0.01f)->ToWav();
+  std::vector<uint8_t> eightBit = good;
+  eightBit[34] = 8;  // bits per sample
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"text", {'h', 'e', 'l', 'l', 'o', '!'}, "neither a WAV nor an Ogg file"},
+      {"other RIFF", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}, "not a WAV file"},
+      {"short", {'R', 'I'}, "too short"},
+      {"headerless", std::vector<uint8_t>(good.begin(), good.begin() + 36), "no format or data chunk"},
+      {"8-bit", eightBit, "not 16-bit PCM"},
+      {"ogg without vorbis", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 30}, "not a Vorbis stream"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir.path() / (std::string(c.name) + ".snd")).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    std::string error;
+    EXPECT_EQ(AudioClip::FromFile("x", path, &error), nullptr);
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_EQ(AudioClip::FromFile("x", (dir.path() / "absent.ogg").string(), &error), nullptr);
+  EXPECT_EQ(error, "cannot be opened");
+}
+
 // ---------------------------------------------------------------- sources and the play log
 
 TEST_F(AudioTest, DummyDriverOpensTheDeviceAndVoicesReachMixerChannels) {
@@ -109,6 +156,29 @@ TEST_F(AudioTest, DummyDriverOpensTheDeviceAndVoicesReachMixerChannels) {
   src->Stop();
   EXPECT_TRUE(PlayingChannelVolumes().empty());
   EXPECT_FALSE(log_.HasContaining(Log::Level::Warning, "Audio device unavailable"));
+}
+
+// On the dummy driver nothing is heard, so a file clip is never read: its voice runs on the clock and
+// in the log alone (here the file is gone before the play, and nothing notices).
+TEST_F(AudioTest, FileClipsAreNotDecodedOnTheDummyDriver) {
+  const char* driver = std::getenv("SDL_AUDIODRIVER");
+  if (!driver || std::string(driver) != "dummy") GTEST_SKIP() << "needs SDL_AUDIODRIVER=dummy";
+  ASSERT_TRUE(audio().deviceOpen()) << audio().deviceError();
+  testsupport::TempDir dir;
+  const std::string wav = (dir.path() / "tone.wav").string();
+  ASSERT_TRUE(ToneClip("t", 0.5f)->SaveWav(wav));
+  AudioClipPtr clip = AudioClip::FromFile("Tone", wav);
+  ASSERT_NE(clip, nullptr);
+  std::filesystem::remove(wav);
+  AudioSource* src = MakeSource();
+  src->PlayOneShot(clip);
+  EXPECT_EQ(audio().activeVoiceCount(), 1);
+  EXPECT_TRUE(PlayingChannelVolumes().empty());
+  ASSERT_EQ(audio().playLog().size(), 1u);
+  EXPECT_EQ(audio().playLog()[0].clip, "Tone");
+  engine().StepFrames(40);  // 0.67 s: the voice has ended on the clock
+  EXPECT_EQ(audio().activeVoiceCount(), 0);
+  EXPECT_FALSE(log_.HasContaining(Log::Level::Warning, "could not be loaded"));
 }
 
 // A clip already in the device's format (the music: stereo at the device rate) is played from its

@@ -10,7 +10,6 @@
 #include "Scripts/BoardManager.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/SnakeManager.h"
-#include "Scripts/SoundBank.h"
 #include "Scripts/UIManager.h"
 #include "engine/platform/FramePacer.h"
 #include "engine/ui/Graphic.h"
@@ -31,7 +30,6 @@ class IdlePacingTest : public GameSceneTest {
     WriteLevelFile(2, kLevel);
     SeedStore("CurrentLevel", 2);  // a returning player: no first-level tutorial over the board
     StartGameScene();
-    DefaultSoundBank();  // the sounds are made on a worker; a routine polls every frame until they are
     engine().SetDrawOnlyWhenBusy(true);
   }
   // A tap on Play: the loop wakes for the input and the game starts inside that frame's time.

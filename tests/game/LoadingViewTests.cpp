@@ -18,7 +18,6 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Graphic.h"
 #include "Scripts/LevelIndex.h"
-#include "Scripts/SoundBank.h"
 #include "engine/storage/Resources.h"
 #include "scenes/GameScenes.h"
 #include "scenes/LoadingScene.h"
@@ -216,7 +215,6 @@ TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   EXPECT_EQ(fills.front(), 0.0f);
   EXPECT_EQ(fills.back(), 1.0f) << "full on the last frame before the switch";
   // What the worker prepared is there for the game.
-  EXPECT_TRUE(SoundBankReady());
   ASSERT_NE(LevelIndex::Shipped(), nullptr);
   EXPECT_EQ(LevelIndex::Shipped()->levels.size(), static_cast<size_t>(LevelIndex::kLastAuthoredLevel));
   EXPECT_TRUE(log.HasContaining(eng::Log::Level::Info, "Level index: 850 authored levels"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 #include <string>
@@ -17,6 +19,7 @@
 #include "engine/core/Random.h"
 #include "engine/services/Haptics.h"
 #include "engine/storage/KeyValueStore.h"
+#include "engine/storage/Resources.h"
 #include "scenes/SoundSetup.h"
 
 using namespace eng;
@@ -29,6 +32,13 @@ AudioClipPtr Clip(const std::string& name, float seconds) {
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(2000 * std::sin(0.06 * static_cast<double>(i)));
   return std::make_shared<AudioClip>(name, 44100, 1, std::move(pcm));
 }
+
+// Points the resource root somewhere for one test.
+struct RootFor {
+  explicit RootFor(const std::string& root) : before(Resources::Root()) { Resources::SetRoot(root); }
+  ~RootFor() { Resources::SetRoot(before); }
+  std::string before;
+};
 
 class SoundManagerTest : public EngineTest {
  protected:
@@ -248,11 +258,10 @@ TEST_F(SoundManagerTest, RandomEntryIsPickedUniformlyAndEmptyListsPlayNothing) {
 }
 
 TEST_F(SoundManagerTest, SceneObjectCarriesEveryClipOfTheBankAndPlaysTheMusic) {
+  RootFor shipped(testsupport::SourceDir() + "/Resources");
   engine().BeginBuild();
   GameObject* go = CreateSoundManagerObject();
   engine().EndBuild();
-  // The bank is made off the first frame's path; once it is done the clips reach the manager.
-  DefaultSoundBank();
   Step(2);
   ASSERT_NE(go, nullptr);
   EXPECT_EQ(go->name(), "SoundManager");
@@ -275,92 +284,42 @@ TEST_F(SoundManagerTest, SceneObjectCarriesEveryClipOfTheBankAndPlaysTheMusic) {
   EXPECT_EQ(OneShots()[0].clip.rfind("SnakeEscape", 0), 0u);
 }
 
-// ---------------------------------------------------------------- the clips as data
+// ---------------------------------------------------------------- the bank read from the sound files
 
-TEST(SoundBank, ALoadingWorkerAndTheMainThreadShareOneBank) {
-  // A worker starts the build and asks for the bank while the main thread asks too: one bank, built
-  // once, the same clips for both.
+TEST(SoundBank, OneRootIsReadOnceAndSharedByEveryThread) {
+  RootFor shipped(testsupport::SourceDir() + "/Resources");
   const SoundBank* fromWorker = nullptr;
-  std::thread worker([&] {
-    PrepareSoundBank();
-    fromWorker = &DefaultSoundBank();
-  });
-  PrepareSoundBank();
+  std::thread worker([&] { fromWorker = &DefaultSoundBank(); });
   const SoundBank* here = &DefaultSoundBank();
   worker.join();
-  EXPECT_TRUE(SoundBankReady());
   EXPECT_EQ(fromWorker, here);
-  EXPECT_EQ(here->backgroundMusic, DefaultSoundBank().backgroundMusic);
-}
-
-double Db(double x) { return 20 * std::log10(x); }
-
-TEST(SoundBank, EveryClipStaysUnderFullScaleWithoutDcAndEffectsStartAndEndInSilence) {
-  const SoundBank& bank = DefaultSoundBank();
-  for (const AudioClipPtr& clip : bank.All()) {
+  EXPECT_EQ(here->All().size(), 15u);
+  for (const AudioClipPtr& clip : here->All()) {
     SCOPED_TRACE(clip->name());
-    ASSERT_FALSE(clip->empty());
-    EXPECT_EQ(clip->sampleRate(), 44100);
-    SoundSynth::Levels l = SoundSynth::Measure(*clip);
-    EXPECT_LT(l.peak, 0.89);  // at least 1 dB of headroom
-    EXPECT_GT(l.peak, 0.1);   // and not near silence either
-    EXPECT_LT(std::abs(l.mean), 1e-4);
-    if (clip == bank.backgroundMusic) continue;
-    EXPECT_EQ(clip->channels(), 1);
-    EXPECT_LE(l.peak, SoundSynth::kEffectPeak + 1.0 / 32768);
-    const auto& s = clip->samples();
-    // A clip that begins or ends away from zero clicks.
-    EXPECT_LE(std::abs(s.front()), 8);
-    EXPECT_LE(std::abs(s.back()), 8);
+    EXPECT_FALSE(clip->empty());
+    EXPECT_FALSE(clip->path().empty());
+    EXPECT_TRUE(clip->samples().empty()) << "read from the header only";
   }
 }
 
-TEST(SoundBank, EffectsShareOneLoudnessAndTheMusicSitsWellUnderThem) {
-  const SoundBank& bank = DefaultSoundBank();
-  double quietestEffect = 0;
-  for (const AudioClipPtr& clip : bank.All()) {
-    if (clip == bank.backgroundMusic) continue;
-    SCOPED_TRACE(clip->name());
-    double loud = Db(SoundSynth::Measure(*clip).loudestWindowRms);
-    EXPECT_NEAR(loud, SoundSynth::kEffectLoudnessDb - 2, 3.0);
-    quietestEffect = quietestEffect == 0 ? loud : std::min(quietestEffect, loud);
-  }
-  SoundSynth::Levels music = SoundSynth::Measure(*bank.backgroundMusic);
-  EXPECT_NEAR(Db(music.rms), SoundSynth::kMusicLoudnessDb, 0.5);
-  // Played at half volume, the music's loudest moments stay under the quietest effect.
-  EXPECT_LT(Db(music.loudestWindowRms * SoundManager::kMusicVolume), quietestEffect - 3);
-}
-
-TEST(SoundBank, MusicIsALongStereoLoopWhoseEndsJoinWithoutAJump) {
-  const AudioClip& music = *DefaultSoundBank().backgroundMusic;
-  EXPECT_GE(music.length(), 30.0f);
-  ASSERT_EQ(music.channels(), 2);
-  const auto& s = music.samples();
-  const size_t n = music.frameCount();
-  for (size_t ch = 0; ch < 2; ++ch) {
-    auto at = [&](size_t i) { return static_cast<double>(s[i * 2 + ch]); };
-    double maxStep = 0, maxBend = 0;
-    for (size_t i = 1; i + 1 < n; ++i) {
-      maxStep = std::max(maxStep, std::abs(at(i) - at(i - 1)));
-      maxBend = std::max(maxBend, std::abs(at(i + 1) - 2 * at(i) + at(i - 1)));
-    }
-    // Across the join the wave moves (and bends) no more than it does anywhere inside the loop.
-    const double joinStep = std::abs(at(0) - at(n - 1));
-    const double joinBend = std::max(std::abs(at(0) - 2 * at(n - 1) + at(n - 2)), std::abs(at(1) - 2 * at(0) + at(n - 1)));
-    EXPECT_LE(joinStep, maxStep) << "channel " << ch;
-    EXPECT_LE(joinBend, maxBend) << "channel " << ch;
-    EXPECT_LT(joinStep, 0.01 * 32768) << "channel " << ch;
-    // The join is not simply silence: the music really runs through it.
-    double around = 0;
-    for (size_t i = n - 2205; i < n; ++i) around = std::max(around, std::abs(at(i)));
-    EXPECT_GT(around, 0.02 * 32768) << "channel " << ch;
-  }
-}
-
-TEST(SoundBank, BuildingTwiceGivesTheSameSamples) {
-  EXPECT_EQ(SoundSynth::MakeFirework()->samples(), SoundSynth::MakeFirework()->samples());
-  EXPECT_EQ(SoundSynth::MakeSnakeEscape(1)->samples(), SoundSynth::MakeSnakeEscape(1)->samples());
-  EXPECT_NE(SoundSynth::MakeSnakeEscape(0)->samples(), SoundSynth::MakeSnakeEscape(2)->samples());
+TEST(SoundBank, MissingFilesAreLoggedAndLeaveTheirClipsUnset) {
+  // A resource folder whose Sounds folder lost every file but one, and holds one broken file.
+  testsupport::TempDir root;
+  std::filesystem::create_directories(root.path() / "Sounds");
+  std::filesystem::copy_file(std::filesystem::path(testsupport::SourceDir()) / "Resources" / "Sounds" / "Win.ogg",
+                             root.path() / "Sounds" / "Win.ogg");
+  std::ofstream(root.path() / "Sounds" / "Lose.ogg") << "not a sound";
+  testsupport::LogWatch log;
+  RootFor broken(root.str());
+  SoundBank bank = LoadSoundBank();
+  ASSERT_NE(bank.win, nullptr);
+  EXPECT_FALSE(bank.win->empty());
+  EXPECT_EQ(bank.lose, nullptr);
+  EXPECT_EQ(bank.backgroundMusic, nullptr);
+  EXPECT_TRUE(bank.snakeCollision.empty());
+  EXPECT_EQ(bank.All().size(), 1u);
+  EXPECT_TRUE(log.HasContaining(Log::Level::Warning, "Sound Lose could not be read: neither a WAV nor an Ogg file"));
+  EXPECT_TRUE(log.HasContaining(Log::Level::Warning, "Sound BackgroundMusic could not be read: not found"));
 }
 
 }  // namespace
