@@ -77,7 +77,13 @@ void AdsControl::OnConsentFormDismissed(std::optional<ads::FormError> formError)
 }
 
 eng::Routine AdsControl::InitializeAdsFallback() {
-  co_await eng::WaitForSeconds{kConsentFallbackSeconds};
+  // Counted in real time: the consent form holds the game's clock while it is up (as a phone suspends
+  // the game under it), and the fallback is there for a form or a module that does not answer. The wait
+  // ends early once the SDK has been started.
+  const double until = eng::Engine::Current().time().unscaledTime + kConsentFallbackSeconds;
+  co_await eng::WaitUntil{[this, until] {
+    return adsInitialized || eng::Engine::Current().time().unscaledTime >= until;
+  }};
   if (adsInitialized) co_return;
   eng::Log::Warning("Consent did not answer within 3 seconds; initializing ads anyway.");
   InitializeAds();
@@ -215,7 +221,7 @@ void AdsControl::ShowInterstitialAd() {
   interstitialAd->Show();
 }
 
-void AdsControl::ShowInterstital() {
+void AdsControl::ShowInterstital(bool canShowNow) {
   int n = eng::Prefs::GetInt(kShowAdsKey, 0);
   // A counter below 0 (a hand-edited or damaged save) counts as 0, so the cycle of three is not stretched.
   if (n < 0) {
@@ -224,6 +230,10 @@ void AdsControl::ShowInterstital() {
   }
   if (n <= 1) {
     eng::Prefs::SetInt(kShowAdsKey, n + 1);
+    return;
+  }
+  if (!canShowNow) {
+    eng::Log::Info("Interstitial ad due; kept for the next win screen.");
     return;
   }
   eng::Prefs::SetInt(kShowAdsKey, 0);

@@ -69,8 +69,9 @@ class AdsControl : public eng::Behaviour<AdsControl> {
   void LoadInterstitialAd();
   void ShowInterstitialAd();
   // The offer after a level clear: of every three offers the third shows the interstitial when ready.
-  // The counter is written to the store without a save of its own.
-  void ShowInterstital();
+  // The counter is written to the store without a save of its own. With canShowNow false (the screen
+  // it was asked for has gone) the offer still counts, but one that is due is kept for the next offer.
+  void ShowInterstital(bool canShowNow = true);
   void DestroyInterstitialAd();
 
   // --- rewarded

@@ -220,16 +220,20 @@ void GameManager::OnLevelClear() {
   win->Init();
   win->Show();
   win->PlayConfettiVfx();
-  StartRoutine(ShowAdsIE());
+  StartRoutine(ShowAdsIE(++levelClears_));
   eng::Log::Info("WinUI shown");
 }
 
 void GameManager::ShowAds() { StartRoutine(ShowAdsIE()); }
 
-eng::Routine GameManager::ShowAdsIE() {
+eng::Routine GameManager::ShowAdsIE(long forClear) {
   co_await eng::WaitForSeconds{1.0f};
-  // The ads controller decides by its counter whether an interstitial is shown now.
-  if (AdsControl* ads = AdsControl::Instance()) ads->ShowInterstital();
+  // The ads controller decides by its counter whether an interstitial is shown now. An advertisement
+  // over the level the player has already gone on to (or over the home screen) would cost them play
+  // time and hide what they chose: once the win screen it was asked for is gone, one that is due waits
+  // for the next win screen.
+  const bool winScreenUp = forClear == 0 || (forClear == levelClears_ && currentState == GameState::LevelClear);
+  if (AdsControl* ads = AdsControl::Instance()) ads->ShowInterstital(winScreenUp);
 }
 
 void GameManager::SetCurrentLevel(int level) {

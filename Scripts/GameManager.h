@@ -100,7 +100,11 @@ class GameManager : public eng::Behaviour<GameManager> {
   void ShowHomeUI();
   void UpdateCoinUI();
   void LoadTestLevel(int level);
-  eng::Routine ShowAdsIE();
+  // The interstitial offer one second after a clear. With forClear set, the offer may show an
+  // advertisement only while the win screen of that clear is still up.
+  eng::Routine ShowAdsIE(long forClear = 0);
+
+  long levelClears_ = 0;  // clears so far in this run; tells one win screen from the next
 
   static eng::Ref<GameManager> instance_;
 };

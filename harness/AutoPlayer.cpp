@@ -170,14 +170,18 @@ void AutoPlayer::LeaveClearedLevel() {
   // The game asks for its interstitial a second after the clear.
   const double until = engine_.time().time + 1.2;
   // Once a quit is asked for no frame runs any more, so game time stands: each wait also ends on a quit.
-  while (engine_.time().time < until && !engine_.quitRequested()) engine_.StepFrames(1, options_.frameDelta);
+  // Game time stands still under an advertisement, so one that comes up is closed inside the wait.
+  while (engine_.time().time < until && !engine_.quitRequested()) {
+    CloseAdvertisement();
+    engine_.StepFrames(1, options_.frameDelta);
+  }
   CloseAdvertisement();
 }
 
 void AutoPlayer::CloseAdvertisement() {
   eng::ads::SimulatedAdNetwork& network = eng::ads::SimulatedAdNetwork::Get();
-  const double giveUp = engine_.time().time + 60.0;
-  while (network.modalOpen() && engine_.time().time < giveUp && !engine_.quitRequested()) {
+  const double giveUp = engine_.time().unscaledTime + 60.0;
+  while (network.modalOpen() && engine_.time().unscaledTime < giveUp && !engine_.quitRequested()) {
     if (network.form()) network.AnswerForm(true);
     else if (network.closeAvailable()) network.CloseShowing();
     engine_.StepFrames(1, options_.frameDelta);

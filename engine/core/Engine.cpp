@@ -312,7 +312,7 @@ void Engine::Step(float realDelta) {
   float capped = std::min(realDelta, TimeState::kMaxDelta);
   ++time_.frameCount;
   time_.unscaledDeltaTime = capped;
-  time_.deltaTime = capped * time_.timeScale;
+  time_.deltaTime = time_.held ? 0.0f : capped * time_.timeScale;
   time_.unscaledTime += capped;
   time_.time += time_.deltaTime;
   if (!wakeTimes_.empty()) {
@@ -391,7 +391,9 @@ void Engine::RemoveBusySource(int id) {
 }
 
 void Engine::WakeAt(double gameTime) {
-  if (!(gameTime > time_.time)) {  // due already (or not a number): the next frame handles it
+  // Game time stands still while held, so a later time would never come; the frames keep coming while
+  // held (FramePacer), and this one is drawn.
+  if (time_.held || !(gameTime > time_.time)) {  // due already (or not a number): the next frame handles it
     redrawRequested_ = true;
     return;
   }
@@ -418,7 +420,7 @@ double Engine::NextWakeTime() const {
 void Engine::AdvanceIdle(double seconds) {
   if (!(seconds > 0)) return;
   time_.unscaledTime += seconds;
-  time_.time += seconds * static_cast<double>(time_.timeScale);
+  if (!time_.held) time_.time += seconds * static_cast<double>(time_.timeScale);
 }
 
 void Engine::StepFrames(int n, float fixedDelta) {

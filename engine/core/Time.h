@@ -10,6 +10,9 @@ struct TimeState {
   float timeScale = 1;
   long frameCount = 0;
   int targetFrameRate = 60;
+  // The game is covered by something of the platform's (a full-screen advertisement, a consent form),
+  // as a phone suspends an app under one: scaled time stands still, unscaled time goes on.
+  bool held = false;
   static constexpr float kMaxDelta = 1.0f / 3.0f;
 };
 
@@ -21,6 +24,7 @@ double timeAsDouble();
 long frameCount();
 float timeScale();
 void SetTimeScale(float s);
+bool held();  // scaled time stands still (TimeState::held)
 }  // namespace Time
 
 }  // namespace eng

@@ -21,6 +21,9 @@ double FramePacer::Interval(Engine& engine) {
 
 bool FramePacer::Running(Engine& engine) const {
   if (engine.lastFrameBusy() || engine.needsNextFrame()) return true;
+  // Wake-up times are in game time, which stands still while the game is covered: whatever covers it
+  // moves in real time, so frames keep coming until it is gone.
+  if (engine.time().held) return true;
   // A held pointer may be a drag or a press being timed: keep the frames coming until it lifts.
   const Input& in = engine.input();
   return in.touchCount() > 0 || in.GetMouseButton(0) || in.GetMouseButton(1) || in.GetMouseButton(2);

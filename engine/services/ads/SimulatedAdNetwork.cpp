@@ -220,6 +220,10 @@ void SimulatedAdNetwork::OnBeginFrame() {
   CoverTheGame();
 }
 
+void SimulatedAdNetwork::OnEndFrame() {
+  if (engine_) engine_->time().held = modalOpen();
+}
+
 void SimulatedAdNetwork::CoverTheGame() {
   bool modal = modalOpen();
   // Also the frame after one closes: the release that closed it belongs to the overlay, not the game.

@@ -191,6 +191,11 @@ class SimulatedAdNetwork final : public EngineService {
   long deliveriesOnMainThread() const { return deliveriesOnMain_.load(); }
 
   void OnBeginFrame() override;
+  // A phone suspends the game under a full-screen advertisement or a form: from the frame after one
+  // opens until the frame after it closes, the game's scaled clock stands still (TimeState::held), so
+  // no countdown, tween or timed routine of the game moves behind it. The network itself and what it
+  // draws count unscaled time.
+  void OnEndFrame() override;
 
  private:
   struct Pending {
