@@ -8,7 +8,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 
 namespace {
 // A background load stops here until it may switch in.

@@ -13,7 +13,7 @@
 #include "engine/services/Application.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include "Scripts/UIManager.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CapsuleCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/services/Haptics.h"
 
 void SnakeBodySegment::SetParentSnake(SnakeManager* snake) { parentSnake = snake; }

@@ -15,7 +15,7 @@
 #include "engine/platform/HeadlessTarget.h"
 #include "engine/storage/Resources.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIService.h"
 #include "scenes/UiBuild.h"
 

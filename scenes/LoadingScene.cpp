@@ -4,7 +4,7 @@
 #include "Scripts/LoadingView.h"
 #include "UiBuild.h"
 #include "engine/core/Engine.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 
 namespace serpentine {
 

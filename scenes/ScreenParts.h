@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/core/Math.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 
 namespace eng {
 class Button;

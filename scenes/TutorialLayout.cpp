@@ -4,8 +4,8 @@
 #include "Scripts/TutorialPointer.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "scenes/UiBuild.h"
 
 namespace serpentine {

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "engine/core/Math.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace eng {
 class Button;

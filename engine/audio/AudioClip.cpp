@@ -1,4 +1,4 @@
-#include "AudioClip.h"
+#include "engine/audio/AudioClip.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "AudioService.h"
+#include "engine/audio/AudioService.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "../core/Log.h"
-#include "AudioSource.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/audio/AudioSource.h"
 
 namespace eng {
 

@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../core/EngineService.h"
-#include "../core/Object.h"
-#include "AudioClip.h"
+#include "engine/core/EngineService.h"
+#include "engine/core/Object.h"
+#include "engine/audio/AudioClip.h"
 
 struct Mix_Chunk;
 

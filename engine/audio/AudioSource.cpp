@@ -1,9 +1,9 @@
-#include "AudioSource.h"
+#include "engine/audio/AudioSource.h"
 
 #include <algorithm>
 
-#include "../core/Engine.h"
-#include "AudioService.h"
+#include "engine/core/Engine.h"
+#include "engine/audio/AudioService.h"
 
 namespace eng {
 

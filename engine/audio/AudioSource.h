@@ -2,8 +2,8 @@
 // A component that plays clips through the audio service: one main voice (Play, with clip, loop and
 // volume) and any number of overlapping one-shots (PlayOneShot). Mute silences every voice of the
 // source without stopping it, so unmuting carries on from where playback has got to.
-#include "../core/Component.h"
-#include "AudioClip.h"
+#include "engine/core/Component.h"
+#include "engine/audio/AudioClip.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "Assert.h"
+#include "engine/core/Assert.h"
 
 #include <cstdio>
 #include <cstdlib>

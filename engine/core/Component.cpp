@@ -1,7 +1,7 @@
-#include "Component.h"
+#include "engine/core/Component.h"
 
-#include "Engine.h"
-#include "GameObject.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 
 namespace eng {
 

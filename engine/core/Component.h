@@ -7,8 +7,8 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Object.h"
-#include "Routine.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "engine/core/Engine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,10 +7,10 @@
 #include <iterator>
 #include <limits>
 
-#include "../input/Input.h"
-#include "../storage/KeyValueStore.h"
-#include "Log.h"
-#include "SceneManager.h"
+#include "engine/input/Input.h"
+#include "engine/storage/KeyValueStore.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 
 namespace eng {
 

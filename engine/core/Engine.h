@@ -11,11 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "EngineService.h"
-#include "GameObject.h"
-#include "Math.h"
-#include "Routine.h"
-#include "Time.h"
+#include "engine/core/EngineService.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Time.h"
 
 namespace eng {
 

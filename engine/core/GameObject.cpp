@@ -1,6 +1,6 @@
-#include "GameObject.h"
+#include "engine/core/GameObject.h"
 
-#include "Engine.h"
+#include "engine/core/Engine.h"
 
 namespace eng {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "Component.h"
-#include "Transform.h"
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "engine/core/Log.h"
 
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>

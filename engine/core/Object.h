@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "Assert.h"
+#include "engine/core/Assert.h"
 
 namespace eng {
 

@@ -1,9 +1,9 @@
-#include "SceneManager.h"
+#include "engine/core/SceneManager.h"
 
 #include <exception>
 
-#include "Engine.h"
-#include "Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
-#include "Time.h"
+#include "engine/core/Time.h"
 
-#include "Engine.h"
+#include "engine/core/Engine.h"
 
 namespace eng::Time {
 float time() { return static_cast<float>(Engine::Current().time().time); }

@@ -1,11 +1,11 @@
-#include "Transform.h"
+#include "engine/core/Transform.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Engine.h"
-#include "GameObject.h"
-#include "Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 
 namespace eng {
 

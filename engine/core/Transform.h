@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Component.h"
-#include "Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 namespace eng {
 

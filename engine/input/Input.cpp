@@ -1,10 +1,10 @@
-#include "Input.h"
+#include "engine/input/Input.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "../core/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace eng {
 

@@ -1,9 +1,10 @@
-#include "Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "PhysicsService.h"
-#include "WorldShape.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/PhysicsService.h"
+#include "engine/physics/WorldShape.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "PhysicsService.h"
+#include "engine/physics/PhysicsService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,16 @@
 #include <limits>
 #include <utility>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "../core/Log.h"
-#include "../core/Transform.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CapsuleCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
 
 namespace eng {
 

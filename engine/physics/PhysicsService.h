@@ -23,11 +23,13 @@
 #include <utility>
 #include <vector>
 
-#include "../core/EngineService.h"
-#include "../core/Object.h"
-#include "../core/Transform.h"
-#include "Collider2D.h"
-#include "WorldShape.h"
+#include "engine/core/EngineService.h"
+#include "engine/core/Object.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/WorldShape.h"
 
 namespace eng {
 

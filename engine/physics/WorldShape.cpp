@@ -1,4 +1,7 @@
-#include "WorldShape.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CapsuleCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/WorldShape.h"
 
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_edge_shape.h>

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "../core/Math.h"
-#include "../core/GameObject.h"
-#include "Collider2D.h"
+#include "engine/core/Math.h"
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider2D.h"
 
 namespace eng::physics {
 

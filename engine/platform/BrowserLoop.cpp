@@ -1,4 +1,4 @@
-#include "BrowserLoop.h"
+#include "engine/platform/BrowserLoop.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -6,11 +6,11 @@
 #include <cmath>
 #include <memory>
 
-#include "../core/Engine.h"
-#include "../core/Log.h"
-#include "../render/RenderService.h"
-#include "FramePacer.h"
-#include "Window.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderService.h"
+#include "engine/platform/FramePacer.h"
+#include "engine/platform/Window.h"
 
 namespace eng::platform {
 

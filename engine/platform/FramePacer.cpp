@@ -1,11 +1,11 @@
-#include "FramePacer.h"
+#include "engine/platform/FramePacer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "../core/Engine.h"
-#include "../input/Input.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 
 namespace eng::platform {
 

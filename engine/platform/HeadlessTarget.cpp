@@ -1,13 +1,13 @@
-#include "HeadlessTarget.h"
+#include "engine/platform/HeadlessTarget.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <memory>
 
-#include "../core/Engine.h"
-#include "../core/Log.h"
-#include "../render/RenderService.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderService.h"
 
 namespace eng::platform {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "../core/Math.h"
-#include "RunResult.h"
+#include "engine/core/Math.h"
+#include "engine/platform/RunResult.h"
 
 struct SDL_Surface;
 struct SDL_Renderer;

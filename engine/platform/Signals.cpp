@@ -1,10 +1,10 @@
-#include "Signals.h"
+#include "engine/platform/Signals.h"
 
 #include <SDL.h>
 
 #include <csignal>
 
-#include "../core/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace eng::platform {
 namespace {

@@ -1,6 +1,6 @@
-#include "Window.h"
+#include "engine/platform/Window.h"
 
-#include "FramePacer.h"
+#include "engine/platform/FramePacer.h"
 
 #include <SDL_image.h>
 
@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../core/Engine.h"
-#include "../core/Log.h"
-#include "../render/RenderService.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderService.h"
 
 namespace eng::platform {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "../core/Math.h"
-#include "../input/Input.h"
-#include "RunResult.h"
+#include "engine/core/Math.h"
+#include "engine/input/Input.h"
+#include "engine/platform/RunResult.h"
 
 namespace eng {
 class Engine;

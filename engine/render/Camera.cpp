@@ -1,10 +1,10 @@
-#include "Camera.h"
+#include "engine/render/Camera.h"
 
 #include <vector>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "../core/Transform.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 
 namespace eng {
 

@@ -4,8 +4,8 @@
 // the camera object's world position and rotation about z; its scale plays no part.
 #include <cstdint>
 
-#include "../core/Component.h"
-#include "../core/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
-#include "DebugDraw.h"
+#include "engine/render/DebugDraw.h"
 
-#include "../core/Engine.h"
-#include "RenderService.h"
+#include "engine/core/Engine.h"
+#include "engine/render/RenderService.h"
 
 namespace eng::DebugDraw {
 

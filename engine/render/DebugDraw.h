@@ -1,7 +1,7 @@
 #pragma once
 // Debug overlay: lines, circles and filled discs in world space, drawn on top of the world only while enabled
 // (off by default). Shapes last one frame unless given a duration in seconds.
-#include "../core/Math.h"
+#include "engine/core/Math.h"
 
 namespace eng::DebugDraw {
 void SetEnabled(bool on);

@@ -1,7 +1,7 @@
-#include "Drawable.h"
+#include "engine/render/Drawable.h"
 
-#include "../core/Engine.h"
-#include "RenderService.h"
+#include "engine/core/Engine.h"
+#include "engine/render/RenderService.h"
 
 namespace eng {
 

@@ -1,10 +1,10 @@
-#include "LayerBlit.h"
+#include "engine/render/LayerBlit.h"
 
 #include <SDL.h>
 
 #include <cstring>
 
-#include "../core/Log.h"
+#include "engine/core/Log.h"
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>

@@ -2,9 +2,9 @@
 // A solid polyline of the given width with clean (round) joins, in local or world space.
 #include <vector>
 
-#include "../core/Component.h"
-#include "../core/Math.h"
-#include "Drawable.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/render/Drawable.h"
 
 namespace eng {
 

@@ -1,12 +1,12 @@
-#include "ParticleEffect.h"
+#include "engine/render/ParticleEffect.h"
 
-#include "../core/Engine.h"
+#include "engine/core/Engine.h"
 
 #include <cmath>
 
-#include "../core/GameObject.h"
-#include "../core/Time.h"
-#include "../core/Transform.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 
 namespace eng {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "../core/Component.h"
-#include "../core/Math.h"
-#include "Drawable.h"
-#include "Texture.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/render/Drawable.h"
+#include "engine/render/Texture.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "Polyline.h"
+#include "engine/render/Polyline.h"
 
 #include <algorithm>
 #include <cmath>

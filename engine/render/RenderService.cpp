@@ -1,4 +1,4 @@
-#include "RenderService.h"
+#include "engine/render/RenderService.h"
 
 #include <SDL.h>
 
@@ -7,17 +7,17 @@
 #include <cstring>
 #include <limits>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "../core/Log.h"
-#include "../core/Transform.h"
-#include "Camera.h"
-#include "DebugDraw.h"
-#include "LineRenderer.h"
-#include "ParticleEffect.h"
-#include "Polyline.h"
-#include "SpriteRenderer.h"
-#include "Texture.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/DebugDraw.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/Polyline.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 
 namespace eng {
 

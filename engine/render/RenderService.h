@@ -24,11 +24,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../core/EngineService.h"
-#include "../core/Math.h"
-#include "../core/Object.h"
-#include "Drawable.h"
-#include "LayerBlit.h"
+#include "engine/core/EngineService.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/render/Drawable.h"
+#include "engine/render/LayerBlit.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

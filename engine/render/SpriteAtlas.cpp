@@ -1,4 +1,4 @@
-#include "SpriteAtlas.h"
+#include "engine/render/SpriteAtlas.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "Texture.h"
+#include "engine/render/Texture.h"
 
 namespace eng {
 

@@ -1,10 +1,10 @@
-#include "SpriteRenderer.h"
+#include "engine/render/SpriteRenderer.h"
 
 #include <deque>
 #include <string>
 
-#include "../core/GameObject.h"
-#include "../core/Transform.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Transform.h"
 
 namespace eng {
 

@@ -4,10 +4,10 @@
 // order): sprites that must cover one another need different orders.
 #include <memory>
 
-#include "../core/Component.h"
-#include "../core/Math.h"
-#include "Drawable.h"
-#include "Texture.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/render/Drawable.h"
+#include "engine/render/Texture.h"
 
 namespace eng {
 

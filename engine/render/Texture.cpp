@@ -1,4 +1,4 @@
-#include "Texture.h"
+#include "engine/render/Texture.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -12,8 +12,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "../core/Log.h"
-#include "../storage/Resources.h"
+#include "engine/core/Log.h"
+#include "engine/storage/Resources.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "Application.h"
+#include "engine/services/Application.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -10,8 +10,8 @@
 #include <cctype>
 #include <thread>
 
-#include "../core/Engine.h"
-#include "../core/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 extern char** environ;
 

@@ -1,11 +1,11 @@
-#include "Haptics.h"
+#include "engine/services/Haptics.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 
-#include "../core/Engine.h"
-#include "../core/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace eng {
 

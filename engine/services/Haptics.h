@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../core/EngineService.h"
+#include "engine/core/EngineService.h"
 
 struct _SDL_GameController;
 

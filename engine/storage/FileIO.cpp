@@ -1,4 +1,4 @@
-#include "FileIO.h"
+#include "engine/storage/FileIO.h"
 
 #include <fcntl.h>
 #include <stdio.h>

@@ -1,4 +1,4 @@
-#include "Json.h"
+#include "engine/storage/Json.h"
 
 #include <cmath>
 #include <unordered_set>

@@ -1,4 +1,4 @@
-#include "KeyValueStore.h"
+#include "engine/storage/KeyValueStore.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <sstream>
 
-#include "../core/Engine.h"
-#include "../core/Log.h"
-#include "FileIO.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/storage/FileIO.h"
 
 namespace eng {
 namespace fs = std::filesystem;

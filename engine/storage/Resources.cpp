@@ -1,10 +1,10 @@
-#include "Resources.h"
+#include "engine/storage/Resources.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "../core/Log.h"
+#include "engine/core/Log.h"
 
 namespace eng::Resources {
 namespace fs = std::filesystem;

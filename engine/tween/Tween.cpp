@@ -1,11 +1,11 @@
-#include "Tween.h"
+#include "engine/tween/Tween.h"
 
 #include <algorithm>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "../ui/CanvasGroup.h"
-#include "../ui/RectTransform.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RectTransform.h"
 
 namespace eng {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "../core/EngineService.h"
-#include "../core/Math.h"
-#include "../core/Object.h"
+#include "engine/core/EngineService.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace eng {
 

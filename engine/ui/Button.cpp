@@ -1,11 +1,11 @@
-#include "Button.h"
+#include "engine/ui/Button.h"
 
-#include "../core/GameObject.h"
-#include "../tween/Tween.h"
-#include "CanvasGroup.h"
-#include "Graphic.h"
-#include "RectTransform.h"
-#include "UiKinds.h"
+#include "engine/core/GameObject.h"
+#include "engine/tween/Tween.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiKinds.h"
 
 namespace eng {
 

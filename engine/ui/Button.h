@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "../core/Component.h"
-#include "../core/Math.h"
-#include "../core/Object.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace eng {
 

@@ -4,8 +4,8 @@
 // blends (in log space) between matching the reference width and matching the reference height, so a
 // portrait phone, a taller phone and the desktop window all show the whole layout.
 // Canvases draw in sortingOrder, then creation order; inside one, in hierarchy order (later on top).
-#include "../core/Component.h"
-#include "../core/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 namespace eng {
 

@@ -2,7 +2,7 @@
 // One opacity and two input switches for an object and everything under it. Nested groups multiply
 // their opacities; a subtree blocks ray casts only if every group above it does, and is interactable
 // only if every group above it is.
-#include "../core/Component.h"
+#include "engine/core/Component.h"
 
 namespace eng {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "../render/Texture.h"
-#include "Graphic.h"
-#include "UIService.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UIService.h"
 
 namespace eng {
 

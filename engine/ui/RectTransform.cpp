@@ -1,11 +1,11 @@
-#include "RectTransform.h"
+#include "engine/ui/RectTransform.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "../core/GameObject.h"
-#include "Canvas.h"
-#include "UIService.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UIService.h"
 
 namespace eng {
 

@@ -5,8 +5,8 @@
 // to the stretched size. The pivot is the point, as a fraction of the object's own rectangle, that
 // anchoredPosition places and that scaling keeps in place. Scale is the object's Transform scale, so it
 // applies to the whole subtree (a popup that grows takes its children with it).
-#include "../core/Component.h"
-#include "../core/Math.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
 
 namespace eng {
 

@@ -1,12 +1,12 @@
-#include "ScrollView.h"
+#include "engine/ui/ScrollView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "RectTransform.h"
-#include "UIService.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIService.h"
 
 namespace eng {
 

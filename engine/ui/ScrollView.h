@@ -3,9 +3,9 @@
 // drag moves, with inertia after release, clamped so the content never leaves the viewport.
 // Content is expected top-anchored (anchors and pivot y = 1); its anchoredPosition.y is the scroll offset
 // (0 shows the top).
-#include "../core/Component.h"
-#include "../core/Math.h"
-#include "../core/Object.h"
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace eng {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "../render/Texture.h"
-#include "Graphic.h"
-#include "UIService.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UIService.h"
 
 namespace eng {
 

@@ -1,4 +1,4 @@
-#include "UIService.h"
+#include "engine/ui/UIService.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -9,18 +9,20 @@
 #include <cmath>
 #include <filesystem>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "../core/Log.h"
-#include "../input/Input.h"
-#include "../render/RenderService.h"
-#include "../render/Texture.h"
-#include "Button.h"
-#include "Canvas.h"
-#include "CanvasGroup.h"
-#include "RectTransform.h"
-#include "ScrollView.h"
-#include "UiKinds.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/RenderService.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiKinds.h"
 
 namespace eng {
 

@@ -20,10 +20,10 @@
 #include <tuple>
 #include <vector>
 
-#include "../core/EngineService.h"
-#include "../core/Math.h"
-#include "../core/Object.h"
-#include "Graphic.h"
+#include "engine/core/EngineService.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Graphic.h"
 
 struct SDL_Renderer;
 typedef struct _TTF_Font TTF_Font;

@@ -4,12 +4,12 @@
 // frame.
 #include <cstdint>
 
-#include "../core/Component.h"
-#include "Canvas.h"
-#include "CanvasGroup.h"
-#include "Graphic.h"
-#include "RectTransform.h"
-#include "ScrollView.h"
+#include "engine/core/Component.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/ScrollView.h"
 
 namespace eng::ui {
 

@@ -1,17 +1,17 @@
-#include "UiParticleSystem.h"
+#include "engine/ui/UiParticleSystem.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "../core/Engine.h"
-#include "../core/GameObject.h"
-#include "../core/Time.h"
-#include "../render/RenderService.h"
-#include "../render/Texture.h"
-#include "RectTransform.h"
-#include "UIService.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/render/RenderService.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIService.h"
 
 namespace eng {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../core/Math.h"
-#include "Graphic.h"
+#include "engine/core/Math.h"
+#include "engine/ui/Graphic.h"
 
 namespace eng {
 

@@ -11,8 +11,14 @@
 
 #include "../TestSupport.h"
 #include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CapsuleCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/Collider2D.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/physics/PhysicsService.h"
+#include "engine/physics/Rigidbody2D.h"
 
 using namespace eng;
 using testsupport::EngineTest;

@@ -33,8 +33,8 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/storage/Resources.h"
+#include "engine/ui/Image.h"
 #include "scenes/UiBuild.h"
-#include "engine/ui/Graphic.h"
 
 using namespace eng;
 using testsupport::ColorNear;

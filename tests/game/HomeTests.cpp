@@ -33,6 +33,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/PauseSettingLayout.h"
 #include "scenes/UiBuild.h"

@@ -12,7 +12,7 @@
 #include "Scripts/SnakeManager.h"
 #include "Scripts/UIManager.h"
 #include "engine/platform/FramePacer.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 
 using testsupport::GameSceneTest;
 

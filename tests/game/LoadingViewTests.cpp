@@ -16,7 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
 #include "Scripts/LevelIndex.h"
 #include "engine/storage/Resources.h"
 #include "scenes/GameScenes.h"

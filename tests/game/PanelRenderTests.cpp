@@ -14,8 +14,8 @@
 #include "engine/storage/Resources.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIService.h"
 #include "scenes/UiBuild.h"
 

@@ -1,17 +1,18 @@
-#include "AdsOverlay.h"
+#include "engine/services/ads/AdsOverlay.h"
 
 #include <cmath>
 #include <functional>
 #include <string>
 
-#include "../../core/Engine.h"
-#include "../../core/GameObject.h"
-#include "../../ui/Button.h"
-#include "../../ui/Canvas.h"
-#include "../../ui/Graphic.h"
-#include "../../ui/RectTransform.h"
-#include "BannerView.h"
-#include "SimulatedAdNetwork.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/services/ads/BannerView.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 
 namespace eng::ads {
 

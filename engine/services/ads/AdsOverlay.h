@@ -10,8 +10,8 @@
 // The network makes the overlay's object when it first has something to show and keeps it across scene
 // changes. Each frame the overlay mirrors the network's state; its buttons call the network's user
 // actions (CloseShowing, ClickShowing, ClickBanner, AnswerForm, DismissForm).
-#include "../../core/Component.h"
-#include "../../core/Object.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace eng {
 class Button;

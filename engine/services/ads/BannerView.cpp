@@ -1,7 +1,7 @@
-#include "BannerView.h"
+#include "engine/services/ads/BannerView.h"
 
-#include "../../core/Engine.h"
-#include "SimulatedAdNetwork.h"
+#include "engine/core/Engine.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 
 namespace eng::ads {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "AdTypes.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng::ads {
 

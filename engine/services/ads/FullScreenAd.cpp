@@ -1,7 +1,7 @@
-#include "FullScreenAd.h"
+#include "engine/services/ads/FullScreenAd.h"
 
-#include "../../core/Engine.h"
-#include "SimulatedAdNetwork.h"
+#include "engine/core/Engine.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 
 namespace eng::ads {
 

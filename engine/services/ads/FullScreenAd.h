@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "AdTypes.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng::ads {
 

@@ -10,8 +10,8 @@
 #include <tuple>
 #include <utility>
 
-#include "../../core/Engine.h"
-#include "../../core/Object.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Object.h"
 
 namespace eng::ads {
 

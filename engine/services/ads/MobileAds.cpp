@@ -1,7 +1,7 @@
-#include "MobileAds.h"
+#include "engine/services/ads/MobileAds.h"
 
-#include "../../core/Engine.h"
-#include "SimulatedAdNetwork.h"
+#include "engine/core/Engine.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 
 namespace eng::ads {
 

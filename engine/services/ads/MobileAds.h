@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "AdTypes.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng::ads {
 

@@ -1,15 +1,15 @@
-#include "SimulatedAdNetwork.h"
+#include "engine/services/ads/SimulatedAdNetwork.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "../../core/Engine.h"
-#include "../../input/Input.h"
-#include "../../storage/KeyValueStore.h"
-#include "../../ui/UIService.h"
-#include "AdsOverlay.h"
-#include "BannerView.h"
-#include "FullScreenAd.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/storage/KeyValueStore.h"
+#include "engine/ui/UIService.h"
+#include "engine/services/ads/AdsOverlay.h"
+#include "engine/services/ads/BannerView.h"
+#include "engine/services/ads/FullScreenAd.h"
 
 namespace eng::ads {
 

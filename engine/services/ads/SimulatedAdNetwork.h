@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "../../core/EngineService.h"
-#include "../../core/Object.h"
-#include "AdTypes.h"
+#include "engine/core/EngineService.h"
+#include "engine/core/Object.h"
+#include "engine/services/ads/AdTypes.h"
 
 namespace eng {
 class Engine;
