@@ -57,3 +57,12 @@ class Collider2D : public Component {
 };
 
 }  // namespace eng
+
+// Code written when this header held every collider, the body and the queries still finds them here;
+// new code includes the header of the class it uses.
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CapsuleCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"

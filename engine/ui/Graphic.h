@@ -36,3 +36,8 @@ class Graphic : public Component {
 };
 
 }  // namespace eng
+
+// Code written when this header held the image and the text as well still finds them here; new code
+// includes the header of the graphic it uses.
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"

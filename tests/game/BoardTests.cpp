@@ -9,7 +9,7 @@
 #include "../GameSupport.h"
 #include "Scripts/LevelData.h"
 #include "Scripts/ToastUI.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 #include "Scripts/UIManager.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/SnakeBodySegment.h"

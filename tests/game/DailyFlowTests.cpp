@@ -11,7 +11,7 @@
 #include "Scripts/WinUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Graphic.h"
+#include "engine/ui/Text.h"
 #include "harness/AutoPlayer.h"
 
 using testsupport::GameSceneTest;
