@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -61,30 +62,45 @@ bool ReadAll(const std::string& path, std::string* out) {
   return true;
 }
 
-// The problem with a store's text, or empty when it reads cleanly into *values.
-std::string ParseStore(const std::string& text, std::map<std::string, int, std::less<>>* values) {
-  std::istringstream in(text);
-  std::string line;
+// Reads a store's text into *values line by line: every line that parses is kept, and each one that does
+// not is named in *bad ("line 3 has no whole number"). Line endings of either kind (LF, CRLF) and a
+// UTF-8 byte-order mark read as the same file. Empty when the text read cleanly.
+void ParseStore(std::string_view text, std::map<std::string, int, std::less<>>* values, std::vector<std::string>* bad) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
+  if (text.empty()) {
+    bad->push_back("it is empty");
+    return;
+  }
   int lineNo = 0;
-  while (std::getline(in, line)) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
     ++lineNo;
+    const std::string where = "line " + std::to_string(lineNo);
     if (lineNo == 1) {
-      if (line != KeyValueStore::kHeader) return "its first line is not the store header";
-      continue;
+      if (line != KeyValueStore::kHeader) bad->push_back(where + " is not the store header");
+      if (line == KeyValueStore::kHeader || line.find('=') == std::string_view::npos) continue;
+      // A first line that reads as key=value is kept like any other.
     }
     if (line.empty()) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos || !ValidKey(std::string_view(line).substr(0, eq)))
-      return "line " + std::to_string(lineNo) + " is not key=value";
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos || !ValidKey(line.substr(0, eq))) {
+      bad->push_back(where + " is not key=value");
+      continue;
+    }
     int value = 0;
     const char* b = line.data() + eq + 1;
     const char* e = line.data() + line.size();
     auto [ptr, err] = std::from_chars(b, e, value);
-    if (err != std::errc() || ptr != e || b == e) return "line " + std::to_string(lineNo) + " has no whole number";
-    (*values)[line.substr(0, eq)] = value;
+    if (err != std::errc() || ptr != e || b == e) {
+      bad->push_back(where + " has no whole number");
+      continue;
+    }
+    (*values)[std::string(line.substr(0, eq))] = value;
   }
-  if (lineNo == 0) return "it is empty";
-  return {};
 }
 }  // namespace
 
@@ -120,11 +136,13 @@ void KeyValueStore::Load() {
     return;
   }
   std::map<std::string, int, std::less<>> loaded;
-  std::string problem = ParseStore(text, &loaded);
-  if (problem.empty()) {
-    values_ = std::move(loaded);
-    return;
-  }
+  std::vector<std::string> bad;
+  ParseStore(text, &loaded, &bad);
+  // Every line that reads is kept; a damaged line costs only its own value.
+  values_ = std::move(loaded);
+  if (bad.empty()) return;
+  for (const std::string& line : bad) Log::Warning("Saved data at {0}: {1}; that line is dropped", path_, line);
+  const std::string problem = std::to_string(bad.size()) + (bad.size() == 1 ? " bad line" : " bad lines");
   // Keep the damaged file for the player (or us) to inspect; start from defaults. Each damaged start
   // gets its own name, so earlier set-aside copies are never overwritten.
   auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
@@ -141,14 +159,15 @@ void KeyValueStore::Load() {
     if (err != EEXIST) break;
   }
   if (setAside_.empty()) {
-    Log::Warning("Saved data at {0} is damaged ({1}) and could not be moved aside: {2}. Starting from defaults; "
-                 "the file will not be overwritten until it can be.", path_, problem, ErrorText(err));
+    Log::Warning("Saved data at {0} is damaged ({1}) and could not be moved aside: {2}. Starting from the {3} "
+                 "values that read; the file will not be overwritten until it can be.", path_, problem,
+                 ErrorText(err), static_cast<int>(values_.size()));
     saveBlocked_ = true;
     return;
   }
   SyncDir(dir_);
-  Log::Warning("Saved data at {0} is damaged ({1}); kept it as {2} and started from defaults.", path_, problem,
-               setAside_);
+  Log::Warning("Saved data at {0} is damaged ({1}); kept it as {2} and started from the {3} values that read.",
+               path_, problem, setAside_, static_cast<int>(values_.size()));
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }

@@ -2,8 +2,9 @@
 // Persistent integers by key, in one small text file under the data directory. Saves are atomic
 // (a fresh temporary file opened without following links, flush, rename, flush the directory), so a save
 // cut short leaves the previous file whole. A damaged file is moved aside under a name of its own,
-// reported, and the store starts empty; a file that cannot be read at all is left in place and not
-// saved over. A failing save is reported once per run of failures and never loses the data on disk.
+// reported, and the store keeps every line of it that reads (each bad line is named and dropped); CRLF
+// line endings and a UTF-8 byte-order mark read as the same file. A file that cannot be read at all is
+// left in place and not saved over. A failing save is reported once per run of failures and never loses the data on disk.
 #include <map>
 #include <string>
 #include <string_view>

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "../TestSupport.h"
 #include "engine/core/Random.h"
@@ -37,19 +39,38 @@ TEST_F(EngineTest, StoreRoundTripsThroughTheFile) {
   EXPECT_TRUE(log_.Has(Log::Level::Error, "Store key 'bad=key' is not allowed"));
 }
 
-TEST_F(EngineTest, DamagedStoreIsKeptAsideAndStartsFromDefaults) {
+TEST_F(EngineTest, DamagedStoreIsKeptAsideAndEveryLineThatReadsIsKept) {
+  using Values = std::map<std::string, int, std::less<>>;
   struct Case {
     const char* name;
     std::string content;
+    Values kept;                       // what the store holds after the load
+    std::vector<std::string> dropped;  // a warning naming each bad line
   };
-  for (const Case& c : {Case{"junk", "\x01\x02 not a store"}, Case{"bad number", "serpentine-store 1\nCoin=12x\n"},
-                        Case{"empty", ""}, Case{"no equals", "serpentine-store 1\nCoin\n"}}) {
+  const std::string head = "serpentine-store 1\n";
+  const Case cases[] = {
+      {"junk", "\x01\x02 not a store", {}, {"line 1 is not the store header"}},
+      {"empty", "", {}, {"it is empty"}},
+      {"no equals", head + "Coin\n", {}, {"line 2 is not key=value"}},
+      // One bad value costs only its own line: the level and the other purse stay.
+      {"bad number", head + "CurrentLevel=40\nCoin=12x\nHint=3\n", {{"CurrentLevel", 40}, {"Hint", 3}},
+       {"line 3 has no whole number"}},
+      {"20 digits", head + "CurrentLevel=40\nCoin=12345678901234567890\n", {{"CurrentLevel", 40}},
+       {"line 3 has no whole number"}},
+      {"plus sign and fraction", head + "Coin=+57\nHint=57.5\nCurrentLevel=9\n", {{"CurrentLevel", 9}},
+       {"line 2 has no whole number", "line 3 has no whole number"}},
+      {"no header", "CurrentLevel=12\nCoin=7\n", {{"CurrentLevel", 12}, {"Coin", 7}},
+       {"line 1 is not the store header"}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     { std::ofstream(dir.path() / "store.txt", std::ios::binary) << c.content; }
     log_.Clear();
     KeyValueStore s(dir.str());
-    EXPECT_TRUE(s.values().empty());
+    EXPECT_EQ(s.values(), c.kept);
+    for (const std::string& line : c.dropped)
+      EXPECT_TRUE(log_.HasContaining(Log::Level::Warning, line + "; that line is dropped")) << line;
     ASSERT_FALSE(s.setAsidePath().empty());
     std::ifstream kept(s.setAsidePath(), std::ios::binary);
     std::string back((std::istreambuf_iterator<char>(kept)), {});
@@ -57,7 +78,26 @@ TEST_F(EngineTest, DamagedStoreIsKeptAsideAndStartsFromDefaults) {
     EXPECT_TRUE(log_.HasContaining(Log::Level::Warning, "damaged"));
     s.SetInt("Coin", 5);
     EXPECT_TRUE(s.Save());
-    EXPECT_EQ(KeyValueStore(dir.str()).GetInt("Coin"), 5);
+    Values saved = c.kept;
+    saved["Coin"] = 5;
+    EXPECT_EQ(KeyValueStore(dir.str()).values(), saved);
+  }
+}
+
+TEST_F(EngineTest, StoreWithCrlfLinesOrAByteOrderMarkReadsAsTheSameFile) {
+  for (const std::string& content : {std::string("serpentine-store 1\r\nCoin=57\r\nCurrentLevel=30\r\n"),
+                                     std::string("\xEF\xBB\xBFserpentine-store 1\nCoin=57\nCurrentLevel=30\n"),
+                                     std::string("\xEF\xBB\xBFserpentine-store 1\r\nCoin=57\r\nCurrentLevel=30")}) {
+    SCOPED_TRACE(content);
+    TempDir dir;
+    { std::ofstream(dir.path() / "store.txt", std::ios::binary) << content; }
+    log_.Clear();
+    KeyValueStore s(dir.str());
+    EXPECT_EQ(s.GetInt("Coin"), 57);
+    EXPECT_EQ(s.GetInt("CurrentLevel"), 30);
+    EXPECT_EQ(s.values().size(), 2u);
+    EXPECT_TRUE(s.setAsidePath().empty()) << "not damaged";
+    EXPECT_FALSE(log_.HasContaining(Log::Level::Warning, "Saved data"));
   }
 }
 

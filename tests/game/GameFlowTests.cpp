@@ -36,12 +36,14 @@ TEST_F(GameFlowTest, FirstRunWithAnEmptyStoreStartsAtLevelOneAtHome) {
   EXPECT_FALSE(StoredInt("CurrentLevel").has_value());
 }
 
-TEST_F(GameFlowTest, ADamagedSaveIsKeptAsideAndTheGameStartsFromDefaults) {
-  const std::string damaged = "serpentine-store 1\nCurrentLevel=12\nCoin=lots\n";
+TEST_F(GameFlowTest, ADamagedSaveIsKeptAsideAndTheGameKeepsWhatReads) {
+  const std::string damaged = "serpentine-store 1\nCurrentLevel=12\nCoin=lots\nHint=4\n";
   { std::ofstream(dataDir_.path() / "store.txt", std::ios::binary) << damaged; }
   StartGameScene();
   EXPECT_TRUE(log_.HasContaining(Level::Warning, "is damaged"));
-  EXPECT_TRUE(log_.Has(Level::Info, "Loaded game data: Level=1, Coin=0, Hint=0"));
+  EXPECT_TRUE(log_.HasContaining(Level::Warning, "line 3 has no whole number; that line is dropped"));
+  // The player stays on level 12 with their hints; only the unreadable purse starts again from 0.
+  EXPECT_TRUE(log_.Has(Level::Info, "Loaded game data: Level=12, Coin=0, Hint=4"));
   // The damaged bytes are still on disk beside the new save, and playing on saves normally.
   const std::string aside = engine().store().setAsidePath();
   ASSERT_FALSE(aside.empty());
@@ -49,6 +51,7 @@ TEST_F(GameFlowTest, ADamagedSaveIsKeptAsideAndTheGameStartsFromDefaults) {
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), damaged);
   gameManager()->AddCoin(5);
   EXPECT_EQ(StoredInt("Coin"), 5);
+  EXPECT_EQ(StoredInt("CurrentLevel"), 12);
 }
 
 TEST_F(GameFlowTest, StartUpReadsTheStoredProgressAndPurses) {
