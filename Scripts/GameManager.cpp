@@ -124,6 +124,9 @@ void GameManager::LoadData() {
       // Levels start at 1; a stored 0 or below (a hand-edited or damaged value) starts at the first.
       eng::Log::Warning("Stored level {0} is not a level; starting at level 1", currentLevel);
       currentLevel = 1;
+    } else if (currentLevel > kMaxLevel) {
+      eng::Log::Warning("Stored level {0} is past the last level {1}; starting at level {1}", currentLevel, kMaxLevel);
+      currentLevel = kMaxLevel;
     }
   }
   coin = eng::Prefs::GetInt(kCoinKey, 0);
@@ -237,6 +240,10 @@ eng::Routine GameManager::ShowAdsIE(long forClear) {
 }
 
 void GameManager::SetCurrentLevel(int level) {
+  if (level > kMaxLevel) {
+    eng::Log::Warning("Level {0} is past the last level {1}; staying at level {1}", level, kMaxLevel);
+    level = kMaxLevel;
+  }
   currentLevel = level;
   if (!isTestLevel) StoreAndFlush(kCurrentLevelKey, level);
 }

@@ -32,6 +32,10 @@ class GameManager : public eng::Behaviour<GameManager> {
   static constexpr const char* kHintKey = "Hint";
   // The test keys cycle through levels 1..kLastTestLevel (five generated levels past the files).
   static constexpr int kLastTestLevel = 855;
+  // The highest level number the game counts to. Clearing it plays it again (a new generated board
+  // each time) rather than wrapping the number round to a negative one and back to level 1; a stored
+  // level above it is read as it.
+  static constexpr int kMaxLevel = 999999;
 
   // The single instance: the one in the scene, or a new kept-alive "GameManager" object.
   static GameManager* Instance();

@@ -84,7 +84,9 @@ void WinUI::Init() {
   UpdateCurrentLevelText();
   UpdateRewardTexts();
   SetupButtonListeners();
-  if (GameManager* gm = GameManager::Existing()) gm->SetCurrentLevel(gm->currentLevel + 1);
+  // The next level, counted without overflow: the last level is followed by itself.
+  if (GameManager* gm = GameManager::Existing())
+    gm->SetCurrentLevel(gm->currentLevel < GameManager::kMaxLevel ? gm->currentLevel + 1 : GameManager::kMaxLevel);
   awaitingChoice_ = true;
 }
 

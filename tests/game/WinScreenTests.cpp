@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "../GameSupport.h"
@@ -132,6 +133,31 @@ TEST_F(WinScreenTest, ClearingLevelSevenOpensTheWinScreenAndSavesLevelEightBefor
   EXPECT_EQ(LiveConfetti(), 0) << "every piece fades away";
   EXPECT_EQ(gameManager()->GetState(), GameState::LevelClear) << "nothing moves on without the player";
   EXPECT_EQ(gameManager()->coin, 100);
+}
+
+// The level number stops at the last level instead of overflowing: clearing it plays it again, and a
+// stored number past it (a hand-edited save) is read as it.
+TEST_F(WinScreenTest, TheLevelNumberStopsAtTheLastLevel) {
+  constexpr int kLast = GameManager::kMaxLevel;
+  struct Case {
+    int stored;
+    int playing;  // the level the game starts on
+    int next;     // stored once it is cleared
+  };
+  for (const Case& c : {Case{kLast - 1, kLast - 1, kLast}, Case{kLast, kLast, kLast}, Case{INT_MAX, kLast, kLast}}) {
+    SCOPED_TRACE(c.stored);
+    SeedStore("CurrentLevel", c.stored);
+    log_.Clear();
+    StartGameScene();
+    EXPECT_EQ(gameManager()->currentLevel, c.playing);
+    if (c.stored > kLast) {
+      EXPECT_TRUE(log_.HasContaining(Level::Warning, "past the last level 999999"));
+    }
+    win()->Init();
+    EXPECT_EQ(win()->CurrentLevelText()->text, "Level " + std::to_string(c.playing));
+    EXPECT_EQ(gameManager()->currentLevel, c.next);
+    EXPECT_EQ(StoredInt("CurrentLevel"), c.next);
+  }
 }
 
 // The three ways on, each with the default reward and with a scene reward of 25.
