@@ -1,8 +1,8 @@
 // Start-up and memory figures that Google Benchmark cannot time, printed one per line as
 // "name value unit": the first frame of the Game scene in a fresh process, the peak heap over start-up
-// and the largest board, and the stacked level (900
-// two-cell snakes on the same cells): its build, its restart and whether restarts grow the heap;
-// the same for 900 one-cell snakes on one cell. Heap is counted by wrapping malloc and free.
+// and the largest board, and the stacked level (900 two-cell snakes on the same cells): its build, its
+// restart and whether restarts grow the heap; the same for 900 one-cell snakes on one cell; and the
+// stacked level auto-played to its report. Heap is counted by wrapping malloc and free.
 // Run once per sample: `build/bench_startup` (bench/report takes medians over several runs).
 #include <malloc.h>
 
@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "BenchGame.h"
+#include "harness/AutoPlayer.h"
 
 // ---------------------------------------------------------------- heap accounting
 
@@ -109,6 +111,16 @@ void StackedLevel(const char* name, int snakes, int cells) {
   std::printf("%s_heap_growth_over_twelve_restarts %.2f MB\n", name, Mb(afterRestarts - afterFirst));
 }
 
+// The stacked level auto-played to its report: the hint probe finds every snake blocked by every other,
+// and the auto-player looks for the smallest group of snakes that block only each other.
+void StackedAutoplay(const char* name, int snakes) {
+  benchgame::Game game(benchgame::StackedLevelJson(snakes, 2), 0.3f);
+  std::ostringstream report;
+  auto t = std::chrono::steady_clock::now();
+  serpentine::RunAutoplay(game.engine, std::to_string(benchgame::kLevel), report);
+  std::printf("%s_autoplay %.4f s\n", name, Seconds(t));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,5 +159,6 @@ int main(int argc, char** argv) {
   std::printf("peak_heap %.1f MB\n", Mb(g_peak.load()));
   StackedLevel("stacked_900x2", 900, 2);
   StackedLevel("stacked_900x1", 900, 1);
+  StackedAutoplay("stacked_900x2", 900);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ostream>
 #include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -295,23 +296,122 @@ bool AutoPlayer::FinishRun(SnakeManager* snake, bool* escaped, bool* bumped) {
 }
 
 std::vector<SnakeManager*> AutoPlayer::FindClosedGroup() const {
+  // The group of a snake is every snake reachable from it through "is blocked by"; the wanted group is
+  // the smallest such set of two or more. Worked out on the strongly connected components of that
+  // graph (Tarjan's algorithm, without recursion) in time linear in snakes and blocker links: a stacked
+  // board has a link between every two snakes, and a search from every snake over lists took minutes.
+  // The smallest set belongs to a component that reaches no other one (its group is itself), or to a
+  // component whose links all lead to single free snakes (itself and those); a component with a link to
+  // any other group is larger than that group.
   std::vector<SnakeManager*> best;
   BoardManager* b = board();
   if (!b) return best;
-  for (const eng::Ref<SnakeManager>& start : b->GetSnakes()) {
-    if (!start) continue;
-    // Every snake reachable from `start` through "is blocked by": together they block only each other.
-    std::vector<SnakeManager*> group{start.get()};
-    for (size_t i = 0; i < group.size(); ++i)
-      for (const eng::Ref<SnakeManager>& blocker : group[i]->GetObstacleSnakes())
-        if (OnBoard(*b, blocker) && std::find(group.begin(), group.end(), blocker.get()) == group.end())
-          group.push_back(blocker.get());
-    if (group.size() >= 2 && (best.empty() || group.size() < best.size())) best = std::move(group);
-  }
-  // Spawn order, so the result does not depend on which member the search started from.
   const auto& list = b->GetSnakes();
-  auto index = [&](SnakeManager* s) { return std::find(list.begin(), list.end(), s) - list.begin(); };
-  std::sort(best.begin(), best.end(), [&](SnakeManager* x, SnakeManager* y) { return index(x) < index(y); });
+  const int n = static_cast<int>(list.size());
+  std::unordered_map<const SnakeManager*, int> indexOf;
+  indexOf.reserve(list.size());
+  for (int i = 0; i < n; ++i)
+    if (list[static_cast<size_t>(i)]) indexOf.emplace(list[static_cast<size_t>(i)].get(), i);
+  // Links from each snake to the blockers on the board, in the order the probe found them.
+  std::vector<std::vector<int>> links(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const eng::Ref<SnakeManager>& s = list[static_cast<size_t>(i)];
+    if (!s) continue;
+    for (const eng::Ref<SnakeManager>& blocker : s->GetObstacleSnakes()) {
+      auto it = blocker ? indexOf.find(blocker.get()) : indexOf.end();
+      if (it != indexOf.end() && it->second != i) links[static_cast<size_t>(i)].push_back(it->second);
+    }
+  }
+  // Tarjan: component[i] numbers the components in the order they close (a component's links lead
+  // only to components closed before it).
+  std::vector<int> order(static_cast<size_t>(n), -1), low(static_cast<size_t>(n), 0), component(static_cast<size_t>(n), -1);
+  std::vector<int> stack, members;
+  std::vector<std::pair<int, size_t>> path;  // (snake, next link to follow)
+  int visited = 0, components = 0;
+  std::vector<int> componentSize;
+  for (int root = 0; root < n; ++root) {
+    if (!list[static_cast<size_t>(root)] || order[static_cast<size_t>(root)] >= 0) continue;
+    path.emplace_back(root, 0);
+    order[static_cast<size_t>(root)] = low[static_cast<size_t>(root)] = visited++;
+    stack.push_back(root);
+    while (!path.empty()) {
+      auto& [v, next] = path.back();
+      const auto& out = links[static_cast<size_t>(v)];
+      if (next < out.size()) {
+        const int w = out[next++];
+        if (order[static_cast<size_t>(w)] < 0) {
+          order[static_cast<size_t>(w)] = low[static_cast<size_t>(w)] = visited++;
+          stack.push_back(w);
+          path.emplace_back(w, 0);
+        } else if (component[static_cast<size_t>(w)] < 0) {
+          low[static_cast<size_t>(v)] = std::min(low[static_cast<size_t>(v)], order[static_cast<size_t>(w)]);
+        }
+        continue;
+      }
+      const int done = v;
+      path.pop_back();
+      if (!path.empty())
+        low[static_cast<size_t>(path.back().first)] =
+            std::min(low[static_cast<size_t>(path.back().first)], low[static_cast<size_t>(done)]);
+      if (low[static_cast<size_t>(done)] != order[static_cast<size_t>(done)]) continue;
+      int size = 0, w = -1;
+      do {
+        w = stack.back();
+        stack.pop_back();
+        component[static_cast<size_t>(w)] = components;
+        ++size;
+      } while (w != done);
+      componentSize.push_back(size);
+      ++components;
+    }
+  }
+  // Per component: whether it links to another component, whether every such link leads to a single
+  // snake with no links (a free snake), the number of those, and its first snake in spawn order.
+  std::vector<char> linksOut(static_cast<size_t>(components), 0), onlyToFree(static_cast<size_t>(components), 1);
+  std::vector<int> first(static_cast<size_t>(components), n), freeTargets(static_cast<size_t>(components), 0);
+  std::vector<int> seenBy(static_cast<size_t>(components), -1);  // component that last counted this one
+  for (int i = 0; i < n; ++i) {
+    const int c = component[static_cast<size_t>(i)];
+    if (c < 0) continue;
+    first[static_cast<size_t>(c)] = std::min(first[static_cast<size_t>(c)], i);
+  }
+  for (int i = 0; i < n; ++i) {
+    const int c = component[static_cast<size_t>(i)];
+    if (c < 0) continue;
+    for (int w : links[static_cast<size_t>(i)]) {
+      const int d = component[static_cast<size_t>(w)];
+      if (d == c) continue;
+      linksOut[static_cast<size_t>(c)] = 1;
+      const bool free = componentSize[static_cast<size_t>(d)] == 1 && links[static_cast<size_t>(w)].empty();
+      if (!free) onlyToFree[static_cast<size_t>(c)] = 0;
+      else if (seenBy[static_cast<size_t>(d)] != c) {
+        seenBy[static_cast<size_t>(d)] = c;
+        ++freeTargets[static_cast<size_t>(c)];
+      }
+    }
+  }
+  // The smallest group; of equal ones, the one holding the earliest snake in spawn order.
+  int bestComponent = -1, bestSize = 0;
+  for (int c = 0; c < components; ++c) {
+    if (linksOut[static_cast<size_t>(c)] && !onlyToFree[static_cast<size_t>(c)]) continue;
+    const int size = componentSize[static_cast<size_t>(c)] + freeTargets[static_cast<size_t>(c)];
+    if (size < 2) continue;
+    if (bestComponent < 0 || size < bestSize ||
+        (size == bestSize && first[static_cast<size_t>(c)] < first[static_cast<size_t>(bestComponent)])) {
+      bestComponent = c;
+      bestSize = size;
+    }
+  }
+  if (bestComponent < 0) return best;
+  // Its members and the free snakes it links to, in spawn order.
+  std::vector<char> in(static_cast<size_t>(n), 0);
+  for (int i = 0; i < n; ++i) {
+    if (component[static_cast<size_t>(i)] != bestComponent) continue;
+    in[static_cast<size_t>(i)] = 1;
+    for (int w : links[static_cast<size_t>(i)]) in[static_cast<size_t>(w)] = 1;
+  }
+  for (int i = 0; i < n; ++i)
+    if (in[static_cast<size_t>(i)]) best.push_back(list[static_cast<size_t>(i)].get());
   return best;
 }
 
@@ -338,38 +438,68 @@ std::vector<SnakeManager*> AutoPlayer::OrderGroupForSending(const std::vector<Sn
   // Each snake must be running before any group member that it blocks gets its head to it. From every
   // member in turn: that member first, then breadth first through "is blocked by" (the nearest
   // blocker first), so every snake's blockers follow it closely. Keep the order with the most time to
-  // spare at its tightest point.
+  // spare at its tightest point. Members are looked up by their place in the group and in the order
+  // (arrays, not searches of lists). Each start costs one pass over the group's links, and on a stacked
+  // board every member links to every other (900 snakes: 800,000 links a start); so the starts tried
+  // stop once about two million links have been followed (at least one start is always tried), and
+  // when an order with nothing to wait for anywhere is found, since none can beat it.
   const float tapSeconds = kFramesPerTap * options_.frameDelta;
-  std::vector<SnakeManager*> best;
-  float bestSlack = 0;
-  auto inGroup = [&](SnakeManager* s) { return std::find(group.begin(), group.end(), s) != group.end(); };
-  for (SnakeManager* start : group) {
-    std::vector<SnakeManager*> order{start};
-    for (size_t i = 0; i < order.size(); ++i) {
-      std::vector<std::pair<float, SnakeManager*>> next;
-      for (const eng::Ref<SnakeManager>& blocker : order[i]->GetObstacleSnakes())
-        if (blocker && inGroup(blocker.get()) && std::find(order.begin(), order.end(), blocker.get()) == order.end())
-          next.emplace_back(SecondsToReach(order[i], blocker.get()), blocker.get());
-      std::sort(next.begin(), next.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-      for (const auto& [seconds, s] : next)
-        if (std::find(order.begin(), order.end(), s) == order.end()) order.push_back(s);
+  const int n = static_cast<int>(group.size());
+  std::unordered_map<const SnakeManager*, int> member;
+  member.reserve(group.size());
+  for (int i = 0; i < n; ++i) member.emplace(group[static_cast<size_t>(i)], i);
+  // Links inside the group, with the time each runner needs to reach its blocker.
+  std::vector<std::vector<std::pair<int, float>>> links(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i)
+    for (const eng::Ref<SnakeManager>& blocker : group[static_cast<size_t>(i)]->GetObstacleSnakes()) {
+      auto it = blocker ? member.find(blocker.get()) : member.end();
+      if (it != member.end())
+        links[static_cast<size_t>(i)].emplace_back(it->second, SecondsToReach(group[static_cast<size_t>(i)], blocker.get()));
     }
-    if (order.size() != group.size()) continue;
+  size_t linkCount = 0;
+  for (const auto& out : links) linkCount += out.size();
+  constexpr size_t kLinkBudget = size_t{1} << 21;
+  size_t followed = 0;
+  std::vector<int> best;
+  float bestSlack = 0;
+  std::vector<int> order, place(static_cast<size_t>(n), -1);
+  std::vector<std::pair<float, int>> next;
+  for (int start = 0; start < n && (start == 0 || followed + linkCount <= kLinkBudget); ++start) {
+    followed += linkCount;
+    order.assign(1, start);
+    std::fill(place.begin(), place.end(), -1);
+    place[static_cast<size_t>(start)] = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      next.clear();
+      for (const auto& [blocker, seconds] : links[static_cast<size_t>(order[i])])
+        if (place[static_cast<size_t>(blocker)] < 0) next.emplace_back(seconds, blocker);
+      std::stable_sort(next.begin(), next.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (const auto& [seconds, s] : next)
+        if (place[static_cast<size_t>(s)] < 0) {
+          place[static_cast<size_t>(s)] = static_cast<int>(order.size());
+          order.push_back(s);
+        }
+    }
+    if (static_cast<int>(order.size()) != n) continue;
     float tightest = options_.maxSecondsPerRun;
     for (size_t i = 0; i < order.size(); ++i)
-      for (const eng::Ref<SnakeManager>& blocker : order[i]->GetObstacleSnakes()) {
-        auto at = std::find(order.begin(), order.end(), blocker.get());
-        if (at == order.end() || at - order.begin() < static_cast<long>(i)) continue;  // already running
-        const float wait = static_cast<float>(at - order.begin() - static_cast<long>(i)) * tapSeconds;
-        tightest = std::min(tightest, SecondsToReach(order[i], blocker.get()) - wait);
+      for (const auto& [blocker, seconds] : links[static_cast<size_t>(order[i])]) {
+        const int at = place[static_cast<size_t>(blocker)];
+        if (at < static_cast<int>(i)) continue;  // already running
+        const float wait = static_cast<float>(at - static_cast<int>(i)) * tapSeconds;
+        tightest = std::min(tightest, seconds - wait);
       }
     if (best.empty() || tightest > bestSlack) {
-      best = std::move(order);
+      best = order;
       bestSlack = tightest;
     }
+    if (bestSlack >= options_.maxSecondsPerRun) break;
   }
   if (slack) *slack = bestSlack;
-  return best;
+  std::vector<SnakeManager*> result;
+  result.reserve(best.size());
+  for (int i : best) result.push_back(group[static_cast<size_t>(i)]);
+  return result;
 }
 
 AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
