@@ -7,7 +7,6 @@
 #include "Scripts/SoundManager.h"
 #include "Scripts/UIManager.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CapsuleCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
@@ -134,10 +133,7 @@ void SnakeBodySegment::HandleHeadContact(eng::GameObject* other, bool collisionC
   eng::Log::Info("Snake {0} collided with {1}! Stopping and returning...", own->name(), otherSnake->name());
   if (collisionVfx) collisionVfx->Play();
   SoundManager* sound = SoundManager::Instance.get();
-  if (sound && !sound->snakeCollisionClip.empty()) {
-    const int pick = eng::Random::Range(0, static_cast<int>(sound->snakeCollisionClip.size()));
-    sound->PlaySFX(sound->snakeCollisionClip[static_cast<size_t>(pick)], 1.0f);
-  }
+  if (sound) sound->PlayRandomSFX(sound->snakeCollisionClip, 1.0f);
   if (collisionContact && sound && sound->IsVibrationEnabled()) eng::Haptics::HeavyImpact();
   // The life is the in-game HUD's to take (game manager -> screen registry -> HUD).
   if (GameManager* gm = GameManager::Existing())

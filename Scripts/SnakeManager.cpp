@@ -10,7 +10,6 @@
 #include "Scripts/SoundManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
@@ -232,10 +231,7 @@ void SnakeManager::CheckMoveOut() {
   const float d = GetDistanceToGridBorder(tailSegment->transform()->position(), board->GetGridBounds());
   if (d < moveOutDelta) return;
   hasMovedOut = true;
-  if (SoundManager* sound = SoundManager::Instance.get(); sound && !sound->snakeEscapeClip.empty()) {
-    const int pick = eng::Random::Range(0, static_cast<int>(sound->snakeEscapeClip.size()));
-    sound->PlaySFX(sound->snakeEscapeClip[static_cast<size_t>(pick)], 1.0f);
-  }
+  if (SoundManager* sound = SoundManager::Instance.get()) sound->PlayRandomSFX(sound->snakeEscapeClip, 1.0f);
   ReleaseSnake();
   // The board may have gone while the sound played; test it again.
   if (BoardManager* b = boardManager.get()) b->OnSnakeEscaped(this);

@@ -1,8 +1,9 @@
 #include "SoundManager.h"
 
+#include <random>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Random.h"
 #include "engine/services/Haptics.h"
 #include "engine/storage/KeyValueStore.h"
 
@@ -11,6 +12,14 @@ eng::Ref<SoundManager> SoundManager::Instance;
 namespace {
 // A switch is on exactly when its stored value is 1; an absent key counts as on.
 bool IsOn(const char* key) { return eng::Prefs::GetInt(key, 1) == 1; }
+
+// Which of several clips plays is drawn from a source of its own: the clip lists fill when the sounds are
+// ready, at a moment that varies from run to run, and a draw from the shared source then would shift
+// every later draw of a seeded run (the generated levels among them).
+std::minstd_rand& ClipPicks() {
+  static std::minstd_rand picks(std::random_device{}());
+  return picks;
+}
 
 void Store(const char* key, bool on) {
   eng::Prefs::SetInt(key, on ? 1 : 0);
@@ -58,8 +67,8 @@ void SoundManager::PlaySFX(const eng::AudioClipPtr& clip, float volume) {
 
 void SoundManager::PlayRandomSFX(const std::vector<eng::AudioClipPtr>& clips, float volume) {
   if (clips.empty()) return;
-  int index = eng::Random::Range(0, static_cast<int>(clips.size()));
-  PlaySFX(clips[static_cast<size_t>(index)], volume);
+  std::uniform_int_distribution<size_t> pick(0, clips.size() - 1);
+  PlaySFX(clips[pick(ClipPicks())], volume);
 }
 
 bool SoundManager::IsMusicEnabled() const { return IsOn(kMusicEnabledKey); }

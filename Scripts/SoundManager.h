@@ -45,7 +45,8 @@ class SoundManager : public eng::Behaviour<SoundManager> {
   // Plays clip once on the effect source at volume when the clip is set, the effect source exists
   // and sound effects are on right now. Otherwise nothing, and nothing is remembered.
   void PlaySFX(const eng::AudioClipPtr& clip, float volume);
-  // A uniformly random entry of clips through PlaySFX; an empty list plays nothing.
+  // A uniformly random entry of clips through PlaySFX; an empty list plays nothing. The choice never
+  // draws from the shared random source, so sounds leave seeded runs as they are.
   void PlayRandomSFX(const std::vector<eng::AudioClipPtr>& clips, float volume);
 
   bool IsMusicEnabled() const;

@@ -257,6 +257,20 @@ TEST_F(SoundManagerTest, RandomEntryIsPickedUniformlyAndEmptyListsPlayNothing) {
   EXPECT_TRUE(OneShots().empty());
 }
 
+// The clips arrive when the sound bank is ready, at a moment that varies between runs: picking one must
+// leave the shared random source (the generated levels' source) where it was, or a seeded run would not
+// repeat.
+TEST_F(SoundManagerTest, PickingAClipLeavesTheSharedRandomSourceAlone) {
+  SoundManager* sm = Build();
+  Step();
+  Random::InitState(11);
+  const int expected = Random::Range(0, 1 << 30);
+  Random::InitState(11);
+  for (int i = 0; i < 20; ++i) sm->PlayRandomSFX(sm->snakeCollisionClip, 1);
+  EXPECT_EQ(OneShots().size(), 20u);
+  EXPECT_EQ(Random::Range(0, 1 << 30), expected);
+}
+
 TEST_F(SoundManagerTest, SceneObjectCarriesEveryClipOfTheBankAndPlaysTheMusic) {
   RootFor shipped(testsupport::SourceDir() + "/Resources");
   engine().BeginBuild();
