@@ -12,6 +12,7 @@
 #include "GameUI.h"
 #include "UIManager.h"
 #include "LevelData.h"
+#include "LevelFiles.h"
 #include "LevelGenerator.h"
 #include "ScreenSupport.h"
 #include "SnakeBodySegment.h"
@@ -24,7 +25,6 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
-#include "engine/storage/Resources.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
@@ -142,17 +142,16 @@ void BoardManager::LoadLevelData() {
     levelData = GenerateLevelData(levelIndex);
     return;
   }
-  const std::string fileName = "lv" + std::to_string(levelIndex);
-  std::optional<std::string> text = eng::Resources::LoadText("JsonLevels/" + fileName);
+  std::optional<std::string> text = LevelFiles::Load(levelIndex);
   if (!text) {
-    eng::Log::Error("Level file not found: JsonLevels/" + fileName + ".json. Fallback to Generator.");
+    eng::Log::Error("Level file not found: " + LevelFiles::Describe(levelIndex) + ". Fallback to Generator.");
     levelData = GenerateLevelData(levelIndex);
     return;
   }
   // The reader's message is prefixed with the file and the level, so a broken file is found at once.
   // A refused file must not leave the player on a board that can never be cleared: they are told, and
   // play the generated level for that number, as for a missing file.
-  const std::string where = "JsonLevels/" + fileName + ".json (level " + std::to_string(levelIndex) + "): ";
+  const std::string where = LevelFiles::Describe(levelIndex) + " (level " + std::to_string(levelIndex) + "): ";
   auto record = std::make_unique<LevelData>();
   std::optional<std::string> error = ReadLevelData(*text, *record);
   std::string why;

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "LevelData.h"
+#include "LevelFiles.h"
 #include "engine/core/Log.h"
-#include "engine/storage/Resources.h"
 
 namespace {
 std::unique_ptr<LevelIndex>& ShippedSlot() {
@@ -21,7 +21,7 @@ LevelIndex LevelIndex::Read() {
   namespace fs = std::filesystem;
   LevelIndex index;
   std::error_code ec;
-  const fs::path folder = fs::path(eng::Resources::Root()) / "JsonLevels";
+  const fs::path folder = LevelFiles::Directory();
   std::vector<int> found;
   static const std::regex kName("lv([0-9]{1,4})\\.json");
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -33,8 +33,7 @@ LevelIndex LevelIndex::Read() {
   }
   std::sort(found.begin(), found.end());
   for (int n : found) {
-    const std::string path = "JsonLevels/lv" + std::to_string(n);
-    auto text = eng::Resources::LoadText(path);
+    auto text = LevelFiles::Load(n);
     LevelData level;
     std::string why;
     if (!text) {

@@ -13,8 +13,8 @@ struct LevelIndex {
   std::vector<int> levels;               // levels with a good file, ascending
   std::vector<std::string> unreadable;   // "lv7: why", in level order
 
-  // Scans the resource root's JsonLevels folder and reads every level file in it. Touches no engine
-  // object and writes no log line, so any thread may run it.
+  // Scans the level folder (LevelFiles: JsonLevels unless a script named another) and reads every level
+  // file in it. Touches no engine object and writes no log line, so any thread may run it.
   static LevelIndex Read();
   // Logs the index (a line with the counts, a warning per unreadable file) and keeps it as the shipped
   // index. Main thread.

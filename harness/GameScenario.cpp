@@ -3,6 +3,7 @@
 #include "UiScenario.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "Scripts/Direction.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/LevelData.h"
+#include "Scripts/LevelFiles.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
 #include "Scripts/SnakeMovementLib/DemoPath.h"
@@ -202,6 +204,28 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     if (n < 1) throw std::invalid_argument("level numbers start at 1");
     *pendingLevel = n;
   }, "level N   (test mode: the game builds level N and saves no progress)");
+  // The level folder a "levels" step names holds for this runner only: set back when the runner goes.
+  struct LevelFolderRestore {
+    std::string previous = LevelFiles::Folder();
+    ~LevelFolderRestore() { LevelFiles::SetFolder(previous); }
+  };
+  auto restore = std::make_shared<LevelFolderRestore>();
+  runner.AddSetup("levels", [&runner, restore](const std::vector<std::string>& a) {
+    namespace fs = std::filesystem;
+    if (a.size() != 1) throw std::invalid_argument("usage: levels DIR");
+    fs::path dir(a[0]);
+    if (dir.is_relative() && !runner.scriptDir.empty()) dir = fs::path(runner.scriptDir) / dir;
+    dir = dir.lexically_normal();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw std::invalid_argument("no level folder " + dir.string());
+    bool any = false;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end && !any; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      any = name.size() > 7 && name.rfind("lv", 0) == 0 && name.substr(name.size() - 5) == ".json";
+    }
+    if (!any) throw std::invalid_argument(dir.string() + " holds no level files (lv1.json ...)");
+    LevelFiles::SetFolder(dir.string());
+  }, "levels DIR   (the level files lv{N}.json are read from DIR, relative to the script's folder)");
   auto scene = std::make_shared<std::string>(sceneName);
   runner.AddSetup("scene", [&engine, scene](const std::vector<std::string>& a) {
     if (a.size() != 1) throw std::invalid_argument("usage: scene NAME");
@@ -350,6 +374,7 @@ int RunScenarioFile(eng::Engine& engine, const std::string& path, std::ostream& 
     return 2;
   }
   ScenarioRunner runner(engine);
+  runner.scriptDir = std::filesystem::path(path).parent_path().string();
   InstallGameScenario(runner, engine, sceneName);
   if (host) {
     if (host->stepFrames) runner.SetFrameStepper(host->stepFrames);

@@ -331,7 +331,7 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
     const std::string& op = w[0];
     auto where = "line " + std::to_string(line.number) + " (" + line.text + ")";
     try {
-      if (op == "set-store" || op == "level" || op == "setting-before" || op == "scene") {
+      if (op == "set-store" || op == "level" || op == "levels" || op == "setting-before" || op == "scene") {
         std::string key = op == "set-store" ? "store" : op;
         if (started_) throw std::invalid_argument(op + " must come before the first step that runs the game");
         auto it = setups_.find(key);

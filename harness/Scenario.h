@@ -89,6 +89,9 @@ class ScenarioRunner {
   int Run(const std::vector<ScenarioLine>& lines, std::ostream& out, std::ostream& err);
 
   float frameDelta = 1.0f / 60.0f;
+  // The folder of the script being run: relative folders in set-up steps ("levels DIR") are taken from
+  // it, so a script runs the same from any working directory. Empty: the working directory.
+  std::string scriptDir;
 
  private:
   struct Failure {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "../TestSupport.h"
 #include "engine/core/Random.h"
 #include "engine/storage/Resources.h"
+#include "Scripts/LevelFiles.h"
 #include "harness/GameScenario.h"
 #include "harness/Scenario.h"
 #include "scenes/GameScenes.h"
@@ -39,7 +41,22 @@ class GameEngineTest : public testsupport::EngineTest {
   testsupport::TempDir resources_;
 };
 
-class ScenarioFlow : public GameEngineTest, public ::testing::WithParamInterface<std::string> {};
+// The shipped resources as they are: the project's scripts name the levels they tap themselves.
+class ShippedGameEngineTest : public testsupport::EngineTest {
+ protected:
+  void SetUp() override {
+    const std::string resources = testsupport::SourceDir() + "/Resources";
+    eng::Resources::SetRoot(resources);
+    eng::EngineConfig config;
+    config.dataDir = data_.str();
+    config.resourceRoot = resources;
+    MakeEngine(config);
+    serpentine::RegisterGameScenes(engine());
+  }
+  testsupport::TempDir data_;
+};
+
+class ScenarioFlow : public ShippedGameEngineTest, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(ScenarioFlow, Passes) {
   // The shared random source starts from the same seed for every script (it is seeded by the device
@@ -54,6 +71,41 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScenarioFlow,
                          ::testing::Values("escape_and_clear", "bump_slides_back", "tap_rules", "demo_path_drag",
                                            "win_next_level", "rescue_and_fail", "touch_from_start",
                                            "ads_consent_and_interstitial", "daily_streak"));
+
+// "levels DIR" reads the level files from DIR (relative to the script's folder) for that run only; a
+// folder that is missing or holds no level file is a malformed line.
+TEST_F(ShippedGameEngineTest, LevelsStepNamesTheLevelFolderForOneRun) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir scripts;
+  fs::create_directories(scripts.path() / "empty");
+  std::ofstream(scripts.path() / "empty" / "notes.txt") << "no levels here\n";
+  struct Case {
+    const char* script;
+    int code;
+    const char* message;
+  };
+  const std::string e2e = testsupport::SourceDir() + "/tests/e2e";
+  const Case cases[] = {
+      // The scenario levels' lv1 has three snakes; the shipped lv1 has one.
+      {"levels LEVELS\nlevel 1\nkey R\nexpect dump /board/totalSnakeCount 3\n", 0, ""},
+      {"levels no-such-folder\n", 2, "no level folder"},
+      {"levels empty\n", 2, "holds no level files"},
+      {"levels\n", 2, "usage: levels DIR"},
+      {"key R\nlevels LEVELS\n", 2, "must come before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    SetUp();
+    std::string text = c.script;
+    if (size_t at = text.find("LEVELS"); at != std::string::npos) text.replace(at, 6, e2e + "/levels");
+    const fs::path file = scripts.path() / "case.scenario";
+    std::ofstream(file) << text;
+    std::ostringstream out, err;
+    EXPECT_EQ(serpentine::RunScenarioFile(engine(), file.string(), out, err), c.code) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_EQ(LevelFiles::Folder(), "");  // the shipped levels again once the run is over
+  }
+}
 
 // A script may name the scene it starts in, before anything runs; an unknown name is a malformed line.
 TEST_F(GameEngineTest, SceneStepPicksTheSceneBeforeTheStart) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs a scenario script in the game's window under a private virtual display, against the scenario
-# levels of tests/e2e/levels, and exits with the script's exit code.
+# Runs a scenario script in the game's window under a private virtual display (the script names its own
+# levels) and exits with the script's exit code.
 # Usage: window_scenario.sh BINARY SOURCE_DIR SCRIPT [WIDTH HEIGHT]
 set -euo pipefail
 binary=$1 source=$2 script=$3 width=${4:-540} height=${5:-960}
@@ -13,12 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The shipped resources without their levels, plus the scenario levels.
-mkdir -p "$work/res" "$work/data"
-for entry in "$source/Resources"/*; do
-  [ "$(basename "$entry")" = JsonLevels ] || cp -r "$entry" "$work/res/"
-done
-cp -r "$source/tests/e2e/levels" "$work/res/JsonLevels"
+mkdir -p "$work/data"
 
 # The server picks a free display itself and writes its number, so parallel runs never collide.
 exec 3>"$work/display"
@@ -35,7 +30,7 @@ display=":$(tr -d '[:space:]' <"$work/display")"
 
 set +e
 DISPLAY=$display SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
-  "$binary" --resources "$work/res" --data-dir "$work/data" --width "$width" --height "$height" \
+  "$binary" --resources "$source/Resources" --data-dir "$work/data" --width "$width" --height "$height" \
   --scenario "$script" >"$work/game.log" 2>&1
 code=$?
 set -e
