@@ -27,7 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string DefaultDataDir() {
-  if (const char* d = std::getenv("SERPENTINE_DATA_DIR"); d && *d) return d;
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return (fs::path(x) / "serpentine").string();
   if (const char* h = std::getenv("HOME"); h && *h) return (fs::path(h) / ".local/share/serpentine").string();
   return ".serpentine-data";
@@ -43,6 +42,29 @@ std::string DefaultResourceRoot(const char* argv0) {
   }
   return "Resources";
 }
+
+// A fresh folder for the saved data of one run, removed when the run ends: headless runs, scripts and
+// the auto-player change coins and progress, and must not touch the player's own save.
+class ScratchDataDir {
+ public:
+  bool Create() {
+    std::error_code ec;
+    fs::path base = fs::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string pattern = (base / "serpentine-data-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return false;
+    path_ = pattern;
+    return true;
+  }
+  ~ScratchDataDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // A run stopped by SIGTERM or SIGINT saves what it holds and exits with the signal's code.
 int EndOfRun(eng::Engine& engine, int code) {
@@ -62,7 +84,7 @@ int main(int argc, char** argv) {
   int frames = 0;
   std::string screenshot;
   int64_t seed = -1;
-  std::string dataDir = DefaultDataDir();
+  std::string dataDir;
   std::string resources;
   std::string logFile;
   std::string scene;  // see the --scene help
@@ -76,14 +98,22 @@ int main(int argc, char** argv) {
   std::string adFailures;
   std::string adRegion = "elsewhere";
   int extraTaps = 0;
+  std::string logLevel;  // see the --log-level help
   cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1; window: until closed)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--screenshot", screenshot, "Write a PNG of the last frame to this file");
   cli.add_option("--seed", seed, "Seed for the shared random source")->check(CLI::Range(int64_t{0}, int64_t{4294967295}));
-  cli.add_option("--data-dir", dataDir, "Folder for saved progress and settings (env SERPENTINE_DATA_DIR)");
+  cli.add_option("--data-dir", dataDir,
+                 "Folder for saved progress and settings (env SERPENTINE_DATA_DIR). Without it, runs with "
+                 "--headless, --scenario or --autoplay use a fresh temporary folder, removed at the end, and "
+                 "leave the player's own save alone");
   cli.add_option("--resources", resources, "Folder holding the game's Resources");
   cli.add_option("--log-file", logFile, "Also write the log to this file");
+  cli.add_option("--log-level", logLevel,
+                 "Lowest log level written: error, warning or info (default warning for --autoplay, whose "
+                 "level and summary lines are always printed; info otherwise)")
+      ->check(CLI::IsMember({"error", "warning", "info"}));
   cli.add_option("--scene", scene,
                  "Scene to start in (default: Loading in the window; Game headless and for --scenario)");
   cli.add_option("--width", width, "Screen width in pixels")->check(CLI::Range(64, 8192));
@@ -129,6 +159,11 @@ int main(int argc, char** argv) {
   // A headless run has no one to listen: keep the mixer off the sound card unless told otherwise.
   if (headless) setenv("SDL_AUDIODRIVER", "dummy", 0);
 
+  {
+    eng::Log::Level level = autoplay ? eng::Log::Level::Warning : eng::Log::Level::Info;
+    if (!logLevel.empty()) eng::Log::ParseLevel(logLevel, &level);
+    eng::Log::SetMinimumLevel(level);
+  }
   if (!logFile.empty() && !eng::Log::SetFile(logFile)) {
     std::cerr << "serpentine: cannot write the log file " << logFile << "\n";
     return 2;
@@ -139,6 +174,23 @@ int main(int argc, char** argv) {
     return 2;
   }
   eng::Resources::SetRoot(resources);
+  // Declared before the engine, so the folder goes only after the engine's last save.
+  ScratchDataDir scratch;
+  if (dataDir.empty()) {
+    if (const char* d = std::getenv("SERPENTINE_DATA_DIR"); d && *d) {
+      dataDir = d;
+    } else if (headless || !scenario.empty() || autoplay) {
+      if (!scratch.Create()) {
+        std::cerr << "serpentine: cannot make a temporary data folder (use --data-dir DIR)\n";
+        return 2;
+      }
+      dataDir = scratch.path();
+      eng::Log::Info("Saved data goes to a fresh temporary folder, {0}, removed at the end (--data-dir DIR keeps it)",
+                     dataDir);
+    } else {
+      dataDir = DefaultDataDir();
+    }
+  }
   if (seed >= 0) eng::Random::InitState(static_cast<uint32_t>(seed));
 
   // The window comes first: without a display there is nothing to build the scene for.

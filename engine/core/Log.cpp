@@ -17,9 +17,16 @@ struct State {
   std::shared_ptr<spdlog::logger> console;
   std::shared_ptr<spdlog::logger> file;
   bool consoleOn = true;
+  Level minimum = Level::Info;
   std::vector<Capture*> captures;
-  std::atomic<bool> listening{true};
-  void Update() { listening.store(consoleOn || file || !captures.empty(), std::memory_order_relaxed); }
+  // The lowest level any line goes to; above Error when nothing listens.
+  std::atomic<int> listening{0};
+  void Update() {
+    int lowest = static_cast<int>(Level::Error) + 1;
+    if (consoleOn || file) lowest = static_cast<int>(minimum);
+    if (!captures.empty()) lowest = static_cast<int>(Level::Info);
+    listening.store(lowest, std::memory_order_relaxed);
+  }
 };
 State& S() {
   static State s;
@@ -45,21 +52,37 @@ const char* LevelName(Level level) {
 void Write(Level level, const std::string& message) {
   State& s = S();
   std::lock_guard lock(s.mutex);
-  if (s.consoleOn) {
+  const bool shown = level >= s.minimum;
+  if (s.consoleOn && shown) {
     if (!s.console) {
       s.console = std::make_shared<spdlog::logger>("serpentine", std::make_shared<spdlog::sinks::stderr_sink_mt>());
       s.console->set_pattern("[%l] %v");
     }
     s.console->log(ToSpd(level), message);
   }
-  if (s.file) {
+  if (s.file && shown) {
     s.file->log(ToSpd(level), message);
     s.file->flush();
   }
   for (Capture* c : s.captures) c->lines_.push_back({level, message});
 }
 
-bool Listening() { return S().listening.load(std::memory_order_relaxed); }
+bool Listening(Level level) { return static_cast<int>(level) >= S().listening.load(std::memory_order_relaxed); }
+
+void SetMinimumLevel(Level level) {
+  std::lock_guard lock(S().mutex);
+  S().minimum = level;
+  S().Update();
+}
+
+bool ParseLevel(std::string_view name, Level* level) {
+  for (Level l : {Level::Info, Level::Warning, Level::Error})
+    if (name == LevelName(l)) {
+      *level = l;
+      return true;
+    }
+  return false;
+}
 
 void SetConsoleEnabled(bool on) {
   std::lock_guard lock(S().mutex);

@@ -26,25 +26,29 @@ std::string Format(std::string_view pattern, const Args&... args) {
     }
   }
 }
-// Whether a line goes anywhere (the console is on, a file is open or a capture records): when none
-// does, a line is not even formatted.
-bool Listening();
+// Whether a line of this level goes anywhere (the console or a file takes it, or a capture records):
+// when none does, a line is not even formatted.
+bool Listening(Level level);
 
 template <class... Args>
 void Info(std::string_view pattern, const Args&... args) {
-  if (Listening()) Write(Level::Info, Format(pattern, args...));
+  if (Listening(Level::Info)) Write(Level::Info, Format(pattern, args...));
 }
 template <class... Args>
 void Warning(std::string_view pattern, const Args&... args) {
-  if (Listening()) Write(Level::Warning, Format(pattern, args...));
+  if (Listening(Level::Warning)) Write(Level::Warning, Format(pattern, args...));
 }
 template <class... Args>
 void Error(std::string_view pattern, const Args&... args) {
-  if (Listening()) Write(Level::Error, Format(pattern, args...));
+  if (Listening(Level::Error)) Write(Level::Error, Format(pattern, args...));
 }
 
 // Console output on or off (tests turn it off to keep their output short).
 void SetConsoleEnabled(bool on);
+// The lowest level the console and the log file write (Info unless told); captures record every line.
+void SetMinimumLevel(Level level);
+// "error", "warning" or "info"; false for any other name.
+bool ParseLevel(std::string_view name, Level* level);
 // Also append every line to this file; empty path stops it. False when the file cannot be opened or
 // its folder does not exist (no folders are created).
 bool SetFile(const std::string& path);

@@ -141,7 +141,8 @@ TEST(CommandLine, TermAndIntEndAHeadlessRunOrTheWindowCleanly) {
     if (c.mode == Mode::Scenario) {
       args.insert(args.end(), {"--scenario", script});
     } else if (c.mode == Mode::Autoplay) {
-      args.insert(args.end(), {"--autoplay", "--levels", "1-100000"});
+      // Its log holds warnings unless told; the wait below looks for an info line.
+      args.insert(args.end(), {"--autoplay", "--levels", "1-100000", "--log-level", "info"});
     } else if (c.mode == Mode::Frames) {
       args.insert(args.end(), {"--frames", "100000000"});
     }
