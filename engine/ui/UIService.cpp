@@ -190,6 +190,10 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
     rt->alpha_ = w.alpha;
     rt->layoutFrame_ = layoutCount_;
   }
+  // Under a group at opacity 0 that takes no taps nothing is drawn or hit: the subtree is left as it was
+  // (hidden panels and popups, the home screen's road during play). Its rectangles are those of the
+  // last layout that reached it, and its effective opacity reads 0.
+  if (w.alpha <= 0 && !w.blocks) return;
   if (kinds & kKindGraphic)
     for (const auto& c : components) {
       if (!(KindOf(c.get()) & kKindGraphic)) continue;

@@ -3,7 +3,9 @@
 //
 // Layout walks each enabled canvas's hierarchy (active objects only, children in order), computing every
 // RectTransform's rectangle in target pixels, the opacity and input switches the canvas groups give it,
-// and the clip of the RectMasks above it. Draw order is that walk's order: later siblings on top.
+// and the clip of the RectMasks above it. Draw order is that walk's order: later siblings on top. A
+// subtree under canvas groups that make it fully transparent and let ray casts through is neither drawn
+// nor hit, so the walk does not enter it.
 //
 // Event system, once per frame right after input is read (before any Update, so a button's handler runs
 // before the board looks at the same tap): the primary pointer (mouse button 0 or the first touch) is

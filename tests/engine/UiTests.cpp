@@ -282,6 +282,46 @@ TEST_F(UiTest, VisibilityFollowsActiveStateAndOpacity) {
   EXPECT_FALSE(Ui().IsVisible(label));
 }
 
+// A subtree that is fully transparent and lets taps through is neither drawn nor hit, so layout leaves
+// it alone until it shows again; transparent but blocking, it still takes taps as before.
+TEST_F(UiTest, ATransparentSubtreeThatTakesNoTapsIsNotLaidOutUntilItShows) {
+  int clicks = 0;
+  eng::Button* b = ui::MakeButton(Canvas(), "Button", {300, 300}, {0, 0}, {});
+  b->onClick.AddListener([&] { ++clicks; });
+  eng::GameObject* panel = ui::MakePanel(Canvas(), "Panel");
+  auto* group = panel->GetComponent<eng::CanvasGroup>();
+  group->alpha = 0;
+  eng::GameObject* card = ui::MakeRect(panel, "Card", ui::Anchor::Center, {200, 100});
+  eng::Image* cardImage = ui::AddImage(card, eng::Color::White(), "", 0, true);
+  auto* cardRect = card->GetComponent<eng::RectTransform>();
+  Step(1);
+  const size_t buttonOnly = Ui().placed().size();
+  for (const auto& p : Ui().placed()) EXPECT_NE(p.graphic.get(), cardImage);
+  EXPECT_EQ(cardRect->layoutFrame(), -1) << "never laid out while hidden";
+  Click({270, 480});
+  EXPECT_EQ(clicks, 1);
+
+  // Blocking at opacity 0: laid out, and the invisible card stops the tap.
+  group->blocksRaycasts = true;
+  Click({270, 480});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Ui().Raycast({270, 480}), cardImage);
+  EXPECT_EQ(Ui().placed().size(), buttonOnly + 1);
+
+  // Hidden again and moved meanwhile: it keeps its old place, and takes the new one when it shows.
+  group->blocksRaycasts = false;
+  Step(1);
+  const eng::Rect before = cardRect->screenRect();
+  cardRect->anchoredPosition = {0, 200};
+  Step(1);
+  EXPECT_FLOAT_EQ(cardRect->screenRect().y, before.y);
+  EXPECT_FLOAT_EQ(Ui().EffectiveAlpha(card), 0.0f);
+  group->alpha = 1;
+  Step(1);
+  EXPECT_FLOAT_EQ(cardRect->screenRect().y, before.y + 100);  // 200 reference units, half a pixel each
+  EXPECT_FLOAT_EQ(Ui().EffectiveAlpha(card), 1.0f);
+}
+
 class UiTextTest : public UiTest {
  protected:
   void SetUp() override {
