@@ -1,5 +1,6 @@
 #include "BasePopup.h"
 
+#include "AccessibilitySettings.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -25,7 +26,7 @@ void BasePopup::Show() {
     eng::Tweens::Fade(group, 1.0f, popupDuration).SetEase(popupEase);
   }
   if (eng::RectTransform* rect = rectTransform.get())
-    eng::Tweens::Scale(rect, {1, 1, 1}, popupScale).SetEase(popupEase);
+    eng::Tweens::Scale(rect, {1, 1, 1}, popupScale).SetEase(a11y::ScaleEase(popupEase, true));
 }
 
 void BasePopup::Hide() {
@@ -35,7 +36,7 @@ void BasePopup::Hide() {
     eng::Tweens::Fade(group, 0.0f, popupDuration).SetEase(fadeEase);
   }
   if (eng::RectTransform* rect = rectTransform.get())
-    eng::Tweens::Scale(rect, {0, 0, 0}, popupScale).SetEase(eng::Ease::Linear);
+    eng::Tweens::Scale(rect, {0, 0, 0}, popupScale).SetEase(a11y::ScaleEase(eng::Ease::Linear, false));
 }
 
 void BasePopup::HideWithCallback(std::function<void()> onComplete) {
@@ -46,7 +47,9 @@ void BasePopup::HideWithCallback(std::function<void()> onComplete) {
     eng::Tweens::Fade(group, 0.0f, popupDuration).SetEase(fadeEase);
   }
   if (eng::RectTransform* rect = rectTransform.get()) {
-    eng::Tweens::Scale(rect, {0, 0, 0}, popupScale).SetEase(eng::Ease::Linear).OnComplete(std::move(onComplete));
+    eng::Tweens::Scale(rect, {0, 0, 0}, popupScale)
+        .SetEase(a11y::ScaleEase(eng::Ease::Linear, false))
+        .OnComplete(std::move(onComplete));
     return;
   }
   if (group) {

@@ -1,5 +1,6 @@
 #include "PauseSettingUI.h"
 
+#include "AccessibilityCard.h"
 #include "AdsControl.h"
 #include "BoardManager.h"
 #include "CoinUI.h"
@@ -146,6 +147,8 @@ void PauseSettingUI::Init(bool isPause) {
     }
   }
   UpdateToggleStates();
+  // Every opening starts on the first card.
+  if (auto* card = GetComponent<AccessibilityCard>()) card->ShowMain();
 }
 
 // --- switches ------------------------------------------------------------------------------------------

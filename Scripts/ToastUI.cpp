@@ -1,5 +1,6 @@
 #include "ToastUI.h"
 
+#include "AccessibilitySettings.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
@@ -48,7 +49,7 @@ void ToastUI::Show(const std::string& message, bool autoHide) {
   }
   if (eng::RectTransform* rect = rectTransform.get()) {
     rect->SetLocalScale({0, 0, 0});
-    eng::Tweens::Scale(rect, originalScale, showDuration).SetEase(showEase);
+    eng::Tweens::Scale(rect, originalScale, showDuration).SetEase(a11y::ScaleEase(showEase, true));
   }
   if (autoHide) {
     if (autoHideRoutine) StopRoutine(autoHideRoutine);
@@ -78,7 +79,7 @@ void ToastUI::Hide() {
   eng::CanvasGroup* group = canvasGroup.get();
   if (group) eng::Tweens::Fade(group, 0.0f, hideDuration).SetEase(hideEase);
   if (eng::RectTransform* rect = rectTransform.get()) {
-    eng::Tweens::Scale(rect, {0, 0, 0}, hideDuration).SetEase(hideEase).OnComplete(finish);
+    eng::Tweens::Scale(rect, {0, 0, 0}, hideDuration).SetEase(a11y::ScaleEase(hideEase, false)).OnComplete(finish);
   } else if (group) {
     eng::Tweens::Fade(group, 0.0f, hideDuration).SetEase(hideEase).OnComplete(finish);
   }

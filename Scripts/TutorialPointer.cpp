@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "AccessibilitySettings.h"
 #include "BoardManager.h"
 #include "GameManager.h"
 #include "SnakeBodySegment.h"
@@ -60,7 +61,8 @@ void TutorialPointer::Update() {
   if (scale <= 0) scale = 1;
   const eng::Vector3 screen = camera->WorldToScreenPoint(head->transform()->position());
   time_ += eng::Time::deltaTime();
-  const float bob = 0.5f * (1 - std::cos(time_ * 6.2831853f / bobPeriod)) * bobHeight;
+  // With reduced motion the hand stands still where the bob starts.
+  const float bob = a11y::ReducedMotion() ? 0.0f : 0.5f * (1 - std::cos(time_ * 6.2831853f / bobPeriod)) * bobHeight;
   rect->SetLocalScale({1, 1, 1});
   rect->anchoredPosition = {screen.x / scale, screen.y / scale + bob};
 }

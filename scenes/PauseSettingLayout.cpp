@@ -1,5 +1,6 @@
 #include "PauseSettingLayout.h"
 
+#include "Scripts/AccessibilityCard.h"
 #include "Scripts/PauseSettingUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
@@ -12,7 +13,7 @@ namespace serpentine {
 
 namespace {
 
-constexpr eng::Vector2 kCardSize{880, 1020};
+constexpr eng::Vector2 kCardSize{880, 1200};
 constexpr float kRowWidth = 740;
 constexpr float kRowHeight = 150;
 constexpr float kRowGap = 30;
@@ -22,10 +23,10 @@ constexpr float kPairGap = 40;
 constexpr float kPairBottom = 70;  // from the card's bottom
 constexpr eng::Color kRowColor = eng::Color::Hex(0xE9E4DC);
 
-// One switch row, the whole row a button: a coloured round with the glyph, the name, and the switch's
-// "On" and "Off" pictures at the right (one of them shows).
-void MakeSwitchRow(eng::GameObject* parent, const char* name, const char* label, const char* icon,
-                   const char* round, int row) {
+// One row, the whole row a button: a coloured round with the glyph and the name; what the row sets goes
+// at its right.
+eng::GameObject* MakeRow(eng::GameObject* parent, const char* name, const char* label, const char* icon,
+                         const char* round, int row, float labelSize = 54) {
   const float y = kFirstRowTop - row * (kRowHeight + kRowGap);
   ui::ButtonStyle style;
   style.color = kRowColor;
@@ -36,8 +37,16 @@ void MakeSwitchRow(eng::GameObject* parent, const char* name, const char* label,
   ui::AddImage(badge, ui::Colors::White, round);
   eng::GameObject* glyph = ui::MakeRect(badge, "Icon", ui::Anchor::Center, {64, 64}, {0, 4});
   ui::AddImage(glyph, ui::Colors::White, icon);
-  eng::Text* text = ui::MakeText(go, "Label", label, 54, ui::Colors::CardText, ui::Anchor::Left, {340, 90}, {164, 0});
+  eng::Text* text =
+      ui::MakeText(go, "Label", label, labelSize, ui::Colors::CardText, ui::Anchor::Left, {380, 90}, {164, 0});
   text->alignment = eng::HAlign::Left;
+  return go;
+}
+
+// A switch row: the switch's "On" and "Off" pictures at the right (one of them shows).
+void MakeSwitchRow(eng::GameObject* parent, const char* name, const char* label, const char* icon,
+                   const char* round, int row, float labelSize = 54) {
+  eng::GameObject* go = MakeRow(parent, name, label, icon, round, row, labelSize);
   eng::GameObject* on = ui::MakeRect(go, "On", ui::Anchor::Right, {170, 100}, {-28, 0});
   ui::AddImage(on, ui::Colors::White, "UI/toggle_on")->preserveAspect = true;
   eng::GameObject* off = ui::MakeRect(go, "Off", ui::Anchor::Right, {170, 100}, {-28, 0});
@@ -90,6 +99,28 @@ PauseSettingUI* BuildPauseSetting(eng::GameObject* canvas) {
   MakeSwitchRow(toggles, "Music", "Music", "UI/icon_music", "UI/round_blue", 0);
   MakeSwitchRow(toggles, "Sound", "Sound", "UI/icon_sound", "UI/round_green", 1);
   MakeSwitchRow(toggles, "Vibration", "Vibration", "UI/icon_vibration", "UI/round_gold", 2);
+  // The way to the second card: reduced motion, a larger interface, the left hand.
+  eng::GameObject* entry =
+      MakeRow(board, "AccessibilityEntry", "Accessibility", "UI/icon_accessibility", "UI/round_coral", 3);
+  ui::MakeText(entry, "Chevron", ">", 64, ui::Colors::CardText, ui::Anchor::Right, {80, 90}, {-40, 4});
+
+  eng::GameObject* access = ui::MakeRect(board, "AccessibilityButtons", ui::Anchor::Stretch, {0, 0});
+  MakeSwitchRow(access, "ReducedMotion", "Reduced motion", "UI/icon_motion", "UI/round_blue", 0, 46);
+  eng::GameObject* scale = MakeRow(access, "InterfaceScale", "Larger interface", "UI/icon_text_size",
+                                   "UI/round_green", 1, 46);
+  ui::MakeText(scale, "Value", "100 %", 54, ui::Colors::CardText, ui::Anchor::Right, {170, 90}, {-28, 0})
+      ->fixedDigits = false;
+  MakeSwitchRow(access, "LeftHanded", "Left-handed", "UI/icon_left_hand", "UI/round_gold", 2, 46);
+  {
+    ui::ButtonStyle style;
+    style.color = ui::Colors::White;
+    style.sprite = "UI/button_blue";
+    style.label = "Back";
+    style.labelSize = 50;
+    style.labelPos = {0, 8};
+    ui::MakeButton(access, "Back", kPairButton, {0, kPairBottom}, style, ui::Anchor::Bottom);
+  }
+  access->SetActive(false);
 
   const float half = (kPairButton.x + kPairGap) / 2;
   eng::GameObject* settings = ui::MakeRect(board, "SettingButtonGroup", ui::Anchor::Stretch, {0, 0});
@@ -101,6 +132,7 @@ PauseSettingUI* BuildPauseSetting(eng::GameObject* canvas) {
   pause->SetActive(false);
 
   auto* popup = root->AddComponent<PauseSettingUI>();
+  root->AddComponent<AccessibilityCard>();
   popup->canvasGroup = group;
   // The card grows and shrinks; the dim only fades with the group.
   popup->rectTransform = board->GetComponent<eng::RectTransform>();

@@ -305,6 +305,30 @@ def g_calendar(p):
             + p.line([(84, 18), (84, 40)], 11))
 
 
+def g_person(p):
+    """Accessibility: a figure with open arms."""
+    return (p.circle(64, 28, 13) + p.line([(24, 50), (64, 58), (104, 50)], 12)
+            + p.line([(64, 58), (64, 80)], 14) + p.line([(44, 110), (64, 80), (84, 110)], 12))
+
+
+def g_motion(p):
+    """Reduced motion: a ball at rest after its trail of speed lines."""
+    return (p.circle(88, 64, 20) + p.line([(18, 44), (52, 44)], 10) + p.line([(10, 64), (52, 64)], 10)
+            + p.line([(18, 84), (52, 84)], 10))
+
+
+def g_text_size(p):
+    """Larger interface: a small and a large letter A."""
+    small = p.line([(14, 100), (32, 58), (50, 100)], 9) + p.line([(21, 86), (43, 86)], 8)
+    large = p.line([(54, 104), (84, 24), (114, 104)], 13) + p.line([(66, 78), (102, 78)], 11)
+    return small + large
+
+
+def g_left_hand(p):
+    """Left-handed: the thumb glyph turned to the left."""
+    return f'    <g transform="translate(128 0) scale(-1 1)">\n{g_thumb(p)}    </g>\n'
+
+
 def g_off(glyph):
     """The glyph struck through, for a switched-off sound or music."""
     return lambda p: glyph(p) + p.line([(22, 22), (106, 106)], 11)
@@ -317,6 +341,7 @@ GLYPHS = {
     "check": g_check, "music": g_music, "sound": g_speaker, "vibration": g_vibration, "privacy": g_shield,
     "rate": g_thumb, "plus": g_plus, "close": g_close, "music_off": g_off(g_music),
     "sound_off": g_off(g_speaker), "calendar": g_calendar,
+    "accessibility": g_person, "motion": g_motion, "text_size": g_text_size, "left_hand": g_left_hand,
 }
 
 

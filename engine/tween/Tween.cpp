@@ -21,6 +21,8 @@ float Evaluate(Ease ease, float t) {
       return 1.0f + c3 * u * u * u + c1 * u * u;
     }
     case Ease::InBack: return c3 * t * t * t - c1 * t * t;
+    case Ease::Instant: return t > 0.0f ? 1.0f : 0.0f;
+    case Ease::AtEnd: return t >= 1.0f ? 1.0f : 0.0f;
   }
   return t;
 }
@@ -31,6 +33,8 @@ const char* EaseName(Ease ease) {
     case Ease::OutQuad: return "out-quad";
     case Ease::OutBack: return "out-back";
     case Ease::InBack: return "in-back";
+    case Ease::Instant: return "instant";
+    case Ease::AtEnd: return "at-end";
   }
   return "?";
 }

@@ -19,7 +19,9 @@ class CanvasGroup;
 class RectTransform;
 
 // The standard Penner curves the game uses.
-enum class Ease { Linear, OutQuad, OutBack, InBack };
+// Instant reaches the end value on the tween's first step; AtEnd holds the start value until the tween's
+// last step: a change of state with the timing of a tween but no motion (reduced-motion screens).
+enum class Ease { Linear, OutQuad, OutBack, InBack, Instant, AtEnd };
 float Evaluate(Ease ease, float t);  // t in [0, 1]; 0 -> 0 and 1 -> 1 (the back curves overshoot between)
 const char* EaseName(Ease ease);
 
