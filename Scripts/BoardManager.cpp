@@ -650,6 +650,11 @@ void BoardManager::HandleTapInput() {
     eng::Log::Warning("Segment doesn't have parent snake reference!");
     return;
   }
+  SendSnake(snake);
+}
+
+void BoardManager::SendSnake(SnakeManager* snake) {
+  if (!snake) return;
   const std::string& name = snake->gameObject()->name();
   if (SnakeManager* running = currentRunningSnake.get(); running && running != snake) {
     eng::Log::Warning("Snake " + running->gameObject()->name() + " is already running! Cannot activate " + name);

@@ -87,6 +87,9 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   // Snakes report here once, when they have left the grid.
   void OnSnakeEscaped(SnakeManager* snake);
   void OnSnakeStartRunning(SnakeManager* snake);
+  // Sends a snake as a tap on it does (the tap's sound, vibration and log lines; one already moving
+  // stays as it is). Keyboard play sends the focused snake this way.
+  void SendSnake(SnakeManager* snake);
   int GetTotalSnakeCount() const { return totalSnakeCount; }
   int GetEscapedSnakeCount() const { return escapedSnakeCount; }
   const std::vector<eng::Ref<SnakeManager>>& GetSnakes() const { return snakes; }

@@ -2,7 +2,9 @@
 
 #include <climits>
 
+#include "AccessibilitySettings.h"
 #include "AdsControl.h"
+#include "Announcer.h"
 #include "BoardManager.h"
 #include "CoinUI.h"
 #include "DailyLevel.h"
@@ -10,6 +12,7 @@
 #include "ScreenSupport.h"
 #include "SoundManager.h"
 #include "HomeUI.h"
+#include "KeyboardNavigator.h"
 #include "UIManager.h"
 #include "WinUI.h"
 #include "engine/core/Engine.h"
@@ -182,6 +185,7 @@ void GameManager::StartGame() {
     eng::Log::Info("GameUI initialized");
   }
   SetState(GameState::Play);
+  AnnounceLevelStart();
 }
 
 void GameManager::StartDailyLevel() {
@@ -189,6 +193,19 @@ void GameManager::StartDailyLevel() {
   dailyDay = daily::Today();
   eng::Log::Info("Starting the daily level of {0}", daily::FormatDate(daily::FromDayNumber(dailyDay)));
   StartGame();
+}
+
+void GameManager::AnnounceLevelStart() {
+  GameUI* hud = uiManager ? uiManager->GameUI() : nullptr;
+  BoardManager* board = boardManager.get();
+  const int lives = hud ? hud->CurrentLife() : 3;
+  std::string line = isDailyLevel ? "Daily level." : "Level " + std::to_string(currentLevel) + ".";
+  line += " " + std::to_string(lives) + (lives == 1 ? " life." : " lives.");
+  if (hud) line += " " + announcer::SpokenTime(hud->remainingTime) + ".";
+  if (board)
+    line += " " + std::to_string(board->GetEscapedSnakeCount()) + " of " + std::to_string(board->GetTotalSnakeCount()) +
+            " snakes out.";
+  announcer::Announce(line);
 }
 
 void GameManager::Restart() {
@@ -222,7 +239,10 @@ void GameManager::OnLevelClear() {
   if (SoundManager* sound = SoundManager::Instance.get()) sound->PlaySFX(sound->winClip, 1.0f);
   win->Init();
   win->Show();
-  win->PlayConfettiVfx();
+  announcer::Announce(std::string(isDailyLevel ? "Daily level cleared. " : "Level cleared. ") +
+                      std::to_string(win->ShownReward()) + " coins.");
+  // Reduced motion: no confetti (and no count-up with it); the card shows the reward as it is.
+  if (!a11y::ReducedMotion()) win->PlayConfettiVfx();
   StartRoutine(ShowAdsIE(++levelClears_));
   eng::Log::Info("WinUI shown");
 }
@@ -287,9 +307,11 @@ void GameManager::Update() {
     screens::CloseOpenScreens();
     Restart();
   }
-  if (eng::Inputs::GetKeyDown(eng::KeyCode::RightArrow) || eng::Inputs::GetKeyDown(eng::KeyCode::D))
+  // While the keyboard focus is shown the arrows steer it; D and A still step through the levels.
+  const bool arrows = !KeyboardNavigator::ArrowKeysTaken();
+  if ((arrows && eng::Inputs::GetKeyDown(eng::KeyCode::RightArrow)) || eng::Inputs::GetKeyDown(eng::KeyCode::D))
     LoadNextTestLevel();
-  if (eng::Inputs::GetKeyDown(eng::KeyCode::LeftArrow) || eng::Inputs::GetKeyDown(eng::KeyCode::A))
+  if ((arrows && eng::Inputs::GetKeyDown(eng::KeyCode::LeftArrow)) || eng::Inputs::GetKeyDown(eng::KeyCode::A))
     LoadPrevTestLevel();
 }
 

@@ -100,6 +100,8 @@ class GameManager : public eng::Behaviour<GameManager> {
 
  private:
   void InitializeManagers();
+  // "Level 3. 3 lives. 1 minute 5 seconds. 0 of 9 snakes out." for a screen reader.
+  void AnnounceLevelStart();
   void LoadData();
   void ShowHomeUI();
   void UpdateCoinUI();

@@ -1,5 +1,7 @@
 #include "GameUI.h"
 
+#include "Announcer.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -273,6 +275,7 @@ void GameUI::DecreaseLife() {
   currentLife -= 1;
   UpdateLivesDisplay();
   eng::Log::Info("Life decreased! Current life: {0}", currentLife);
+  announcer::Announce(currentLife == 1 ? "Blocked: 1 life left." : "Blocked: " + std::to_string(currentLife) + " lives left.");
   if (currentLife <= 0) ShowLifeOut();
 }
 

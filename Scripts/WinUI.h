@@ -37,6 +37,8 @@ class WinUI : public eng::Behaviour<WinUI, BasePanel> {
   eng::Text* RewardX2Text() const { return rewardX2Text.get(); }
   eng::Text* NextButtonRewardText() const { return nextButtonRewardText.get(); }
   eng::GameObject* ConfettiVfx() const { return confettiVfx.get(); }
+  // The coins the card shows for this clear.
+  int ShownReward() const { return shownReward_; }
 
   // Fills the texts, wires the buttons and advances the game manager's level by one.
   void Init();

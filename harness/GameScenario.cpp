@@ -12,13 +12,16 @@
 #include <stdexcept>
 
 #include "Scenario.h"
+#include "Scripts/AccessibilitySettings.h"
 #include "Scripts/AdsControl.h"
+#include "Scripts/Announcer.h"
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
 #include "Scripts/DailyLevel.h"
 #include "Scripts/DailyProgress.h"
 #include "Scripts/Direction.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/KeyboardNavigator.h"
 #include "Scripts/LevelData.h"
 #include "Scripts/LevelFiles.h"
 #include "Scripts/SnakeBodySegment.h"
@@ -124,6 +127,12 @@ json Dump(eng::Engine& engine) {
     d["coins"] = gm->coin;
     d["hints"] = gm->hint;
     d["testMode"] = gm->isTestLevel;
+    const KeyboardNavigator* nav = KeyboardNavigator::Existing();
+    d["accessibility"] = {{"reducedMotion", a11y::ReducedMotion()},
+                          {"interfaceScale", a11y::InterfaceScalePercent()},
+                          {"leftHanded", a11y::LeftHanded()},
+                          {"focus", nav ? nav->FocusDescription() : std::string()},
+                          {"announcement", announcer::Last()}};
     const int64_t today = daily::Today();
     d["daily"] = {{"playing", gm->isDailyLevel},
                   {"today", daily::FormatDate(daily::FromDayNumber(today))},

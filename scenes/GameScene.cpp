@@ -1,5 +1,9 @@
 #include "GameScene.h"
 
+#include <string>
+
+#include "Scripts/InterfaceScaleView.h"
+#include "Scripts/KeyboardNavigator.h"
 #include "Scripts/BackgroundView.h"
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
@@ -18,6 +22,7 @@
 #include "Scripts/WinUI.h"
 #include "Scripts/UIManager.h"
 #include "engine/core/Engine.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
@@ -65,6 +70,45 @@ eng::Camera* CreateNightCamera(eng::Engine& engine) {
   return camera;
 }
 
+// Keyboard and switch play: the navigator on the interface's manager and its focus ring, four bars in a
+// bright gold with a dark edge, on a canvas of its own over every screen (taps go through it).
+void BuildKeyboardFocus(eng::Engine& engine, eng::GameObject* uiObject) {
+  eng::GameObject* canvas = ui::MakeCanvas(engine, "FocusCanvas", 200);
+  canvas->AddComponent<InterfaceScaleView>();
+  eng::GameObject* ring = ui::MakeRect(canvas, "FocusRing", ui::Anchor::BottomLeft, {100, 100}, {0, 0});
+  ring->GetComponent<eng::RectTransform>()->pivot = {0, 0};
+  constexpr float kBar = 8;
+  const eng::Color gold = eng::Color::Hex(0xFFC928);
+  const eng::Color edge{0.08f, 0.08f, 0.12f, 0.85f};
+  // Each bar along one side of the ring: its anchors on that side, its thickness across it.
+  struct Bar {
+    const char* name;
+    eng::Vector2 anchorMin, anchorMax, pivot;
+    bool vertical;
+  };
+  const Bar bars[] = {{"Top", {0, 1}, {1, 1}, {0.5f, 1}, false},
+                      {"Bottom", {0, 0}, {1, 0}, {0.5f, 0}, false},
+                      {"Left", {0, 0}, {0, 1}, {0, 0.5f}, true},
+                      {"Right", {1, 0}, {1, 1}, {1, 0.5f}, true}};
+  for (const Bar& bar : bars) {
+    for (int layer = 0; layer < 2; ++layer) {
+      const float thickness = layer == 0 ? kBar + 6 : kBar;  // the dark edge first, the gold on it
+      eng::GameObject* go =
+          ui::MakeRect(ring, std::string(bar.name) + (layer == 0 ? "Edge" : ""), ui::Anchor::Stretch, {0, 0});
+      auto* rt = go->GetComponent<eng::RectTransform>();
+      rt->anchorMin = bar.anchorMin;
+      rt->anchorMax = bar.anchorMax;
+      rt->pivot = bar.pivot;
+      rt->sizeDelta = bar.vertical ? eng::Vector2{thickness, 0} : eng::Vector2{0, thickness};
+      rt->anchoredPosition = {0, 0};
+      ui::AddImage(go, layer == 0 ? edge : gold);
+    }
+  }
+  ring->SetActive(false);
+  auto* navigator = uiObject->AddComponent<KeyboardNavigator>();
+  navigator->ring = ring->GetComponent<eng::RectTransform>();
+}
+
 void BuildGameScene(eng::Engine& engine) {
   eng::Camera* camera = CreateNightCamera(engine);
   eng::GameObject* cameraObject = camera->gameObject();
@@ -80,6 +124,7 @@ void BuildGameScene(eng::Engine& engine) {
 
   // The screens, drawn over the board on one canvas in this order (later ones on top).
   eng::GameObject* canvas = ui::MakeCanvas(engine, "Canvas");
+  canvas->AddComponent<InterfaceScaleView>();
   uiManager->SetGameUI(BuildHud(canvas));
   uiManager->SetHomeUI(BuildHome(canvas));
   uiManager->SetTutorialPanel(BuildTutorial(canvas));
@@ -102,6 +147,8 @@ void BuildGameScene(eng::Engine& engine) {
   if (SnakeTypeDatabase* types = SnakeTypeDatabase::Shipped())
     board->snakeTypeDatabase = std::shared_ptr<SnakeTypeDatabase>(std::shared_ptr<void>(), types);
   board->cameraController = cameraController;
+
+  BuildKeyboardFocus(engine, uiObject);
 
   eng::GameObject* managerObject = engine.CreateGameObject("GameManager");
   auto* gameManager = managerObject->AddComponent<GameManager>();

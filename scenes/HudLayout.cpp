@@ -1,6 +1,7 @@
 #include "HudLayout.h"
 
 #include "Scripts/GameUI.h"
+#include "Scripts/HandednessMirror.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -83,7 +84,8 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   total->alignment = eng::HAlign::Left;
 
   // --- replay at the bottom left, the hint button at the bottom right (above the banner strip)
-  RoundButton(content, "ReplayBtn", "UI/round_blue", "UI/icon_replay", {kEdge, kEdge}, ui::Anchor::BottomLeft);
+  eng::Button* replay =
+      RoundButton(content, "ReplayBtn", "UI/round_blue", "UI/icon_replay", {kEdge, kEdge}, ui::Anchor::BottomLeft);
 
   eng::GameObject* bottom = ui::MakeRect(content, "Bottom", ui::Anchor::StretchBottom, {0, 240});
   eng::Button* hint = RoundButton(bottom, "HintBtn", "UI/round_green", "UI/icon_hint", {-kEdge, kEdge},
@@ -104,6 +106,11 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   eng::Button* zoomOut = RoundButton(zoom, "ZoomOutBtn", "UI/round_blue", "UI/icon_zoom_out", {0, 0},
                                      ui::Anchor::Bottom, kZoomButton);
   zoom->SetActive(false);
+
+  // Left-handed players get the hint button, the restart button and the zoom bar on the other sides.
+  auto* mirror = root->AddComponent<HandednessMirror>();
+  for (eng::GameObject* go : {replay->gameObject(), hint->gameObject(), zoom})
+    mirror->targets.emplace_back(go->GetComponent<eng::RectTransform>());
 
   auto* hud = root->AddComponent<GameUI>();
   hud->canvasGroup = group;

@@ -1,5 +1,6 @@
 #include "ToastLayout.h"
 
+#include "Scripts/InterfaceScaleView.h"
 #include "Scripts/ToastUI.h"
 #include "UiBuild.h"
 #include "engine/core/Engine.h"
@@ -29,6 +30,7 @@ constexpr float kTextSize = 44;
 
 ToastUI* BuildToast(eng::Engine& engine) {
   eng::GameObject* canvas = ui::MakeCanvas(engine, "ToastCanvas", kToastSortingOrder);
+  canvas->AddComponent<InterfaceScaleView>();
   eng::GameObject* toast = ui::MakeRect(canvas, "Toast", ui::Anchor::Bottom, kToastSize, kToastCentre);
   auto* rect = toast->GetComponent<eng::RectTransform>();
   rect->pivot = {0.5f, 0.5f};  // the anchored position is now the centre

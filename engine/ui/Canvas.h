@@ -16,6 +16,9 @@ class Canvas final : public Behaviour<Canvas> {
   Vector2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  // 0: match width, 1: match height
   int sortingOrder = 0;
+  // The player's interface size on top of the fit (1.25 draws every text and control a quarter larger,
+  // and leaves correspondingly fewer reference units for the layout).
+  float userScale = 1.0f;
 
   // Target pixels per reference unit for a target of the given pixel size.
   float ScaleFactorFor(int pixelWidth, int pixelHeight) const;

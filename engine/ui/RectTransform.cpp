@@ -47,7 +47,8 @@ float Canvas::ScaleFactorFor(int pixelWidth, int pixelHeight) const {
   float lw = std::log2(static_cast<float>(pixelWidth) / referenceResolution.x);
   float lh = std::log2(static_cast<float>(pixelHeight) / referenceResolution.y);
   float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-  return std::exp2(lw + (lh - lw) * m);
+  const float user = userScale > 0 ? userScale : 1.0f;
+  return std::exp2(lw + (lh - lw) * m) * user;
 }
 
 void Canvas::OnEnable() { UIService::Get().AddCanvas(this); }
