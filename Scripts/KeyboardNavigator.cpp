@@ -152,6 +152,7 @@ std::vector<KeyboardNavigator::Target> KeyboardNavigator::Targets() const {
 }
 
 void KeyboardNavigator::Focus(SnakeManager* snake, eng::Button* button) {
+  if (snake) lastFocusPoint_ = HeadOnScreen(*snake);
   focusSnake_ = snake;
   focusButton_ = button;
   focusScreen_ = TopScreen();
@@ -279,14 +280,23 @@ void KeyboardNavigator::KeepFocusValid() {
     return;
   }
   SnakeManager* s = focusSnake_.get();
-  if (s && !s->isMoving) return;
-  // The focused snake was sent (or has gone): the focus moves to the standing snake nearest to it.
+  GameManager* gm = GameManager::Existing();
+  BoardManager* board = gm ? gm->GetBoardManager() : nullptr;
+  const bool onBoard = s && board &&
+                       std::any_of(board->GetSnakes().begin(), board->GetSnakes().end(),
+                                   [s](const eng::Ref<SnakeManager>& r) { return r.get() == s; });
+  if (onBoard) {
+    // A snake that runs or slides back after a bump keeps the focus until it has left the board.
+    lastFocusPoint_ = HeadOnScreen(*s);
+    return;
+  }
+  // The focused snake has left: the focus moves on to the standing snake nearest to where it was.
   const std::vector<SnakeManager*> snakes = StandingSnakes();
   if (snakes.empty()) {
     Clear();
     return;
   }
-  const eng::Vector2 origin = s ? HeadOnScreen(*s) : HeadOnScreen(*snakes.front());
+  const eng::Vector2 origin = lastFocusPoint_;
   SnakeManager* best = snakes.front();
   float bestDist = -1;
   for (SnakeManager* c : snakes) {

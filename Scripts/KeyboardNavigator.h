@@ -59,6 +59,7 @@ class KeyboardNavigator : public eng::Behaviour<KeyboardNavigator> {
 
   eng::Ref<SnakeManager> focusSnake_;
   eng::Ref<eng::Button> focusButton_;
-  eng::Ref<BasePanel> focusScreen_;  // the screen that was on top when the focus was set
+  eng::Ref<BasePanel> focusScreen_;
+  eng::Vector2 lastFocusPoint_{0, 0};  // the focused snake's head on screen, last seen  // the screen that was on top when the focus was set
   static eng::Ref<KeyboardNavigator> instance_;
 };

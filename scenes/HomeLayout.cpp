@@ -13,6 +13,7 @@
 #include "Scripts/HomeUI.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
@@ -108,6 +109,14 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
   void Update() override {
     GameManager* gm = GameManager::Existing();
     const int level = gm ? gm->GetCurrentLevel() : 1;
+    // A change of the interface's size changes the road's viewport: scroll back to the current level then.
+    float canvasScale = 0;
+    for (eng::Transform* t = transform(); t; t = t->parent())
+      if (auto* canvas = t->gameObject()->GetComponent<eng::Canvas>()) canvasScale = canvas->scaleFactor();
+    if (canvasScale != shownScale_ && scroll) {
+      shownScale_ = canvasScale;
+      scroll->SetVerticalNormalizedPosition(0);
+    }
     if (level == shownLevel_) return;
     shownLevel_ = level;
     for (size_t i = 0; i < passed.size(); ++i) {
@@ -154,6 +163,7 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
   }
 
   int shownLevel_ = 0;
+  float shownScale_ = 0;
 };
 
 // The daily button's face: the day of the month on the calendar, the streak on its badge (hidden while

@@ -13,7 +13,7 @@ namespace serpentine {
 
 namespace {
 
-constexpr eng::Vector2 kCardSize{880, 1200};
+constexpr eng::Vector2 kCardSize{840, 1200};
 constexpr float kRowWidth = 740;
 constexpr float kRowHeight = 150;
 constexpr float kRowGap = 30;

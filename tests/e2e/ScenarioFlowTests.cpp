@@ -70,7 +70,8 @@ TEST_P(ScenarioFlow, Passes) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ScenarioFlow,
                          ::testing::Values("escape_and_clear", "bump_slides_back", "tap_rules", "demo_path_drag",
                                            "win_next_level", "rescue_and_fail", "touch_from_start",
-                                           "ads_consent_and_interstitial", "daily_streak"));
+                                           "ads_consent_and_interstitial", "daily_streak", "keyboard_play",
+                                           "accessibility_settings"));
 
 // "levels DIR" reads the level files from DIR (relative to the script's folder) for that run only; a
 // folder that is missing or holds no level file is a malformed line.
