@@ -19,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Scripts/AccessibilitySettings.h"
 #include "Scripts/BoardManager.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/SnakeBodySegment.h"
@@ -125,6 +126,10 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   eng::Resources::SetRoot(kResources);
+  // Until the player chooses, reduced motion follows the system's "prefers reduced motion".
+  a11y::SetReducedMotionDefault(EM_ASM_INT({
+    return (window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches) ? 1 : 0;
+  }) != 0);
   // Links (the privacy policy) open in a new tab; a store address is only recorded, as on the desktop.
   eng::Application::SetExternalOpenerEnabled(true);
   eng::platform::WindowConfig wc;
