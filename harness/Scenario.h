@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/Math.h"
+
 namespace eng {
 class Engine;
 class GameObject;
@@ -51,7 +53,8 @@ class ScenarioRunner {
   };
   // A named check: takes the words after its name; throws std::invalid_argument for malformed words.
   using CheckFn = std::function<CheckResult(const std::vector<std::string>& args)>;
-  // A set-up step that runs before the scene is built (store keys, test level, scene settings).
+  // A set-up step that runs before the scene is built (store keys, test level, scene settings); a
+  // step of the table that refuses to run once the game has.
   using SetupFn = std::function<void(const std::vector<std::string>& args)>;
 
   explicit ScenarioRunner(eng::Engine& engine);
@@ -60,6 +63,7 @@ class ScenarioRunner {
   void AddCheck(const std::string& name, CheckFn fn, std::string usage);
   // A step added by a plug-in ("tap-ui"): takes the words after its name; a result that is not ok fails
   // the script with "expected <usage words>, found <found>"; throws std::invalid_argument when malformed.
+  // It goes into the same table as the built-in steps (a step of the same name replaces the one there).
   using StepFn = std::function<CheckResult(const std::vector<std::string>& args)>;
   void AddStep(const std::string& name, StepFn fn, std::string usage);
   // Press and release at a screen point (pixels, y up), one frame each, as a player's quick tap.
@@ -101,9 +105,41 @@ class ScenarioRunner {
   void Step(int frames);
   // Builds the scene once, saving the set-up's store values first.
   void StartScene();
+  // Runs the first frame when nothing has run yet, for steps that look at the running game.
+  void EnsureStarted() {
+    if (!started_) Step(0);
+  }
   void FlushStore();
   CheckResult Evaluate(const std::vector<std::string>& words, size_t from);
   void Tap(float sx, float sy);
+
+  using Words = std::vector<std::string>;
+  // One step of a script: runs with the line's words (the step's name first) and returns why the step
+  // failed, empty when it passed; throws std::invalid_argument (or a JSON error) for a malformed line.
+  using LineFn = std::function<std::string(const Words& words)>;
+  struct StepEntry {
+    LineFn run;
+    std::string usage;
+  };
+  // Every step a script can name, built-in or added, by name.
+  std::map<std::string, StepEntry> steps_;
+  void AddLine(const std::string& name, std::string usage, LineFn run) {
+    steps_[name] = StepEntry{std::move(run), std::move(usage)};
+  }
+  void AddChecks();
+  void AddLogChecks();
+  // The built-in steps by what they drive (ScenarioSteps.cpp).
+  void AddSetUpSteps();
+  void AddTimeSteps();
+  void AddPointerSteps();
+  void AddDeviceSteps();
+  void AddOutputSteps();
+  // The screen point of the world point in w[1], w[2]; `what` names the step in the message when
+  // there is no camera to aim with.
+  eng::Vector2 ScreenPointOfWorld(const Words& w, const char* what);
+  // The held pointer goes down at a point / moves there in a straight line, one even step per frame.
+  void Press(eng::Vector2 at);
+  void DragTo(eng::Vector2 to, int frames);
 
   eng::Engine& engine_;
   struct Check {
@@ -111,19 +147,6 @@ class ScenarioRunner {
     std::string usage;
   };
   std::map<std::string, Check> checks_;
-  struct Setup {
-    SetupFn fn;
-    std::string usage;
-  };
-  std::map<std::string, Setup> setups_;
-  struct PluginStep {
-    StepFn fn;
-    std::string usage;
-  };
-  std::map<std::string, PluginStep> steps_;
-  // Runs a plug-in step; false (with the message on err) when it failed.
-  bool RunPluginStep(const PluginStep& step, const std::vector<std::string>& words, const std::string& where,
-                     std::ostream& err);
   std::function<bool(float, float, float*, float*)> worldToScreen_;
   std::function<nlohmann::json()> dump_;
   std::function<bool(const std::string&)> screenshot_;
@@ -131,6 +154,8 @@ class ScenarioRunner {
   std::function<void()> startScene_;
   std::function<bool(const std::string&, const std::string&, std::string*)> applySetting_;
   std::function<bool(const std::string&, float*, float*)> locate_;
+  std::ostream* out_ = nullptr;  // where the running script's dumps go
+  eng::Vector2 pointer_{};  // where the pointer is (held or not), for press, drag and release
   bool started_ = false;
   bool storeDirty_ = false;
   size_t logMark_ = 0;
