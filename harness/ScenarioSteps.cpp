@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/storage/KeyValueStore.h"
 #include "harness/Scenario.h"
 
 namespace serpentine {
