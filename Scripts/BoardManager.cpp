@@ -1,5 +1,7 @@
 #include "BoardManager.h"
 
+#include "LevelRecording.h"
+
 #include "engine/ui/UIService.h"
 
 #include <algorithm>
@@ -92,6 +94,10 @@ eng::Vector3 BoardManager::CellToWorld(int x, int y, int width, int height) cons
 // --- building -----------------------------------------------------------------------------------------
 
 void BoardManager::Init() {
+  // Every way into a level builds its board here (play, restart, the win screen's next): the level's
+  // recording starts before anything of it is built (a generated board's random draws, the first-run
+  // hint grant), so what it notes is what the level starts from.
+  if (GameManager* gm = GameManager::Existing()) LevelRecording::OnLevelStart(*gm);
   // A board still standing goes first: building over it would leave its snakes on the grid, in the
   // new snakes' way and counted with them.
   if (boardContainer || nodeContainer || !snakes.empty()) ClearBoard();

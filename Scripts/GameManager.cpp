@@ -13,6 +13,7 @@
 #include "SoundManager.h"
 #include "HomeUI.h"
 #include "KeyboardNavigator.h"
+#include "LevelRecording.h"
 #include "UIManager.h"
 #include "WinUI.h"
 #include "engine/core/Engine.h"
@@ -155,6 +156,7 @@ void GameManager::SetState(GameState newState) {
   GameState old = currentState;
   currentState = newState;
   eng::Log::Info("Game state changed: {0} -> {1}", GameStateName(old), GameStateName(newState));
+  if (newState == GameState::Home) LevelRecording::OnLevelLeft("home");
 }
 
 void GameManager::StartGame() {

@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
+#include "engine/input/InputRecording.h"
 #include "engine/platform/HeadlessTarget.h"
 #include "engine/platform/Signals.h"
 #include "engine/platform/Window.h"
@@ -20,6 +21,9 @@
 #include "engine/storage/Resources.h"
 #include "harness/AutoPlayer.h"
 #include "harness/GameScenario.h"
+#include "harness/Replay.h"
+#include "Scripts/LevelRecording.h"
+#include "Scripts/SoundBank.h"
 #include "scenes/GameScenes.h"
 
 namespace fs = std::filesystem;
@@ -68,6 +72,8 @@ class ScratchDataDir {
 
 // A run stopped by SIGTERM or SIGINT saves what it holds and exits with the signal's code.
 int EndOfRun(eng::Engine& engine, int code) {
+  // A level still being played when the run ends is recorded up to here.
+  LevelRecording::OnLevelLeft("quit");
   int signal = eng::Engine::quitSignal();
   if (signal == 0) return code;
   bool saved = engine.store().Save();
@@ -99,6 +105,9 @@ int main(int argc, char** argv) {
   std::string adRegion = "elsewhere";
   int extraTaps = 0;
   std::string logLevel;  // see the --log-level help
+  std::string replay;
+  std::string toScenario;
+  bool record = false;
   cli.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames)");
   cli.add_option("--frames", frames, "Stop after this many frames (headless: default 1; window: until closed)")
       ->check(CLI::NonNegativeNumber);
@@ -138,6 +147,10 @@ int main(int argc, char** argv) {
                  "privacy-form, banner, interstitial, rewarded, show");
   cli.add_option("--ads-region", adRegion, "Where the simulated player is for consent: eea or elsewhere (default)")
       ->check(CLI::IsMember({"eea", "elsewhere"}));
+  cli.add_option("--replay", replay, "Play a recorded level again, frame for frame (headless or in the window)")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--to-scenario", toScenario, "With --replay: also write a scenario script that plays the level");
+  cli.add_flag("--record", record, "Record the levels played headless too (the window always records)");
   CLI11_PARSE(cli, argc, argv);
   {
     std::string bad;
@@ -147,6 +160,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     adNetwork.region = adRegion == "eea" ? eng::ads::ConsentRegion::EEA : eng::ads::ConsentRegion::Elsewhere;
+  }
+  if (!toScenario.empty() && replay.empty()) {
+    std::cerr << "serpentine: --to-scenario needs --replay FILE\n";
+    return 2;
   }
   if (autoplay && !headless) {
     std::cerr << "serpentine: --autoplay runs headless; add --headless\n";
@@ -192,6 +209,14 @@ int main(int argc, char** argv) {
     }
   }
   if (seed >= 0) eng::Random::InitState(static_cast<uint32_t>(seed));
+  if (!replay.empty()) {
+    serpentine::ReplayRun run;
+    run.file = replay;
+    run.toScenario = toScenario;
+    run.headless = headless;
+    run.resources = resources;
+    return serpentine::RunReplay(run, std::cout, std::cerr);
+  }
 
   // The window comes first: without a display there is nothing to build the scene for.
   std::unique_ptr<eng::platform::SdlWindow> window;
@@ -224,6 +249,22 @@ int main(int argc, char** argv) {
   config.headless = headless;
   eng::Engine engine(config);
   engine.GetService<eng::ads::SimulatedAdNetwork>().Configure(adNetwork);
+  // Every level played in the window (headless with --record) is recorded; the newest 20 recordings
+  // stay in the data folder, and a crash writes the level being played beside the log.
+  if (window || record) {
+    // Headless there is no loading screen: the sounds are made before the first level, as there, so a
+    // collision's or an escape's random pick happens in the recording as it will in its replay.
+    if (!window) DefaultSoundBank();
+    auto& recorder = engine.GetService<eng::InputRecorder>();
+    const fs::path replays = fs::path(dataDir) / "replays";
+    recorder.SetEnabled(true);
+    recorder.SetFolder(replays.string(), 20);
+    std::error_code ec;
+    const fs::path crashFolder = logFile.empty() ? replays : fs::absolute(logFile, ec).parent_path();
+    fs::create_directories(crashFolder, ec);
+    recorder.SetCrashFolder(crashFolder.string());
+    eng::platform::InstallCrashHandlers(&eng::InputRecorder::CrashReport);
+  }
   serpentine::RegisterGameScenes(engine);
   if (!scenario.empty()) {
     if (!engine.scenes().HasScene(scene)) {

@@ -5,7 +5,8 @@
 //  - BM_FrameWithRunningSnakes: one headless frame (updates, routines, physics; no rendering) while 20
 //    snakes run. The runners are the first 20 snakes whose way out is blocked: each bumps into the
 //    snake in its way and slides back, and is set running again once it stands, so 20 snakes move in
-//    every frame.
+//    every frame. BM_FrameWithRunningSnakesRecorded is the same frame with the level's input recording
+//    running (a pointer move in every frame of both), the cost of recording.
 // The segment spacing is the argument: 0.3 is the game's default; 0.1 gives three times the segments.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,8 @@
 #include "Scripts/BoardManager.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/SnakeManager.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputRecording.h"
 
 namespace {
 
@@ -71,8 +74,11 @@ void BM_BoardClear(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardClear)->Arg(3)->Arg(1)->ArgName("spacing_tenths")->Unit(benchmark::kMillisecond);
 
-void BM_FrameWithRunningSnakes(benchmark::State& state) {
+// record: the level's input recording runs, and every frame carries a pointer move (a drag held all
+// along, the most a recorded frame writes); the board's hash is taken every 60th frame as when playing.
+void FrameWithRunningSnakes(benchmark::State& state, bool record) {
   Game game(static_cast<float>(state.range(0)) / 10.0f);
+  if (record) game.engine.GetService<eng::InputRecorder>().SetEnabled(true);
   game.gm->StartGame();
   game.engine.StepFrames(1);
   std::vector<SnakeManager*> runners;
@@ -85,6 +91,7 @@ void BM_FrameWithRunningSnakes(benchmark::State& state) {
     state.PauseTiming();
     for (SnakeManager* s : runners)
       if (!s->IsMoving()) s->Run();
+    game.engine.input().QueuePointerMove({270.0f + static_cast<float>(frames % 7), 480.0f});
     state.ResumeTiming();
     game.engine.StepFrames(1);
     state.PauseTiming();
@@ -96,8 +103,12 @@ void BM_FrameWithRunningSnakes(benchmark::State& state) {
   state.counters["segments"] = game.SegmentCount();
   state.counters["moving_avg"] = frames ? static_cast<double>(moving) / static_cast<double>(frames) : 0;
   state.counters["escaped"] = game.board->GetEscapedSnakeCount();
+  if (record) state.counters["recorded_frames"] = static_cast<double>(game.engine.GetService<eng::InputRecorder>().frameIndex());
 }
+void BM_FrameWithRunningSnakes(benchmark::State& state) { FrameWithRunningSnakes(state, false); }
+void BM_FrameWithRunningSnakesRecorded(benchmark::State& state) { FrameWithRunningSnakes(state, true); }
 BENCHMARK(BM_FrameWithRunningSnakes)->Arg(3)->Arg(1)->ArgName("spacing_tenths")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameWithRunningSnakesRecorded)->Arg(3)->Arg(1)->ArgName("spacing_tenths")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "GameScenario.h"
 
+#include "Replay.h"
 #include "UiScenario.h"
 
 #include <cmath>
@@ -280,6 +281,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
   });
   runner.SetDump([&engine] { return Dump(engine); });
   InstallUiScenario(runner, engine);
+  InstallReplaySteps(runner, engine);
   runner.SetWorldToScreen([](float wx, float wy, float* sx, float* sy) {
     eng::Camera* cam = eng::Camera::main();
     if (!cam) return false;

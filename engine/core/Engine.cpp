@@ -360,6 +360,7 @@ void Engine::Step(float realDelta) {
   for (size_t si = 0; si < serviceOrder_.size(); ++si) serviceOrder_[si]->OnEndFrame();
   if (!transformChanges_.drainedByPhysics) transformChanges_.Drain();
   changesAtFrameStart_ = transformChanges_.changes;
+  idleSpans_.clear();
   inFrame_ = false;
 }
 
@@ -419,6 +420,7 @@ double Engine::NextWakeTime() const {
 
 void Engine::AdvanceIdle(double seconds) {
   if (!(seconds > 0)) return;
+  idleSpans_.push_back(seconds);
   time_.unscaledTime += seconds;
   if (!time_.held) time_.time += seconds * static_cast<double>(time_.timeScale);
 }

@@ -148,6 +148,9 @@ class Engine {
   long destroyMarks() const { return destroyMarks_; }
   // Moves the clocks on by seconds of real time without running a frame (the sleep between frames).
   void AdvanceIdle(double seconds);
+  // The spans AdvanceIdle added since the last frame ended, in order (a recording keeps them, so a
+  // replay moves the clocks exactly as the window did).
+  const std::vector<double>& idleSinceLastFrame() const { return idleSpans_; }
   TransformChanges& transformChanges() { return transformChanges_; }
   void RequestQuit() { quitRequested_ = true; }
   // Asked to quit by the game or by a signal from outside (see NoteQuitSignal).
@@ -254,6 +257,7 @@ class Engine {
   bool lastFrameInterfaceOnly_ = false;
   int nextBusySourceId_ = 1;
   std::vector<double> wakeTimes_;
+  std::vector<double> idleSpans_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<KeyValueStore> store_;

@@ -53,7 +53,7 @@ void Input::BeginFrame() {
       if (t.fingerId == id) return &t;
     return nullptr;
   };
-  for (const Event& e : queue_) {
+  for (const InputEvent& e : queue_) {
     switch (e.kind) {
       case Kind::PDown:
         if (InRange(e.code)) {
@@ -102,7 +102,10 @@ void Input::BeginFrame() {
       case Kind::Scroll: scroll_ += e.amount; break;
     }
   }
+  // Swapped, not copied: both vectors keep their room, so a frame allocates nothing here.
+  applied_.swap(queue_);
   queue_.clear();
+  if (appliedHook_) appliedHook_();
 }
 
 Touch Input::GetTouch(int index) const {

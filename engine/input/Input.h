@@ -2,6 +2,7 @@
 // Pointer, touch and key input for one frame. The platform backend and tests queue events; the frame
 // loop applies the queue at the start of each frame, so both take the same path.
 // Screen positions are pixels with the origin at the bottom left, y up.
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -29,8 +30,19 @@ struct Touch {
   TouchPhase phase = TouchPhase::Began;
 };
 
+// One queued input event, as the frame loop applies it. code: the pointer button, the KeyCode or the
+// finger id; amount: the wheel's.
+struct InputEvent {
+  enum class Kind { PDown, PUp, PMove, KDown, KUp, TDown, TMove, TUp, Scroll };
+  Kind kind = Kind::PMove;
+  int code = 0;
+  Vector2 pos;
+  float amount = 0;
+};
+
 class Input {
  public:
+  void Queue(const InputEvent& event) { queue_.push_back(event); }
   // --- queued events (backend or tests); applied at the start of the next frame
   void QueuePointerDown(Vector2 screenPos, int button = 0);
   void QueuePointerUp(Vector2 screenPos, int button = 0);
@@ -66,17 +78,18 @@ class Input {
   bool GetKey(KeyCode k) const { return !blocked_ && keyHeld_[static_cast<int>(k)]; }
   bool GetKeyUp(KeyCode k) const { return !blocked_ && keyUp_[static_cast<int>(k)]; }
   bool anyKeyDown() const;
+  // The events the last BeginFrame applied, in their order (what a recording of the frame keeps).
+  const std::vector<InputEvent>& appliedEvents() const { return applied_; }
+  // Called at the end of every BeginFrame, before anything else of the frame reads the input (a
+  // recorder notes the frame there, ahead of any service that may act on it). Empty: none.
+  void SetAppliedHook(std::function<void()> hook) { appliedHook_ = std::move(hook); }
 
  private:
   static bool InRange(int b) { return b >= 0 && b < 3; }
-  enum class Kind { PDown, PUp, PMove, KDown, KUp, TDown, TMove, TUp, Scroll };
-  struct Event {
-    Kind kind;
-    int code;
-    Vector2 pos;
-    float amount;
-  };
-  std::vector<Event> queue_;
+  using Kind = InputEvent::Kind;
+  std::vector<InputEvent> queue_;
+  std::vector<InputEvent> applied_;  // keeps its room from frame to frame
+  std::function<void()> appliedHook_;
   bool down_[3]{}, held_[3]{}, up_[3]{};
   Vector2 mouse_;
   float scroll_ = 0;

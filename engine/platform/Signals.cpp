@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 
@@ -17,7 +20,27 @@ extern "C" void OnQuitSignal(int signal) {
   }
   Engine::NoteQuitSignal(signal);
 }
+const char* (*g_crashReport)() = nullptr;
+
+extern "C" void OnCrashSignal(int signal) {
+  // Once: a crash inside the report ends the process the default way.
+  std::signal(signal, SIG_DFL);
+  if (g_crashReport)
+    if (const char* line = g_crashReport()) {
+      ssize_t ignored = ::write(STDERR_FILENO, line, std::strlen(line));
+      (void)ignored;
+    }
+  std::raise(signal);
+}
 }  // namespace
+
+void InstallCrashHandlers(const char* (*writeReport)()) {
+  g_crashReport = writeReport;
+  struct sigaction action {};
+  action.sa_handler = OnCrashSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+}
 
 void InstallQuitSignalHandlers() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

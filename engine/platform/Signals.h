@@ -9,6 +9,11 @@ namespace eng::platform {
 // that only the window's event loop reads). Call before any SDL initialisation.
 void InstallQuitSignalHandlers();
 
+// A crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT: a failed engine check aborts) first calls
+// writeReport, which may only do what is safe in a signal handler and returns a line for stderr (null:
+// nothing to say), then ends the process the signal's default way.
+void InstallCrashHandlers(const char* (*writeReport)());
+
 // 128 + the signal's number.
 int ExitCodeForSignal(int signal);
 

@@ -392,12 +392,17 @@ void SdlWindow::BeginFrames(Engine& engine) {
   SyncSize(engine);
 }
 
-bool SdlWindow::StepFrame(Engine& engine, float dt) {
+bool SdlWindow::StepFrame(Engine& engine, float dt, bool takeInput) {
   using Clock = std::chrono::steady_clock;
   const auto frameStart = Clock::now();
   SDL_Event e;
-  while (SDL_PollEvent(&e)) events_.Handle(e, engine);
-  SyncSize(engine);
+  while (SDL_PollEvent(&e)) {
+    if (takeInput)
+      events_.Handle(e, engine);
+    else if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+      engine.RequestQuit();
+  }
+  if (takeInput) SyncSize(engine);
   if (engine.quitRequested()) return false;
   engine.Step(dt);
   std::this_thread::sleep_until(frameStart +

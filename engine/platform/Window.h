@@ -70,7 +70,9 @@ class SdlWindow {
   // frame of dt seconds of game time, paced to dt of real time (false once the window is closed), and
   // EndFrames gives the target back. SaveScreenshot writes what the window shows now.
   void BeginFrames(Engine& engine);
-  bool StepFrame(Engine& engine, float dt);
+  // With takeInput false only closing the window is heard: the frames' input comes from elsewhere (a
+  // replay) and the screen size stays the engine's.
+  bool StepFrame(Engine& engine, float dt, bool takeInput = true);
   void EndFrames(Engine& engine);
   bool SaveScreenshot(Engine& engine, const std::string& path, std::string* error);
 

@@ -15,6 +15,7 @@
 #include "../GameSupport.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
+#include "engine/core/Hash.h"
 #include "engine/core/Random.h"
 #include "engine/render/Camera.h"
 
@@ -30,19 +31,7 @@ constexpr const char* kLevel = R"({"size": {"x": 6, "y": 6}, "name": "Determinis
 const std::map<int, int> kTaps = {{10, 1}, {120, 2}, {260, 1}, {420, 0}};
 constexpr int kFrames = 600;
 
-struct Fnv {
-  uint64_t h = 1469598103934665603ull;
-  void Bytes(const void* p, size_t n) {
-    const auto* b = static_cast<const unsigned char*>(p);
-    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  }
-  void Float(float f) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    Bytes(&bits, sizeof bits);
-  }
-  void Int(int64_t v) { Bytes(&v, sizeof v); }
-};
+using Fnv = eng::Fnv64;
 
 std::string GoldenPath() { return testsupport::SourceDir() + "/tests/golden/determinism.txt"; }
 

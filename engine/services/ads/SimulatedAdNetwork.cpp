@@ -309,6 +309,14 @@ void SimulatedAdNetwork::ResetConsent() {
   privacyStatus_ = PrivacyOptionsRequirementStatus::Unknown;
 }
 
+void SimulatedAdNetwork::SetStoredConsent(std::optional<bool> consent) {
+  if (consent)
+    consentStore().SetInt(kConsentKey, *consent ? 1 : 0);
+  else
+    consentStore().DeleteKey(kConsentKey);
+  consentStore().Save();
+}
+
 void SimulatedAdNetwork::RequestConsentInfoUpdate(const ConsentRequestParameters& params,
                                                   std::function<void(std::optional<FormError>)> answer) {
   lastConsentRequest_ = params;

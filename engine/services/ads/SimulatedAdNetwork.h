@@ -143,6 +143,9 @@ class SimulatedAdNetwork final : public EngineService {
   // The user's stored choice: none before one was made. Kept in "consent.txt" in the data folder.
   std::optional<bool> storedConsent() const;
   void ResetConsent();  // forgets the stored choice and the statuses (a fresh install)
+  // Stores a choice as if the user had made it (none: forgets it), before the consent step asks (a
+  // replay sets up the consent a recorded level was played with).
+  void SetStoredConsent(std::optional<bool> consent);
 
   // --- SDK start and loads (main thread)
   void Start(std::function<void(InitializationStatus)> answer);
