@@ -1,11 +1,13 @@
 #include "LevelRecording.h"
 
+#include <filesystem>
 #include <sstream>
 
 #include "BoardManager.h"
 #include "CameraController.h"
 #include "GameManager.h"
 #include "GameUI.h"
+#include "LevelFiles.h"
 #include "SnakeBodySegment.h"
 #include "SnakeManager.h"
 #include "UIManager.h"
@@ -51,6 +53,11 @@ void OnLevelStart(GameManager& gm) {
   header.emplace_back("test", std::string(gm.isTestLevel ? "1" : "0") + " " + std::to_string(gm.levelTestIndex));
   header.emplace_back("daily", std::string(gm.isDailyLevel ? "1" : "0") + " " + std::to_string(gm.dailyDay));
   header.emplace_back("from", std::string(GameStateName(gm.GetState())));
+  // Level files from a folder of their own (a scenario's "levels" step): the replay reads them there.
+  if (std::string folder = LevelFiles::Folder(); !folder.empty()) {
+    std::error_code ec;
+    header.emplace_back("levels", std::filesystem::absolute(folder, ec).lexically_normal().string());
+  }
   if (auto* ads = engine.FindService<eng::ads::SimulatedAdNetwork>()) {
     const eng::ads::NetworkConfig& c = ads->config();
     header.emplace_back("ads", Hex(c.latency) + " " + Hex(c.fillRate) + " " + std::to_string(c.seed) + " " +
@@ -94,12 +101,15 @@ uint64_t StateHash(eng::Engine& engine) {
       f.Int(s->moveForward);
       f.Int(s->hasMovedOut);
       f.Float(s->currentDistance);
+      // Placed in the snake's own space: the same test as world positions (the board's containers do
+      // not move), without working a world matrix out for every segment of the largest board.
       for (const auto& seg : s->segments) {
         if (!seg) continue;
-        eng::Vector3 p = seg->transform()->position();
+        const eng::Transform* t = seg->transform();
+        const eng::Vector3 p = t->localPosition();
         f.Float(p.x);
         f.Float(p.y);
-        f.Float(seg->transform()->rotation());
+        f.Float(t->localRotation());
       }
     }
     if (CameraController* cc = board->cameraController.get()) f.Int(cc->currentZoomLevelIndex);
@@ -147,6 +157,14 @@ bool StartRecordedLevel(eng::Engine& engine, const eng::Recording& recording, st
   gm->dailyDay = dailyDay;
   gm->coin = coin;
   gm->hint = hint;
+  if (std::string folder = recording.Game("levels"); !folder.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+      *why = "the recording's level folder " + folder + " is not there";
+      return false;
+    }
+    LevelFiles::SetFolder(folder);
+  }
   eng::Random::Restore({recording.seed, recording.draws});
   eng::TimeState& t = engine.time();
   t.time = recording.time;

@@ -91,7 +91,7 @@ void FrameWithRunningSnakes(benchmark::State& state, bool record) {
     state.PauseTiming();
     for (SnakeManager* s : runners)
       if (!s->IsMoving()) s->Run();
-    game.engine.input().QueuePointerMove({270.0f + static_cast<float>(frames % 7), 480.0f});
+    game.engine.input().QueuePointerMove({270.0f + static_cast<float>(frames % 7) / 3, 480.0f});
     state.ResumeTiming();
     game.engine.StepFrames(1);
     state.PauseTiming();

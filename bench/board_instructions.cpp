@@ -3,6 +3,9 @@
 // measured call made through a function of its own, so callgrind collects just those calls:
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*' build/board_instructions frame 100
 //   valgrind --tool=callgrind --toggle-collect='*MeasuredBuild*' build/board_instructions build 5
+//   valgrind --tool=callgrind --toggle-collect='*MeasuredFrame*' build/board_instructions recorded-frame 100
+// (recorded-frame: the same frame with the level's input recording running; both frame modes move the
+// pointer in every frame, so each recorded frame writes an event line)
 // (instructions per frame or per build: the collected total divided by the count). Before the measured
 // calls 20 frames of running snakes are stepped, so nothing that happens once (the first runs starting)
 // falls into them. Without valgrind it prints the mean
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "BenchGame.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputRecording.h"
 
 namespace {
 
@@ -43,11 +48,12 @@ std::string BigLevelJson() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool frame = argc >= 2 && std::strcmp(argv[1], "frame") == 0;
+  const bool recorded = argc >= 2 && std::strcmp(argv[1], "recorded-frame") == 0;
+  const bool frame = argc >= 2 && (std::strcmp(argv[1], "frame") == 0 || recorded);
   const bool build = argc >= 2 && std::strcmp(argv[1], "build") == 0;
   const int count = argc >= 3 ? std::atoi(argv[2]) : 0;
   if ((!frame && !build) || count < 1) {
-    std::fprintf(stderr, "usage: board_instructions frame|build COUNT (COUNT at least 1)\n");
+    std::fprintf(stderr, "usage: board_instructions frame|recorded-frame|build COUNT (COUNT at least 1)\n");
     return 2;
   }
   benchgame::Game game(BigLevelJson(), kSpacing);
@@ -55,6 +61,7 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0;
   if (frame) {
+    if (recorded) game.engine.GetService<eng::InputRecorder>().SetEnabled(true);
     game.gm->StartGame();
     game.engine.StepFrames(1);
     std::vector<SnakeManager*> runners;
@@ -64,6 +71,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kWarmFrames + count; ++i) {
       for (SnakeManager* s : runners)
         if (!s->IsMoving()) s->Run();
+      game.engine.input().QueuePointerMove({270.0f + static_cast<float>(i % 7) / 3, 480.0f});
       if (i < kWarmFrames) {
         game.engine.StepFrames(1);
         continue;

@@ -192,6 +192,7 @@ std::string ScenarioFromRecording(const eng::Recording& recording, const ReplayO
   if (recording.Game("daily").rfind("1", 0) == 0)
     s << "# The recorded level was a daily level; the script plays level " << level << " of the road instead.\n";
   for (const auto& [key, value] : recording.store) s << "set-store " << key << " " << value << "\n";
+  if (std::string folder = recording.Game("levels"); !folder.empty()) s << "levels \"" << folder << "\"\n";
   s << "level " << level << "\n"
     << "# the home screen settles as before the recorded level (advertisements loaded)\n"
     << "wait " << kWarmupFrames / 60 << "\n"

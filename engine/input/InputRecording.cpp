@@ -142,14 +142,16 @@ std::string HexHash(uint64_t hash) {
 std::string ReferenceCoordinate(float pixels, int screenSize, float referenceSize) {
   const double reference = static_cast<double>(pixels) * referenceSize / screenSize;
   char buf[40];
-  // Whole numbers as they are ("1200", not "1.2e+03"), else the fewest digits that come back exactly.
+  // Whole numbers as they are ("1200", not "1.2e+03").
   if (std::fabs(reference) < 1e9 && reference == std::floor(reference)) {
     std::snprintf(buf, sizeof buf, "%.0f", reference);
-    if (PixelsFromReference(reference, screenSize, referenceSize) == pixels) return buf;
+    return buf;
   }
-  for (int digits = 1; digits <= 17; ++digits) {
+  // Else the fewest digits from six on that come back to exactly the same pixels (a float has about
+  // seven, so this takes one to three tries; %g drops trailing zeros, so short values stay short).
+  for (int digits = 6; digits <= 17; ++digits) {
     std::snprintf(buf, sizeof buf, "%.*g", digits, reference);
-    if (PixelsFromReference(std::strtod(buf, nullptr), screenSize, referenceSize) == pixels) return buf;
+    if (PixelsFromReference(std::strtod(buf, nullptr), screenSize, referenceSize) == pixels) break;
   }
   return buf;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -389,6 +390,63 @@ TEST_F(ReplayTest, AFailedEngineCheckSaysWhereTheRecordingIs) {
       ::testing::KilledBySignal(SIGABRT),
       "engine assertion failed: a check that fails(.|\n)*the recording of the level being played is in " +
           crashes.str() + "/crash-.*-level5.replay");
+}
+
+}  // namespace
+
+namespace {
+
+struct CommandRun {
+  int code = -1;
+  std::string output;
+};
+
+CommandRun Serpentine(const std::string& args) {
+  const std::string cmd = std::string("SDL_AUDIODRIVER=dummy '") + SERPENTINE_BINARY + "' " + args + " 2>&1";
+  CommandRun r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
+  int status = pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// The executable end to end: a scenario played with --record leaves one recording per level (the second
+// one through a rewarded advertisement on the win screen); each replays to its recorded hash, and the
+// second one's scenario passes under --scenario.
+TEST(ReplayCommand, RecordedLevelsReplayAndTheirScenarioPasses) {
+  testsupport::TempDir data, out;
+  const std::string scenario = testsupport::SourceDir() + "/tests/e2e/scenarios/win_next_level.scenario";
+  CommandRun played = Serpentine("--headless --record --data-dir '" + data.str() + "' --scenario '" + scenario + "'");
+  ASSERT_EQ(played.code, 0) << played.output;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(data.path() / "replays")) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 3u);  // levels 1 and 2, left by Next and by the doubled reward; level 3 at the end
+  EXPECT_NE(files[1].filename().string().find("level2"), std::string::npos) << files[1];
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string end = text.str().substr(text.str().rfind("end "));
+    const std::string hash = end.substr(end.find(' ', 4) + 1, 16);
+    CommandRun replayed = Serpentine("--headless --replay '" + file.string() + "'");
+    EXPECT_EQ(replayed.code, 0) << replayed.output;
+    EXPECT_NE(replayed.output.find("state hash " + hash), std::string::npos) << replayed.output;
+    EXPECT_NE(replayed.output.find("every state hash matches the recording"), std::string::npos);
+  }
+  const std::string written = (out.path() / "level2.scenario").string();
+  CommandRun converted = Serpentine("--headless --replay '" + files[1].string() + "' --to-scenario '" + written + "'");
+  ASSERT_EQ(converted.code, 0) << converted.output;
+  CommandRun passed = Serpentine("--headless --scenario '" + written + "'");
+  std::ifstream in(written);
+  std::stringstream script;
+  script << in.rdbuf();
+  EXPECT_EQ(passed.code, 0) << passed.output << "\n" << script.str();
+  EXPECT_NE(script.str().find("expect state LevelClear"), std::string::npos) << script.str();
 }
 
 }  // namespace
