@@ -30,8 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Level 1 of the scenario levels, played the long way: paused and resumed, three bumps into the
-// out-of-lives popup, the lives bought back with coins, every snake out, a second on the win screen, Next.
+// Level 1 of the scenario levels, played the long way: paused and resumed, a pinch, a wheel notch and a
+// drag (not taps: the written scenario has them as raw input), three bumps into the out-of-lives popup, the lives bought back with coins, every snake out, a second on the win screen, Next.
 constexpr const char* kPlayedLevel = R"(set-store CurrentLevel 1
 set-store Coin 300
 wait 5
@@ -43,6 +43,11 @@ expect state Pause
 tap-ui Canvas/PauseSettingUI/Content/Board/PauseButtonGroup/Resume
 wait 1
 expect state Play
+pinch 80 3
+scroll 1
+press 270 300
+drag 290 330 2
+release
 tap-object BoardManager/BoardContainer/Snake_1/Renderer/Head
 wait-until dump /snakes/1/moving false timeout 5
 tap-object BoardManager/BoardContainer/Snake_1/Renderer/Head
@@ -152,6 +157,8 @@ TEST_F(ReplayTest, ALevelPlayedThroughPauseRescueAndWinScreenReplaysToTheSameHas
   const std::string script = serpentine::ScenarioFromRecording(r, o);
   EXPECT_NE(script.find("set-store Coin 300"), std::string::npos) << script;
   EXPECT_NE(script.find("tap "), std::string::npos) << script;
+  EXPECT_NE(script.find("input td 1 "), std::string::npos) << script;  // the pinch's second finger
+  EXPECT_NE(script.find("input sc 1"), std::string::npos) << script;
   EXPECT_NE(script.find("expect state LevelClear"), std::string::npos) << script;
   eng::Engine& e = FreshEngine();
   std::vector<serpentine::ScenarioLine> lines;
@@ -172,8 +179,8 @@ TEST_F(ReplayTest, APlantedChangeIsReportedAtTheFirstDifferingFrame) {
   const Case cases[] = {
       // A standing snake's tail nudged by a hair after frame 250: the hash of frame 300 is the first to differ.
       {"a segment nudged", 250, 300},
-      // Snakes a little faster from the start: the three bumps (frames 125 to 160) slide back to where they
-      // began, so the hashes of 180 and 240 still agree; the escape set off in frame 262 shows at 300.
+      // Snakes a little faster from the start: the three bumps (from frame 137) slide back to where they
+      // began, so the hashes of 180 and 240 still agree; the escape set off in frame 274 shows at 300.
       {"snakes faster", 0, 300},
   };
   for (const Case& c : cases) {
