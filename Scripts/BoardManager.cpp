@@ -71,7 +71,8 @@ BoardManager::BoardManager(const BoardManager& o)
       gridBorderColor(o.gridBorderColor),
       borderWidth(o.borderWidth),
       segmentSpacing(o.segmentSpacing),
-      cameraController(o.cameraController) {}
+      cameraController(o.cameraController),
+      nearTapRadius(o.nearTapRadius) {}
 
 BoardManager::~BoardManager() = default;
 
@@ -630,6 +631,24 @@ void BoardManager::Update() {
   }
 }
 
+SnakeManager* BoardManager::NearestSnakeWithin(eng::Vector2 point, float radius) const {
+  SnakeManager* nearest = nullptr;
+  float best = radius;
+  for (const eng::Ref<SnakeManager>& ref : snakes) {
+    SnakeManager* snake = ref.get();
+    if (!snake) continue;
+    for (const eng::Ref<SnakeBodySegment>& segment : snake->GetAllSegments()) {
+      if (!segment) continue;
+      const float d = eng::Vector2::Distance(point, eng::Vector2(segment->transform()->position()));
+      if (d <= best) {
+        best = d;
+        nearest = snake;
+      }
+    }
+  }
+  return nearest;
+}
+
 bool BoardManager::IsPointerOverUI() {
   // The interface's event system knows whether the pointer (or the press now under way) is over a
   // graphic that takes taps; such a tap belongs to the interface, never to the board below it.
@@ -647,14 +666,19 @@ void BoardManager::HandleTapInput() {
     return;
   }
   const eng::Vector3 world = camera->ScreenToWorldPoint({pointer.screenPosition.x, pointer.screenPosition.y, 0});
-  eng::Collider2D* hit = eng::Physics2D::OverlapPoint({world.x, world.y});
-  if (!hit) return;
-  SnakeBodySegment* segment = hit->GetComponent<SnakeBodySegment>();
-  if (!segment) return;
-  SnakeManager* snake = segment->GetParentSnake();
-  if (!snake) {
-    eng::Log::Warning("Segment doesn't have parent snake reference!");
-    return;
+  SnakeManager* snake = nullptr;
+  if (eng::Collider2D* hit = eng::Physics2D::OverlapPoint({world.x, world.y})) {
+    SnakeBodySegment* segment = hit->GetComponent<SnakeBodySegment>();
+    if (!segment) return;
+    snake = segment->GetParentSnake();
+    if (!snake) {
+      eng::Log::Warning("Segment doesn't have parent snake reference!");
+      return;
+    }
+  } else {
+    // A finger is wider than a segment's collider: a tap that lands just beside a snake is meant for it.
+    snake = NearestSnakeWithin({world.x, world.y}, nearTapRadius * nodeSpacing);
+    if (!snake) return;
   }
   SendSnake(snake);
 }

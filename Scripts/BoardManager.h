@@ -48,6 +48,9 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   float borderWidth = 0.1f;
   float segmentSpacing = 0.3f;
   eng::Ref<CameraController> cameraController;
+  // A tap that hits no segment still takes the snake with a segment centre this close (in node
+  // spacings; the nearest wins), so a finger beside a thin snake is not lost.
+  float nearTapRadius = 0.5f;
 
   // --- state of the built board
   std::unique_ptr<LevelData> levelData;                    // absent while no level is loaded
@@ -131,6 +134,8 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   void InitializeCamera();
   bool IsPointerOverUI();
   void HandleTapInput();
+  // The snake on the board with the segment centre nearest to the world point, if within radius.
+  SnakeManager* NearestSnakeWithin(eng::Vector2 point, float radius) const;
   void CheckLevelClear();
   void OnLevelClear();
   static float LegLength(eng::Vector3 a, eng::Vector3 b);

@@ -125,8 +125,10 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"error", "warning", "info"}));
   cli.add_option("--scene", scene,
                  "Scene to start in (default: Loading in the window; Game headless and for --scenario)");
-  cli.add_option("--width", width, "Screen width in pixels")->check(CLI::Range(64, 8192));
-  cli.add_option("--height", height, "Screen height in pixels")->check(CLI::Range(64, 8192));
+  CLI::Option* widthOption =
+      cli.add_option("--width", width, "Screen width in pixels")->check(CLI::Range(64, 8192));
+  CLI::Option* heightOption =
+      cli.add_option("--height", height, "Screen height in pixels")->check(CLI::Range(64, 8192));
   cli.add_option("--scenario", scenario, "Run a scenario script (see docs/SCENARIOS.md); in the window it can be watched")
       ->check(CLI::ExistingFile);
   cli.add_flag("--autoplay", autoplay, "With --headless: play levels through the game's own hint probe and taps");
@@ -224,6 +226,7 @@ int main(int argc, char** argv) {
     eng::platform::WindowConfig wc;
     wc.width = width;
     wc.height = height;
+    wc.sizeAsked = widthOption->count() > 0 || heightOption->count() > 0;
     eng::platform::RunResult failure;
     window = eng::platform::SdlWindow::Open(wc, &failure);
     if (!window) {

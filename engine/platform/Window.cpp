@@ -194,6 +194,17 @@ bool EventTranslator::Handle(const SDL_Event& e, Engine& engine) {
 
 // ---------------------------------------------------------------- window
 
+void FitWindowSize(int& width, int& height, bool asked, int usableWidth, int usableHeight) {
+  if (usableWidth <= 0 || usableHeight <= 0 || width <= 0 || height <= 0) return;
+  if (asked && width <= usableWidth && height <= usableHeight) return;
+  float fit = std::min(0.92f * static_cast<float>(usableHeight) / static_cast<float>(height),
+                       0.92f * static_cast<float>(usableWidth) / static_cast<float>(width));
+  if (fit < 1.0f) {
+    width = std::max(1, static_cast<int>(static_cast<float>(width) * fit));
+    height = std::max(1, static_cast<int>(static_cast<float>(height) * fit));
+  }
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult* failure) {
   auto fail = [&](RunStatus status, std::string message) {
     if (failure) {
@@ -213,14 +224,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
   // A phone-tall window may not fit a laptop screen: shrink it, keeping its shape.
 #ifndef __EMSCRIPTEN__  // in the browser the page decides the canvas's size (see BrowserLoop.h)
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.w > 0) {
-    float fit = std::min(0.92f * static_cast<float>(usable.h) / static_cast<float>(height),
-                         0.92f * static_cast<float>(usable.w) / static_cast<float>(width));
-    if (fit < 1.0f) {
-      width = std::max(1, static_cast<int>(static_cast<float>(width) * fit));
-      height = std::max(1, static_cast<int>(static_cast<float>(height) * fit));
-    }
-  }
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) FitWindowSize(width, height, config.sizeAsked, usable.w, usable.h);
 #else
   // The 2D renderer never tests depth: a canvas without a depth buffer saves the browser clearing one
   // the size of the screen every frame.

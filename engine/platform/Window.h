@@ -23,10 +23,17 @@ namespace eng::platform {
 struct WindowConfig {
   int width = 540;  // in screen coordinates; the drawable may have more pixels on a high-DPI screen
   int height = 960;
+  // The size was asked for on the command line: it is kept whenever the display's usable area holds it.
+  bool sizeAsked = false;
   std::string title = "Serpentine";
   // Refuse to try without DISPLAY or WAYLAND_DISPLAY; tests clear it to use SDL's offscreen driver.
   bool requireDisplay = true;
 };
+
+// The window size to open for a wanted size on a display with this usable area (0 x 0: unknown). A
+// size the user asked for is kept when the area holds it; otherwise (and for the default size, which
+// must never fill a laptop screen edge to edge) it shrinks to 92 % of the area, keeping its shape.
+void FitWindowSize(int& width, int& height, bool asked, int usableWidth, int usableHeight);
 
 // Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
 bool HasDisplay();

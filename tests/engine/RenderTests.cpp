@@ -1035,6 +1035,29 @@ TEST(WindowEvents, KeysMapToKeyCodes) {
   for (const Case& c : cases) EXPECT_EQ(platform::KeyCodeFromSDL(c.sdl), c.key) << SDL_GetKeyName(c.sdl);
 }
 
+// A size asked for on the command line is the size the window gets when the display holds it; the
+// default phone size, or an asked size too large for the display, shrinks to 92 % of it, keeping its shape.
+TEST(WindowSize, AnAskedSizeIsKeptWhenTheDisplayHoldsIt) {
+  struct Case {
+    int w, h;
+    bool asked;
+    int usableW, usableH;
+    int wantW, wantH;
+  } cases[] = {
+      {1080, 1920, true, 1080, 1920, 1080, 1920},  // a phone-sized display
+      {1080, 1920, false, 1080, 1920, 993, 1766},   // the same size by default (not asked) shrinks
+      {1080, 1920, true, 1920, 1050, 543, 966},     // asked, but taller than a laptop: 92 % of its height
+      {540, 960, false, 1920, 1080, 540, 960},      // fits with room to spare: unchanged
+      {800, 600, true, 0, 0, 800, 600},             // display size unknown
+  };
+  for (const Case& c : cases) {
+    int w = c.w, h = c.h;
+    platform::FitWindowSize(w, h, c.asked, c.usableW, c.usableH);
+    EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h << " on " << c.usableW << "x" << c.usableH;
+    EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h << " on " << c.usableW << "x" << c.usableH;
+  }
+}
+
 TEST_F(RenderTest, WindowEventsBecomeInputInScreenPixels) {
   platform::EventTranslator tr;
   tr.SetMetrics(540, 960, 1080, 1920);  // a 2x high-DPI screen

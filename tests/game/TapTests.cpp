@@ -357,3 +357,48 @@ TEST_F(SnakeBoardTest, ATapOnAButtonNeverAlsoTapsTheSnakeBelow) {
   EXPECT_EQ(clicks, 1);
   EXPECT_TRUE(a->IsMoving());
 }
+
+// --- taps beside a snake ---------------------------------------------------------------------------------
+
+// Two snakes in neighbouring rows (world y -1 and 0), heads at world x -2. A tap that hits no collider
+// takes the snake whose nearest segment centre lies within half a node spacing; the nearest one wins.
+TEST_F(SnakeBoardTest, ATapBesideASnakeTakesTheNearestWithinHalfASpacing) {
+  struct Case {
+    const char* what;
+    eng::Vector2 world;
+    int expected;  // index of the snake that starts, -1 for none
+    bool buttonOver = false;
+  };
+  const Case cases[] = {
+      {"on the lower snake's head", {-2, -1}, 0},
+      {"just beside it, outside its collider", {-2, -1.4f}, 0},
+      {"between the two, nearer the lower", {-2, -0.6f}, 0},
+      {"between the two, nearer the upper", {-2, -0.4f}, 1},
+      {"beyond half a spacing", {-2, -1.6f}, -1},
+      {"beside a snake, under a button", {-2, -1.4f}, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuildLevel(5, 5, R"([
+        {"nodes": [{"x":1,"y":1},{"x":0,"y":1}], "color": 1},
+        {"nodes": [{"x":1,"y":2},{"x":0,"y":2}], "color": 2}])");
+    const Vector3 s = eng::Camera::main()->WorldToScreenPoint({c.world.x, c.world.y, 0});
+    const eng::Vector2 screen{s.x, s.y};
+    int clicks = 0;
+    if (c.buttonOver) {
+      eng::GameObject* canvas = ui::MakeCanvas(engine(), "TestCanvas");
+      eng::Button* button = ui::MakeButton(canvas, "Button", {120, 120}, {0, 0}, {}, ui::Anchor::BottomLeft);
+      // The canvas is half the reference size at 540 x 960.
+      button->GetComponent<eng::RectTransform>()->anchoredPosition = {screen.x * 2 - 60, screen.y * 2 - 60};
+      button->onClick.AddListener([&] { ++clicks; });
+      Step(1);
+    }
+    Tap(screen);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(Snake(static_cast<size_t>(i))->IsMoving(), i == c.expected) << "snake " << i;
+    }
+    if (c.buttonOver) {
+      EXPECT_EQ(clicks, 1);
+    }
+  }
+}
