@@ -11,6 +11,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "GameManager.h"
+#include "GameUI.h"
+#include "ScreenLayout.h"
+#include "UIManager.h"
 
 using eng::Camera;
 using eng::Vector2;
@@ -63,6 +67,9 @@ void CameraController::Awake() {
 }
 
 void CameraController::Update() {
+  // A resized window or a turned phone: fit the level again to the new screen (and its free area).
+  if (fit_.done && !isZooming && (fit_.screenWidth != eng::Screen::width() || fit_.screenHeight != eng::Screen::height()))
+    InitCamera(fit_.gridWidth, fit_.gridHeight, fit_.nodeSpacing, fit_.gridOffset);
   PointerState pointer = ReadPrimaryPointer();
   const eng::Input& in = eng::Engine::Current().input();
 
@@ -123,9 +130,10 @@ void CameraController::HandleDrag(const PointerState& pointer) {
     }
     if (isDragging) {
       Vector3 current = camTransform->position();
-      camTransform->SetPosition({cameraStartPosition.x + (mouseDownPosition.x - now.x) * dragSensitivity,
-                                 cameraStartPosition.y + (mouseDownPosition.y - now.y) * dragSensitivity,
-                                 current.z});
+      // Held on the grid, so a drag never pushes the board off the screen.
+      camTransform->SetPosition(ClampPanPosition({cameraStartPosition.x + (mouseDownPosition.x - now.x) * dragSensitivity,
+                                                     cameraStartPosition.y + (mouseDownPosition.y - now.y) * dragSensitivity,
+                                                     current.z}));
     }
   }
   if (pointer.up && isMouseDown) {
@@ -162,20 +170,43 @@ float CameraController::ScreenAspect() const {
   return static_cast<float>(eng::Screen::width()) / static_cast<float>(eng::Screen::height());
 }
 
+eng::Rect CameraController::PlayArea() {
+  const eng::Rect screen{0, 0, static_cast<float>(eng::Screen::width()), static_cast<float>(eng::Screen::height())};
+  GameManager* gm = GameManager::Existing();
+  UIManager* registry = gm ? gm->GetUIManager() : nullptr;
+  GameUI* hud = registry ? registry->GameUI() : nullptr;
+  if (!hud) return screen;
+  const eng::Rect area = hud->GetFreePlayArea();
+  return area.width > 0 && area.height > 0 ? area : screen;
+}
+
 void CameraController::InitCamera(int gridWidth, int gridHeight, float nodeSpacing, Vector3 gridOffset) {
   Camera* cam = mainCamera.get();
   if (!cam) {
     eng::Log::Error("Main camera not found!");
     return;
   }
-  bool calculated = gridWidth > smallGridThreshold;
-  float size = defaultOrthographicSize;
-  if (calculated)
-    size = FitSize(static_cast<float>(gridWidth - 1) * nodeSpacing, static_cast<float>(gridHeight - 1) * nodeSpacing,
-                   paddingPercent, ScreenAspect());
+  // The grid is fitted into the play area the HUD leaves free, with that area's aspect and centre; the
+  // camera's size is the half-height of the whole screen, so the area's fit is scaled up to it.
+  const eng::Rect area = PlayArea();
+  const float screenHeight = static_cast<float>(eng::Screen::height());
+  const float areaToScreen = screenHeight / area.height;
+  const float needed = FitSize(static_cast<float>(gridWidth - 1) * nodeSpacing,
+                               static_cast<float>(gridHeight - 1) * nodeSpacing, paddingPercent,
+                               area.width / area.height) * areaToScreen;
+  // Small grids keep the default size (as large on a turned or taller screen as on the reference
+  // portrait one, through the interface's scale), unless that would not fit them into the area.
+  const float defaultSize = defaultOrthographicSize * screens::CanvasSize().y / screens::kReferenceCanvas.y;
+  bool calculated = gridWidth > smallGridThreshold || needed > defaultSize;
+  float size = calculated ? needed : defaultSize;
 
   eng::Transform* camTransform = cam->transform();
-  Vector3 position{gridOffset.x, gridOffset.y, camTransform->position().z};
+  // The camera centre sits where the area's centre then shows the grid's centre.
+  const float worldPerPixel = 2.0f * size / screenHeight;
+  const Vector2 areaOffset{area.center().x - static_cast<float>(eng::Screen::width()) / 2,
+                           area.center().y - screenHeight / 2};
+  Vector3 position{gridOffset.x - areaOffset.x * worldPerPixel, gridOffset.y - areaOffset.y * worldPerPixel,
+                   camTransform->position().z};
   cam->orthographicSize = size;
   camTransform->SetPosition(position);
   originalCameraSize = size;
@@ -189,6 +220,7 @@ void CameraController::InitCamera(int gridWidth, int gridHeight, float nodeSpaci
   isDragging = false;
   hasDragged = false;
   canZoom = gridWidth >= minGridSizeForZoom && gridHeight >= minGridSizeForZoom;
+  fit_ = {true, gridWidth, gridHeight, nodeSpacing, gridOffset, eng::Screen::width(), eng::Screen::height()};
 
   std::string how = calculated ? std::string("Calculated") : eng::Log::Format("Default {0}", defaultOrthographicSize);
   // Flags in log lines read "True" / "False", as everywhere else in the game's log.
@@ -222,15 +254,40 @@ void CameraController::InitCameraWithBounds(const Bounds& box) {
 Vector3 CameraController::ClampCameraPosition(Vector3 position) const {
   Camera* cam = mainCamera.get();
   if (!hasBounds || !cam) return position;
-  float halfHeight = cam->orthographicSize;
-  float halfWidth = halfHeight * cam->aspect();
+  // What is kept inside the box is the part of the view the HUD leaves free (the whole view without one).
+  Vector2 offset, half;
+  PlayAreaInWorld(cam->orthographicSize, offset, half);
+  float halfHeight = half.y;
+  float halfWidth = half.x;
   Vector3 lo = gridBounds.min();
   Vector3 hi = gridBounds.max();
   auto clampAxis = [](float v, float min, float max, float center) {
     return min >= max ? center : eng::Mathf::Clamp(v, min, max);
   };
-  position.x = clampAxis(position.x, lo.x + halfWidth, hi.x - halfWidth, gridBounds.center.x);
-  position.y = clampAxis(position.y, lo.y + halfHeight, hi.y - halfHeight, gridBounds.center.y);
+  position.x = clampAxis(position.x + offset.x, lo.x + halfWidth, hi.x - halfWidth, gridBounds.center.x) - offset.x;
+  position.y = clampAxis(position.y + offset.y, lo.y + halfHeight, hi.y - halfHeight, gridBounds.center.y) - offset.y;
+  return position;
+}
+
+void CameraController::PlayAreaInWorld(float orthographicSize, Vector2& offset, Vector2& half) {
+  const eng::Rect area = PlayArea();
+  const float screenHeight = static_cast<float>(eng::Screen::height());
+  const float worldPerPixel = 2.0f * orthographicSize / screenHeight;
+  offset = {(area.center().x - static_cast<float>(eng::Screen::width()) / 2) * worldPerPixel,
+            (area.center().y - screenHeight / 2) * worldPerPixel};
+  half = {area.width / 2 * worldPerPixel, area.height / 2 * worldPerPixel};
+}
+
+Vector3 CameraController::ClampPanPosition(Vector3 position) const {
+  Camera* cam = mainCamera.get();
+  if (!hasBounds || !cam) return position;
+  // The middle of the free area stays over the grid: whichever part is in view, the board fills at
+  // least a quarter of the area, and every edge of it can still be brought to the middle.
+  Vector2 offset, half;
+  PlayAreaInWorld(cam->orthographicSize, offset, half);
+  const Vector3 lo = gridBounds.min(), hi = gridBounds.max();
+  position.x = eng::Mathf::Clamp(position.x + offset.x, lo.x, hi.x) - offset.x;
+  position.y = eng::Mathf::Clamp(position.y + offset.y, lo.y, hi.y) - offset.y;
   return position;
 }
 

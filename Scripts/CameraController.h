@@ -150,6 +150,24 @@ class CameraController : public eng::Behaviour<CameraController> {
   void StartZoomTransition(int newIndex, bool backToFitted);
   eng::Routine SmoothZoom(float fromSize, float toSize, eng::Vector3 fromPosition, eng::Vector3 toPosition);
   float ScreenAspect() const;
+  // Where the board may show: the area the HUD leaves free, or the whole screen without a HUD (screen
+  // pixels, origin lower left).
+  static eng::Rect PlayArea();
+  // The free area at this orthographic size in world units: its centre's offset from the camera's
+  // centre and its half size.
+  static void PlayAreaInWorld(float orthographicSize, eng::Vector2& offset, eng::Vector2& half);
+  // A pan's camera position held so the free area's centre stays on the grid's box.
+  eng::Vector3 ClampPanPosition(eng::Vector3 position) const;
+
+  // The last fit, redone when the screen changes size.
+  struct LastFit {
+    bool done = false;
+    int gridWidth = 0, gridHeight = 0;
+    float nodeSpacing = 1;
+    eng::Vector3 gridOffset;
+    int screenWidth = 0, screenHeight = 0;
+  };
+  LastFit fit_;
 
   eng::Vector2 mouseDownScreenPosition_;  // screen position of the last press
 };

@@ -13,12 +13,14 @@
 #include "LifeOutUI.h"
 #include "MoreHintUI.h"
 #include "PauseSettingUI.h"
+#include "ScreenLayout.h"
 #include "SoundManager.h"
 #include "TimeOutUI.h"
 #include "UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/render/Camera.h"
 #include "engine/storage/KeyValueStore.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
@@ -130,6 +132,17 @@ void GameUI::Init() {
   UpdateMoveCountText();
   SetupButtonListeners();
   UpdateZoomBarVisibility();
+}
+
+eng::Rect GameUI::GetFreePlayArea() const {
+  const EdgeInsets& in = screens::IsLandscape() ? landscapeInsets : portraitInsets;
+  const float s = screens::CanvasScale(gameObject());
+  const float w = static_cast<float>(eng::Screen::width()), h = static_cast<float>(eng::Screen::height());
+  const float left = in.left * s, bottom = in.bottom * s;
+  // Never narrower or lower than a tenth of the screen, whatever the bands add up to.
+  const float width = std::max(w * 0.1f, w - left - in.right * s);
+  const float height = std::max(h * 0.1f, h - bottom - in.top * s);
+  return {std::min(left, w - width), std::min(bottom, h - height), width, height};
 }
 
 void GameUI::EnsureBannerStrip() {

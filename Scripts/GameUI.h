@@ -39,6 +39,13 @@ class GameUI : public eng::Behaviour<GameUI, BasePanel> {
   eng::Ref<eng::GameObject> hintAddButton;
   eng::Ref<eng::GameObject> zoomBar;
   eng::Ref<eng::Button> zoomInBtn, zoomOutBtn;
+  // The bands along the screen's edges that the HUD's controls and the banner strip take, in reference
+  // units, upright and turned on its side; the board is fitted into the rest (GetFreePlayArea). The
+  // HUD's layout sets them with its controls.
+  struct EdgeInsets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+  };
+  EdgeInsets portraitInsets, landscapeInsets;
   int currentLife = 3;
   int remainingTime = 0;
   eng::RoutineHandle countdownHandle;
@@ -68,6 +75,10 @@ class GameUI : public eng::Behaviour<GameUI, BasePanel> {
   void UpdateMoveCountText();
 
   static std::string FormatTime(int seconds);
+
+  // The part of the screen no HUD control or banner covers, in screen pixels (origin lower left), for
+  // the screen as it is now: the board is fitted into it.
+  eng::Rect GetFreePlayArea() const;
 
   // Button handlers (public so scenario scripts and tests can press them directly too).
   void OnPauseButtonClicked();

@@ -19,6 +19,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "scenes/ScreenParts.h"
+#include "Scripts/ScreenLayout.h"
 #include "scenes/UiBuild.h"
 
 namespace serpentine {
@@ -44,6 +45,13 @@ constexpr float kDailySize = 170;
 constexpr eng::Vector2 kDailyPos{330, 290};
 constexpr eng::Color kDailyInk = eng::Color::Hex(0x9A5B00);     // "Daily" on the calendar's white band
 constexpr eng::Color kStreakBadge = eng::Color::Hex(0xE8604C);  // coral, as the failure screens' accents
+constexpr float kTopBarHeight = 220;
+// The night sky at the top of the screen: the top bar is opaque, so the road scrolls out of sight under it.
+constexpr eng::Color kTopBarBackdrop = eng::Color::Hex(0x262C49);
+// The part of the road that must show at once, from the content's bottom: the play button, the passed
+// levels, the current one and two after it, and the top bar over them. A screen shorter than this (a
+// turned phone) shows the road smaller.
+constexpr float kRoadShownHeight = 1380 + kTopBarHeight;
 
 // Road positions from the content's bottom centre: the play button, two passed levels, then the current
 // level and the ones after it, winding up the screen.
@@ -105,8 +113,16 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
   std::vector<eng::Ref<eng::Text>> passedTexts;
   std::vector<eng::Ref<eng::Text>> roadTexts;  // the current level first, then the ones after it
   eng::Ref<eng::Text> playWord, playLevel;
+  eng::Ref<eng::RectTransform> road;  // the whole road (the scroll view's holder), shrunk on short screens
 
   void Update() override {
+    // A new fit changes the viewport's size only at the next layout: scroll back once that is done.
+    if (FitRoad()) {
+      rescroll_ = true;
+    } else if (rescroll_) {
+      rescroll_ = false;
+      if (scroll) scroll->SetVerticalNormalizedPosition(0);
+    }
     GameManager* gm = GameManager::Existing();
     const int level = gm ? gm->GetCurrentLevel() : 1;
     // A change of the interface's size changes the road's viewport: scroll back to the current level then.
@@ -143,6 +159,7 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
     for (auto& t : roadTexts) remap(t);
     remap(playWord);
     remap(playLevel);
+    remap(road);
   }
 
  private:
@@ -162,8 +179,27 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
     label->anchoredPosition = {split + gap + label->sizeDelta.x / 2, label->anchoredPosition.y};
   }
 
+  // Shrinks the road and makes its rectangle larger by as much, so it still fills the screen and shows
+  // the play button and the current level under the top bar.
+  // True when the fit changed.
+  bool FitRoad() {
+    if (!road) return false;
+    const eng::Vector2 canvas = screens::CanvasSize(gameObject());
+    const float s = std::min(1.0f, canvas.y / kRoadShownHeight);
+    const eng::Vector2 grow{canvas.x * (1 / s - 1), canvas.y * (1 / s - 1)};
+    if (s == fittedScale_ && grow.x == road->sizeDelta.x && grow.y == road->sizeDelta.y) return false;
+    fittedScale_ = s;
+    road->SetLocalScale({s, s, 1});
+    road->sizeDelta = grow;
+    // Shrunk about the banner strip's top edge, so the play button stays clear of the banner.
+    road->anchoredPosition = {0, screens::kBannerStripHeight * (1 - s)};
+    return true;
+  }
+
   int shownLevel_ = 0;
   float shownScale_ = 0;
+  float fittedScale_ = 0;
+  bool rescroll_ = false;
 };
 
 // The daily button's face: the day of the month on the calendar, the streak on its badge (hidden while
@@ -304,11 +340,15 @@ HomeUI* BuildHome(eng::GameObject* canvas) {
   view->playWord = word;
   view->playLevel = label;
   BuildDailyButton(roadContent, root);
+  view->road = saga->GetComponent<eng::RectTransform>();
 
   // --- top bar: a soft band so the road scrolls under it; settings at the right, the coin counter's place
   // at the left
-  eng::GameObject* top = ui::MakeRect(home, "Top", ui::Anchor::StretchTop, {0, 220});
-  ui::AddSlicedArt(top, "topbar");
+  eng::GameObject* top = ui::MakeRect(home, "Top", ui::Anchor::StretchTop, {0, kTopBarHeight});
+  // Opaque, and it takes the taps that land on it, so a road node or the play button scrolled under it
+  // can be neither seen nor pressed.
+  ui::AddImage(ui::MakeRect(top, "Backdrop", ui::Anchor::Stretch, {0, 0}), kTopBarBackdrop, "", 0, true);
+  ui::AddSlicedArt(ui::MakeRect(top, "Shade", ui::Anchor::Stretch, {0, 0}), "topbar");
   ui::ButtonStyle settingsStyle;
   settingsStyle.color = ui::Colors::White;
   settingsStyle.sprite = "UI/round_blue";

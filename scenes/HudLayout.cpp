@@ -7,6 +7,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "Scripts/ScreenLayout.h"
 #include "scenes/UiBuild.h"
 
 namespace serpentine {
@@ -17,6 +18,15 @@ constexpr float kEdge = 40;          // distance of the corner buttons from the 
 constexpr float kRoundButton = 150;  // round icon buttons (the face is 132 of the 160 picture)
 constexpr float kZoomButton = 140;
 constexpr float kIconLift = 8;       // icons sit above the picture's centre, over the lip
+constexpr float kGap = 24;           // between the controls and the board
+constexpr eng::Vector2 kScoreboard{440, 170};
+constexpr float kScoreboardDepth = 314;  // the pill with the hearts hanging under it
+constexpr eng::Vector2 kCounter{260, 76};
+constexpr float kCounterTop = 336;       // upright: under the hearts
+constexpr float kTopBar = 200;
+constexpr float kPauseButton = 140;
+constexpr float kPauseTop = 30;
+constexpr eng::Vector2 kZoomBarWide{2 * kZoomButton + 32, kZoomButton};
 
 eng::Button* RoundButton(eng::GameObject* parent, const char* name, const char* base, const char* icon,
                          eng::Vector2 pos, ui::Anchor anchor, float size = kRoundButton) {
@@ -48,15 +58,27 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   group->blocksRaycasts = false;
   group->interactable = false;
 
+  // The content sits above the banner strip from the start (Init keeps it there).
   eng::GameObject* content = ui::MakeRect(root, "Content", ui::Anchor::Stretch, {0, 0});
+  content->GetComponent<eng::RectTransform>()->SetOffsetMin({0, GameUI::kBannerHeight});
+  // Upright, the controls sit in a band along the top and a row along the bottom; turned on its side,
+  // the level card moves into a column at the left under the pause button, the counter to the top
+  // right and the zoom bar into the column at the right above the hint button, so the board keeps the
+  // screen's height.
+  auto* turned = root->AddComponent<OrientationLayout>();
+  const auto turn = [turned](eng::GameObject* go, ui::Anchor anchor, eng::Vector2 size, eng::Vector2 pos) {
+    turned->Add(go->GetComponent<eng::RectTransform>(), ui::Placement(anchor, size, pos));
+  };
 
   // --- top bar: a soft dark band that fades into the board, pause at the left
-  eng::GameObject* top = ui::MakeRect(content, "Top", ui::Anchor::StretchTop, {0, 200});
+  eng::GameObject* top = ui::MakeRect(content, "Top", ui::Anchor::StretchTop, {0, kTopBar});
   ui::AddSlicedArt(top, "topbar");
-  RoundButton(top, "PauseBtn", "UI/round_blue", "UI/icon_pause", {kEdge, -30}, ui::Anchor::TopLeft, 140);
+  RoundButton(top, "PauseBtn", "UI/round_blue", "UI/icon_pause", {kEdge, -kPauseTop}, ui::Anchor::TopLeft,
+              kPauseButton);
 
   // --- scoreboard: the level name and the timer on a light pill, the hearts below it
-  eng::GameObject* board = ui::MakeRect(content, "Scoreboard", ui::Anchor::Top, {440, 170}, {0, -24});
+  eng::GameObject* board = ui::MakeRect(content, "Scoreboard", ui::Anchor::Top, kScoreboard, {0, -24});
+  turn(board, ui::Anchor::TopLeft, kScoreboard, {kEdge, -kTopBar});
   ui::AddSlicedArt(board, "card");
   ui::MakeText(board, "CurrentLevelText", "Level 1", 48, ui::Colors::CardText, ui::Anchor::Top, {400, 64},
                {0, -22});
@@ -73,7 +95,9 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   MakeLife(lives, "Life3", 112);
 
   // --- snake counter: "escaped / total" on a dark pill under the hearts
-  eng::GameObject* count = ui::MakeRect(content, "Count", ui::Anchor::Top, {260, 76}, {0, -336});
+  eng::GameObject* count = ui::MakeRect(content, "Count", ui::Anchor::Top, kCounter, {0, -kCounterTop});
+  // Turned: at the top right, level with the pause button.
+  turn(count, ui::Anchor::TopRight, kCounter, {-kEdge, -(kPauseTop + (kPauseButton - kCounter.y) / 2)});
   ui::AddSlicedArt(count, "panel_dark");
   eng::Text* moved = ui::MakeText(count, "MoveCountText", "0", 44, ui::Colors::White, ui::Anchor::Center,
                                   {110, 70}, {-71, 0});
@@ -98,13 +122,16 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   ui::AddImage(add, ui::Colors::White, "UI/badge_plus");
   add->SetActive(false);
 
-  // --- zoom bar on the right edge, shown only where the grid allows zoom
-  eng::GameObject* zoom = ui::MakeRect(root, "ZoomBar", ui::Anchor::Right, {kZoomButton, 2 * kZoomButton + 32},
-                                       {-kEdge + 12, 40});
+  // --- zoom bar, shown only where the grid allows zoom (zoom out left, in right): upright in the bottom
+  // row between replay and hint; turned, in the side column above the hint button
+  const float rowMiddle = GameUI::kBannerHeight + kEdge + kRoundButton / 2;
+  eng::GameObject* zoom = ui::MakeRect(root, "ZoomBar", ui::Anchor::Bottom, kZoomBarWide,
+                                       {0, rowMiddle - kZoomButton / 2});
+  turn(zoom, ui::Anchor::BottomRight, kZoomBarWide, {-kEdge, GameUI::kBannerHeight + kEdge + kRoundButton + kGap});
   eng::Button* zoomIn = RoundButton(zoom, "ZoomInBtn", "UI/round_blue", "UI/icon_zoom_in", {0, 0},
-                                    ui::Anchor::Top, kZoomButton);
+                                    ui::Anchor::Right, kZoomButton);
   eng::Button* zoomOut = RoundButton(zoom, "ZoomOutBtn", "UI/round_blue", "UI/icon_zoom_out", {0, 0},
-                                     ui::Anchor::Bottom, kZoomButton);
+                                     ui::Anchor::Left, kZoomButton);
   zoom->SetActive(false);
 
   // Left-handed players get the hint button, the restart button and the zoom bar on the other sides.
@@ -119,6 +146,12 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   hud->zoomBar = zoom;
   hud->zoomInBtn = zoomIn;
   hud->zoomOutBtn = zoomOut;
+  // The board's free area: upright, under the counter and above the bottom row; turned, between the
+  // columns (kept equal so the board stays centred) and under the top bar.
+  const float bottomRow = GameUI::kBannerHeight + kEdge + kRoundButton + kGap;
+  const float column = kEdge + kScoreboard.x + kGap;
+  hud->portraitInsets = {0, 0, kCounterTop + kCounter.y + kGap, bottomRow};
+  hud->landscapeInsets = {column, column, kTopBar, GameUI::kBannerHeight + kGap};
   return hud;
 }
 

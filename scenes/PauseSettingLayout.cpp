@@ -7,6 +7,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "Scripts/ScreenLayout.h"
 #include "scenes/UiBuild.h"
 
 namespace serpentine {
@@ -130,6 +131,12 @@ PauseSettingUI* BuildPauseSetting(eng::GameObject* canvas) {
   MakePill(pause, "QuitGame", "UI/button_coral", "Quit", "UI/icon_home", -half);
   MakePill(pause, "Resume", "UI/button_green", "Resume", "UI/icon_play", half);
   pause->SetActive(false);
+
+  // The card and its close button stay inside the safe area (a turned phone is shorter than the card).
+  auto* fit = root->AddComponent<SafeAreaFit>();
+  fit->design = {-kCardSize.x / 2 - 40, 20 - kCardSize.y / 2, kCardSize.x + 80, kCardSize.y + 40};
+  auto* contentRect = content->GetComponent<eng::RectTransform>();
+  fit->Add(contentRect, contentRect);
 
   auto* popup = root->AddComponent<PauseSettingUI>();
   root->AddComponent<AccessibilityCard>();

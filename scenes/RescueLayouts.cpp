@@ -11,6 +11,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "Scripts/ScreenLayout.h"
 #include "scenes/ScreenParts.h"
 #include "scenes/UiBuild.h"
 
@@ -67,6 +68,12 @@ Popup* BuildRescue(eng::GameObject* canvas, const RescueLook& look) {
   ui::Place(close->GetComponent<eng::RectTransform>(), ui::Anchor::TopRight, {parts::kRoundButton, parts::kRoundButton},
             {36, 36});
 
+  // The card and its close button stay inside the safe area; the card's own scale is the grow tween, so
+  // the board inside it shrinks when the area is shorter than the card.
+  auto* fit = root->AddComponent<SafeAreaFit>();
+  fit->design = {-kCardSize.x / 2 - 36, 20 - top, kCardSize.x + 72, kCardSize.y + 36};
+  fit->Add(content->GetComponent<eng::RectTransform>(), board->GetComponent<eng::RectTransform>());
+
   auto* popup = root->AddComponent<Popup>();
   popup->canvasGroup = root->GetComponent<eng::CanvasGroup>();
   popup->rectTransform = content->GetComponent<eng::RectTransform>();
@@ -115,6 +122,11 @@ LevelFailUI* BuildLevelFailPopup(eng::GameObject* canvas) {
   eng::Button* restart = parts::Pill(buttons, "RestartBtn", "button_green", {0, -top + 150});
   parts::Icon(restart->gameObject(), "Icon", "UI/icon_replay", {-150, parts::kFaceLift}, 84);
   parts::Label(restart->gameObject(), "Text", "Try again", -90, eng::HAlign::Left, 360);
+
+  // The card fits any safe area; it only moves off the banner strip.
+  auto* fit = root->AddComponent<SafeAreaFit>();
+  fit->design = {-card.x / 2, 20 - top, card.x, card.y};
+  fit->Add(content->GetComponent<eng::RectTransform>(), nullptr);
 
   auto* fail = root->AddComponent<LevelFailUI>();
   fail->canvasGroup = root->GetComponent<eng::CanvasGroup>();

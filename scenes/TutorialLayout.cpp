@@ -26,6 +26,10 @@ TutorialPanel* BuildTutorial(eng::GameObject* canvas) {
 
   eng::GameObject* message = ui::MakeRect(root, "Message", ui::Anchor::Bottom, {820, 130}, {0, 420});
   ui::AddSlicedArt(message, "panel_dark");
+  // Turned on its side the screen has no room under the board: the message goes into the top bar's band,
+  // between the pause button and the right edge, which the board keeps clear of.
+  root->AddComponent<OrientationLayout>()->Add(message->GetComponent<eng::RectTransform>(),
+                                                ui::Placement(ui::Anchor::Top, {820, 130}, {0, -36}));
   ui::MakeText(message, "Text", "Tap a snake with a clear way out", 46, ui::Colors::White, ui::Anchor::Center,
                {780, 100}, {0, 0});
 

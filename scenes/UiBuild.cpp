@@ -53,6 +53,7 @@ eng::GameObject* MakeCanvas(eng::Engine& engine, const std::string& name, int so
   RectOf(go)->Stretch();
   auto* canvas = go->AddComponent<eng::Canvas>();
   canvas->sortingOrder = sortingOrder;
+  canvas->scaleByShorterSide = true;
   return go;
 }
 
@@ -63,6 +64,11 @@ void Place(eng::RectTransform* rt, Anchor anchor, eng::Vector2 size, eng::Vector
   rt->pivot = s.pivot;
   rt->sizeDelta = size;
   rt->anchoredPosition = pos;
+}
+
+RectPlacement Placement(Anchor anchor, eng::Vector2 size, eng::Vector2 pos) {
+  AnchorSpec s = Spec(anchor);
+  return {s.min, s.max, s.pivot, pos, size};
 }
 
 eng::GameObject* MakeRect(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,

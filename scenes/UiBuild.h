@@ -13,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "Scripts/ScreenLayout.h"
 
 namespace eng {
 class Button;
@@ -48,12 +49,14 @@ inline constexpr eng::Color White = eng::Color::White();
 inline constexpr eng::Color Dim{0, 0, 0, 0.55f};
 }  // namespace Colors
 
-// A screen-space canvas (reference 1080 x 1920, matching width and height halfway).
+// A screen-space canvas (reference 1080 x 1920, scaled by the screen's shorter side).
 eng::GameObject* MakeCanvas(eng::Engine& engine, const std::string& name, int sortingOrder = 0);
 // A child with a RectTransform placed by anchor, size and position (from the anchor point).
 eng::GameObject* MakeRect(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,
                           eng::Vector2 pos = {0, 0});
 void Place(eng::RectTransform* rt, Anchor anchor, eng::Vector2 size, eng::Vector2 pos = {0, 0});
+// The same placement as a value, for a piece that sits elsewhere when the screen is turned.
+RectPlacement Placement(Anchor anchor, eng::Vector2 size, eng::Vector2 pos = {0, 0});
 // A full-screen panel root: a stretched rect with a canvas group (the panel's fade and input switch),
 // not blocking and not interactable until the panel is shown.
 eng::GameObject* MakePanel(eng::GameObject* parent, const std::string& name);

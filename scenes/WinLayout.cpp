@@ -10,6 +10,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiParticleSystem.h"
+#include "Scripts/ScreenLayout.h"
 #include "scenes/ScreenParts.h"
 #include "scenes/UiBuild.h"
 
@@ -108,6 +109,15 @@ WinUI* BuildWinScreen(eng::GameObject* canvas) {
 
   // The confetti flies in front of the card (it never takes taps).
   BuildConfetti(root);
+
+  // The card and the home button on its edge stay inside the safe area, off the banner strip.
+  auto* fit = root->AddComponent<SafeAreaFit>();
+  const float homeBottom = kCardY - kCardSize.y / 2 + 10 - parts::kRoundButton / 2;
+  fit->design = {-kCardSize.x / 2, homeBottom, kCardSize.x, kCardY + kCardSize.y / 2 - homeBottom};
+  for (eng::GameObject* go : {content, topGroup}) {
+    auto* rect = go->GetComponent<eng::RectTransform>();
+    fit->Add(rect, rect);
+  }
 
   auto* win = root->AddComponent<WinUI>();
   win->canvasGroup = root->GetComponent<eng::CanvasGroup>();

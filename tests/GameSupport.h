@@ -69,6 +69,8 @@ class GameSceneTest : public EngineTest {
     eng::EngineConfig config;
     config.dataDir = dataDir_.str();
     config.resourceRoot = resourceRoot_;
+    config.screenWidth = screenWidth_;
+    config.screenHeight = screenHeight_;
     MakeEngine(config);
     serpentine::RegisterGameScenes(engine());
     ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Game"));
@@ -96,6 +98,8 @@ class GameSceneTest : public EngineTest {
     gameManager()->StartGame();
   }
 
+  // The screen the scene is built for (a phone held upright unless a test says otherwise).
+  int screenWidth_ = 540, screenHeight_ = 960;
   TempDir dataDir_;
   std::optional<TempDir> levelRoot_;
   std::string resourceRoot_ = RepoResources();

@@ -15,6 +15,10 @@ class Canvas final : public Behaviour<Canvas> {
 
   Vector2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  // 0: match width, 1: match height
+  // Instead of the blend: the target's shorter side matches the reference's shorter side, unless the
+  // longer side would then hold less than the reference's longer side. A phone shows the same layout
+  // turned either way at the same size, and a squarish screen still holds the whole reference.
+  bool scaleByShorterSide = false;
   int sortingOrder = 0;
   // The player's interface size on top of the fit (1.25 draws every text and control a quarter larger,
   // and leaves correspondingly fewer reference units for the layout).
@@ -22,6 +26,8 @@ class Canvas final : public Behaviour<Canvas> {
 
   // Target pixels per reference unit for a target of the given pixel size.
   float ScaleFactorFor(int pixelWidth, int pixelHeight) const;
+  // The scaleByShorterSide rule on its own.
+  static float ShorterSideScale(int pixelWidth, int pixelHeight, Vector2 reference);
   // The scale factor of the last layout (1 before it).
   float scaleFactor() const { return scaleFactor_; }
 

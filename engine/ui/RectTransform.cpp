@@ -44,11 +44,20 @@ void RectTransform::SetLocalScale(Vector3 s) {
 
 float Canvas::ScaleFactorFor(int pixelWidth, int pixelHeight) const {
   if (pixelWidth <= 0 || pixelHeight <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+  const float user = userScale > 0 ? userScale : 1.0f;
+  if (scaleByShorterSide) return ShorterSideScale(pixelWidth, pixelHeight, referenceResolution) * user;
   float lw = std::log2(static_cast<float>(pixelWidth) / referenceResolution.x);
   float lh = std::log2(static_cast<float>(pixelHeight) / referenceResolution.y);
   float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-  const float user = userScale > 0 ? userScale : 1.0f;
   return std::exp2(lw + (lh - lw) * m) * user;
+}
+
+float Canvas::ShorterSideScale(int pixelWidth, int pixelHeight, Vector2 reference) {
+  if (pixelWidth <= 0 || pixelHeight <= 0 || reference.x <= 0 || reference.y <= 0) return 1;
+  const float shortRef = std::min(reference.x, reference.y), longRef = std::max(reference.x, reference.y);
+  const float shortSide = static_cast<float>(std::min(pixelWidth, pixelHeight));
+  const float longSide = static_cast<float>(std::max(pixelWidth, pixelHeight));
+  return std::min(shortSide / shortRef, longSide / longRef);
 }
 
 void Canvas::OnEnable() { UIService::Get().AddCanvas(this); }

@@ -389,8 +389,12 @@ void UIService::ProcessPointer() {
       pressed_ = nullptr;
     }
     if (ScrollView* d = dragging_.get()) {
+      // Pixels per unit of the view's own rectangle: the canvas's scale and any scale above the view,
+      // so the content keeps under the finger.
       float scale = 1;
       if (Canvas* c = d->gameObject()->GetComponentInParent<Canvas>()) scale = c->scaleFactor();
+      if (RectTransform* rt = d->GetComponent<RectTransform>(); rt && rt->size().y > 0 && rt->screenRect().height > 0)
+        scale = rt->screenRect().height / rt->size().y;
       d->Drag(p.pos.y - lastPos_.y, scale);
     }
     lastPos_ = p.pos;

@@ -98,8 +98,11 @@ TEST_F(UiTest, LayoutFollowsAnchorsPivotAndTheReferenceScaler) {
     int w, h;
     float scale;
   };
-  // Portrait at half and full reference size, and a landscape desktop window (match halfway).
-  const Case cases[] = {{540, 960, 0.5f}, {1080, 1920, 1.0f}, {1280, 720, std::sqrt((1280 / 1080.0f) * (720 / 1920.0f))}};
+  // Portrait at half and full reference size; turned phones and a desktop window scale by their shorter
+  // side (the interface is as large as in portrait); a squarish tablet by its longer side, so the whole
+  // reference height still fits.
+  const Case cases[] = {{540, 960, 0.5f},         {1080, 1920, 1.0f},         {1280, 720, 720 / 1080.0f},
+                        {915, 412, 412 / 1080.0f}, {768, 1024, 1024 / 1920.0f}, {800, 600, 800 / 1920.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.w);
     MakeEngine();

@@ -118,7 +118,9 @@ TEST_F(AccessibilityTest, TheLeftHandedHudHasHintRestartAndZoomOnTheOtherSides) 
   const float hintRight = centreX(hint), replayLeft = centreX(replay), zoomRight = centreX(zoom);
   EXPECT_GT(hintRight, width / 2);
   EXPECT_LT(replayLeft, width / 2);
-  EXPECT_GT(zoomRight, width / 2);
+  // Upright the zoom bar sits in the middle of the bottom row, between replay and hint (turned on its
+  // side it stands in the right column; the layout test covers that one left-handed too).
+  EXPECT_NEAR(zoomRight, width / 2, 1.0f);
   a11y::SetLeftHanded(true);
   Step(2);
   EXPECT_NEAR(centreX(hint), width - hintRight, 1.0f) << "as far in from the left as it was from the right";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../GameSupport.h"
+#include "Scripts/GameUI.h"
 #include "Scripts/LevelData.h"
 #include "Scripts/ToastUI.h"
 #include "engine/ui/Text.h"
@@ -210,11 +211,16 @@ TEST_F(BoardTest, OffsetAndSpacingMoveNodesAreaAndCamera) {
   ASSERT_NE(background, nullptr);
   ExpectNear3(background->transform()->localPosition(), {3, -1, 0.5f});
   ExpectNear3(background->transform()->localScale(), {20, 8, 1});
-  // The camera was handed the grid: centred on the offset.
+  // The camera was handed the grid: its centre, the offset, shows in the middle of the area the HUD
+  // leaves free (the HUD's top band is deeper than its bottom row, so the camera sits above the grid).
   eng::Camera* camera = eng::Camera::main();
   ASSERT_NE(camera, nullptr);
+  const eng::Rect area = gameManager()->GetUIManager()->GameUI()->GetFreePlayArea();
+  const Vector3 centre = camera->WorldToScreenPoint({3, -1, 0.5f});
+  EXPECT_NEAR(centre.x, area.center().x, 0.01f);
+  EXPECT_NEAR(centre.y, area.center().y, 0.01f);
   EXPECT_FLOAT_EQ(camera->transform()->position().x, 3);
-  EXPECT_FLOAT_EQ(camera->transform()->position().y, -1);
+  EXPECT_GT(camera->transform()->position().y, -1);
   EXPECT_TRUE(cameraController()->hasBounds);
   EXPECT_GT(camera->orthographicSize, 0);
 }

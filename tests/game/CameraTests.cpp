@@ -113,10 +113,11 @@ TEST_F(CameraTest, InitCameraSizesByGridWidthAndAllowsZoomOnlyOnLargeGrids) {
     bool calculated, canZoom;
   };
   // 1080 x 1920 screen, spacing 1, padding 0.1: computed sizes are max(11*1.1/2, 8*1.1*8/9) for 9 x 12
-  // and max(20*1.1/2, 9*1.1*8/9) for 10 x 21.
+  // and max(20*1.1/2, 9*1.1*8/9) for 10 x 21. Narrow grids keep the default size only while it shows
+  // them whole: 7 x 20 and 8 x 20 need 19*1.1/2.
   const Case cases[] = {
       {8, 8, 10.0f, false, true},   {9, 7, 8.0f * 1.1f * 8.0f / 9.0f, true, false},
-      {7, 20, 10.0f, false, false}, {8, 20, 10.0f, false, true},
+      {7, 20, 19 * 1.1f / 2, true, false}, {8, 20, 19 * 1.1f / 2, true, true}, {8, 18, 10.0f, false, true},
       {9, 12, 8.0f * 1.1f * 8.0f / 9.0f, true, true}, {10, 21, 11.0f, true, true},
   };
   for (const Case& c : cases) {
@@ -590,7 +591,7 @@ TEST_F(CameraTest, PanStartsOnlyAfterTheTapTimeAndTheReleaseIsThenNoTap) {
   EXPECT_TRUE(controller->IsQuickTap());
 }
 
-TEST_F(CameraTest, PanNeedsTheMovementThresholdAndIsNotClamped) {
+TEST_F(CameraTest, PanNeedsTheMovementThresholdAndKeepsTheViewOnTheGrid) {
   FitLargeGrid();
   ZoomInAndSettle();
   const Vector3 start = CamPos();
@@ -602,12 +603,14 @@ TEST_F(CameraTest, PanNeedsTheMovementThresholdAndIsNotClamped) {
   EXPECT_FALSE(controller->IsDragging()) << "0.4 units is below the 0.5 threshold";
   EXPECT_EQ(CamPos(), start);
 
-  // A long way: 30 units with sensitivity 1 puts the camera far outside the grid, unclamped.
+  // A long way: 30 units with sensitivity 1 would put the board off the screen; the view's centre stops
+  // at the grid's edge (the box of node centres reaches 4.5 from the middle on a 10-wide grid).
   Vector2 far = ScreenOf({0, 0, 0}) + Vector2(-30.0f / camera->WorldUnitsPerPixel(), 0);
   input().QueuePointerMove(far);
   Step();
   ASSERT_TRUE(controller->IsDragging());
-  EXPECT_NEAR(CamPos().x, start.x + 30.0f, 1e-2);
+  EXPECT_NEAR(CamPos().x, 4.5f, 1e-2);
+  EXPECT_EQ(CamPos().y, start.y);
 }
 
 TEST_F(CameraTest, PanAfterPinchStartsFromWhereTheCameraIs) {

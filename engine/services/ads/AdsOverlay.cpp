@@ -122,7 +122,9 @@ AdsOverlay* AdsOverlay::Create() {
   Engine& engine = Engine::Current();
   GameObject* root = engine.CreateGameObject(kObjectName);
   root->AddComponent<RectTransform>()->Stretch();
-  root->AddComponent<Canvas>()->sortingOrder = kSortingOrder;
+  auto* canvas = root->AddComponent<Canvas>();
+  canvas->sortingOrder = kSortingOrder;
+  canvas->scaleByShorterSide = true;  // as the game's screens, so the banner fills the strip they leave
   auto* overlay = root->AddComponent<AdsOverlay>();
   overlay->Build();
   engine.DontDestroyOnLoad(root);
