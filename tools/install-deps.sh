@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Installs every Debian package Serpentine needs to build, test and play.
-# Idempotent: apt-get skips what is already installed. Uses sudo when not root.
+# Installs the Debian packages Serpentine needs, in three sets. Tried on Debian 12 (bookworm).
+# Idempotent: apt-get skips what is already installed. Needs root, or sudo when not root.
 #
-#   tools/install-deps.sh          the desktop build, tests and benchmarks
+#   tools/install-deps.sh --play   what building and playing the game needs (./play.sh)
+#   tools/install-deps.sh          that and what the tests, benchmarks and sanitizer builds add (./test.sh,
+#                                  .ci/run, tools/soak.sh, tools/fuzz.sh, bench/report)
 #   tools/install-deps.sh --web    only what the browser build and its test add (tools/build-web.sh,
 #                                  tools/test-web.sh call it): Emscripten, the tools that unpack Debian
 #                                  source packages, Chromium; puppeteer-core from npm into build-web/node
 set -euo pipefail
 
-PACKAGES=(
+PLAY_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core fonts-quicksand  # the interface face and the fallback for glyphs it lacks
-  xdg-utils
+  xdg-utils  # opens the privacy policy and store pages in the desktop's browser
+)
+
+TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   libvorbis-dev  # tools/sounds/make_sounds: the synthesiser writes Resources/Sounds as Ogg Vorbis
   sox  # level checks of the sound files (sox --i, sox FILE -n stat)
   xvfb xauth xdotool  # bench/report: the window under a virtual display, a key press into it
@@ -34,9 +39,13 @@ WEB_PACKAGES=(
 PUPPETEER_VERSION=24.10.0
 
 WEB=0
-if [ "${1:-}" = "--web" ]; then
-  WEB=1
-  PACKAGES=("${WEB_PACKAGES[@]}")
+case "${1:-}" in
+  --play) PACKAGES=("${PLAY_PACKAGES[@]}") ;;
+  "") PACKAGES=("${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  --web) WEB=1; PACKAGES=("${WEB_PACKAGES[@]}") ;;
+  *) echo "install-deps: unknown set '$1' (--play, --web, or nothing for the build and its tests)" >&2; exit 2 ;;
+esac
+if [ "$WEB" -eq 1 ]; then
   # emcc runs on node and npm installs puppeteer-core; a node that is already there (from any source) will do
   if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     PACKAGES+=(nodejs npm)
@@ -58,6 +67,10 @@ done
 if [ "${#missing[@]}" -eq 0 ]; then
   echo "install-deps: all ${#PACKAGES[@]} packages already installed"
 else
+  if [ -n "$SUDO" ] && ! command -v sudo >/dev/null; then
+    echo "install-deps: installing ${missing[*]} needs root: run this as root, or install sudo" >&2
+    exit 1
+  fi
   export DEBIAN_FRONTEND=noninteractive
   echo "+ $SUDO apt-get update -qq && $SUDO apt-get install -y --no-install-recommends ${missing[*]}"
   $SUDO apt-get update -qq
