@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
 
 namespace eng::platform {
@@ -12,11 +13,30 @@ namespace eng::platform {
 namespace {
 // Waking a hair after a wake-up time makes sure the clocks have passed it when the frame runs.
 constexpr double kWakeMargin = 1e-4;
+// A present that waits for the display takes most of a refresh; drawn frames closer together than half
+// of one, this many times in a row, mean the wait is not there.
+constexpr int kQuickFramesBeforeDistrust = 3;
 }  // namespace
 
 double FramePacer::Interval(Engine& engine) {
   int fps = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : 60;
   return 1.0 / fps;
+}
+
+double FramePacer::DisplayInterval(Engine& engine) const {
+  return refreshHz_ > 0 ? 1.0 / refreshHz_ : Interval(engine);
+}
+
+void FramePacer::CheckVsync(Engine& engine, double now) {
+  // Only a busy frame that was drawn (and so presented) and ran at once after the one before tells
+  // anything.
+  if (!vsync_ || vsyncBroken_ || frames_ == 0 || lastIdle_ || !lastPresented_) return;
+  const double gap = now - last_;
+  quickFrames_ = gap < 0.5 * DisplayInterval(engine) ? quickFrames_ + 1 : 0;
+  if (quickFrames_ < kQuickFramesBeforeDistrust) return;
+  vsyncBroken_ = true;
+  Log::Info("The display's vsync does not hold (frames {0:.2f} ms apart); pacing frames to {1:.0f} Hz",
+            gap * 1000.0, 1.0 / DisplayInterval(engine));
 }
 
 bool FramePacer::Running(Engine& engine) const {
@@ -34,7 +54,13 @@ bool FramePacer::WakesOnInput(Engine& engine) const { return frames_ > 0 && !Run
 double FramePacer::WaitBefore(Engine& engine, double now) const {
   if (frames_ == 0) return 0;
   const double slot = last_ + Interval(engine);
-  if (Running(engine)) return vsync_ ? 0 : std::max(0.0, slot - now);
+  if (Running(engine)) {
+    // The present of a drawn frame waited for the display already; a frame that drew nothing presented
+    // nothing, and waits out its slot like any other.
+    if (vsyncHolds() && lastPresented_) return 0;
+    const double busySlot = vsync_ ? last_ + DisplayInterval(engine) : slot;
+    return std::max(0.0, busySlot - now);
+  }
   const double wake = engine.NextWakeTime();
   const float scale = engine.time().timeScale;
   if (!std::isfinite(wake) || !(scale > 0)) return std::numeric_limits<double>::infinity();
@@ -44,6 +70,7 @@ double FramePacer::WaitBefore(Engine& engine, double now) const {
 }
 
 void FramePacer::RunFrame(Engine& engine, double now) {
+  CheckVsync(engine, now);
   const double interval = Interval(engine);
   double elapsed = frames_ == 0 ? interval : std::max(0.0, now - last_);
   if (frames_ > 0 && lastIdle_ && elapsed > interval) {
@@ -58,7 +85,9 @@ void FramePacer::RunFrame(Engine& engine, double now) {
   const Input& in = engine.input();
   if (in.touchCount() > 0 || in.GetMouseButton(0) || in.GetMouseButton(1) || in.GetMouseButton(2))
     engine.RequestRedraw();
+  const long drawnBefore = engine.framesDrawn();
   engine.Step(static_cast<float>(elapsed));
+  lastPresented_ = engine.framesDrawn() > drawnBefore;
   lastIdle_ = !Running(engine);
 }
 

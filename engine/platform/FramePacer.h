@@ -20,17 +20,33 @@ class FramePacer {
   bool WakesOnInput(Engine& engine) const;
   // Runs the next frame at `now`.
   void RunFrame(Engine& engine, double now);
-  // With vsync the present waits for the display, so busy frames need no sleep of their own.
-  void SetVsync(bool on) { vsync_ = on; }
+  // With vsync the present waits for the display, so busy frames need no sleep of their own, as long
+  // as it really waits: some drivers (a virtual display's among them) claim vsync and return at once.
+  // Drawn frames that follow one another much faster than the display refreshes show it, and from then
+  // on busy frames are paced by sleeping, to the display's refresh rate (refreshHz; the target frame
+  // rate when it is not known).
+  void SetVsync(bool on, double refreshHz = 0) {
+    vsync_ = on;
+    refreshHz_ = refreshHz;
+  }
+  // False once vsync was claimed but found not to hold.
+  bool vsyncHolds() const { return vsync_ && !vsyncBroken_; }
   long frames() const { return frames_; }
 
  private:
   bool Running(Engine& engine) const;
   static double Interval(Engine& engine);
+  // The display's refresh interval, for busy frames when vsync does not hold.
+  double DisplayInterval(Engine& engine) const;
+  void CheckVsync(Engine& engine, double now);
   double last_ = 0;
   long frames_ = 0;
   bool lastIdle_ = false;
   bool vsync_ = false;
+  bool vsyncBroken_ = false;
+  double refreshHz_ = 0;
+  bool lastPresented_ = false;  // the last frame was drawn
+  int quickFrames_ = 0;  // drawn busy frames in a row that came far sooner than the display refreshes
 };
 
 }  // namespace eng::platform

@@ -339,7 +339,10 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   engine.SetDrawOnlyWhenBusy(true);
   engine.RequestRedraw();
   FramePacer pacer;
-  pacer.SetVsync(vsync_);
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  const double refreshHz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+  pacer.SetVsync(vsync_, refreshHz);
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();

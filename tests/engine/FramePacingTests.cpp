@@ -153,3 +153,43 @@ TEST_F(FramePacingTest, RoutinesWaitingForFramesAndHeldPointersKeepFramesComing)
   EXPECT_FALSE(std::isinf(pacer.WaitBefore(engine(), now)));
   EXPECT_LT(pacer.WaitBefore(engine(), now), 1.0 / 60 + 1e-9);
 }
+
+// A driver that claims vsync may return from the present at once (a virtual display's does), and a busy
+// frame that draws nothing presents nothing: such frames came back to back, tens of thousands a second.
+// Once drawn frames come far sooner than the display refreshes they are paced to its rate by sleeping,
+// and an undrawn busy frame always waits out its slot; a present that really waits needs no sleep.
+TEST_F(FramePacingTest, ClaimedVsyncThatDoesNotHoldIsPacedToTheDisplay) {
+  struct Case {
+    const char* name;
+    double presentCost;  // seconds a drawn frame takes, the present's wait included
+    double refreshHz;
+    bool holds;
+    double framesPerSecond;
+    bool draws = true;  // false: busy (a routine polls every frame) but nothing moves
+  };
+  const Case cases[] = {
+      {"the present waits for a 60 Hz display", 1.0 / 60, 60, true, 60},
+      {"the present returns at once, 60 Hz display", 0.0002, 60, false, 60},
+      {"the present returns at once, 75 Hz display", 0.0002, 75, false, 75},
+      {"the present returns at once, refresh rate unknown", 0.0002, 0, false, 60},
+      {"busy frames that draw nothing", 0.0002, 60, true, 60, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeEngine();
+    engine().SetDrawOnlyWhenBusy(true);
+    if (c.draws) {
+      engine().CreateGameObject("Snake")->AddComponent<Runner>()->running = true;
+    } else {
+      engine().CreateGameObject("Waiter")->AddComponent<Runner>()->StartRoutine([]() -> Routine {
+        co_await WaitUntil{[] { return false; }};
+      }());
+    }
+    pacer = platform::FramePacer();
+    pacer.SetVsync(true, c.refreshHz);
+    now = 0;
+    const long frames = RunUntil(2.0, c.presentCost);
+    EXPECT_EQ(pacer.vsyncHolds(), c.holds);
+    EXPECT_NEAR(static_cast<double>(frames) / 2.0, c.framesPerSecond, 2.0);
+  }
+}
