@@ -161,6 +161,17 @@ build_game() {
   # The page is index.html; the script, module and data keep the names the script loads them by.
   cp "$b/serpentine.html" "$web/www/index.html"
   cp "$b/serpentine.js" "$b/serpentine.wasm" "$b/serpentine.data" "$web/www/"
+  # The page carries the libraries compiled into it and the two fonts bundled with it: their licence
+  # texts go with it, with ours (docs/THIRD_PARTY.md lists them).
+  local licenses="$web/www/licenses"
+  rm -rf "$licenses"
+  mkdir -p "$licenses"
+  cp "$root/LICENSE" "$licenses/serpentine-LICENSE.txt"
+  cp "$root/docs/THIRD_PARTY.md" "$licenses/THIRD_PARTY.md"
+  local p
+  for p in "${SOURCE_PACKAGES[@]}"; do cp "$(src_dir "$p")/debian/copyright" "$licenses/$p.txt"; done
+  cp /usr/share/doc/fonts-quicksand/copyright "$licenses/font-quicksand.txt"
+  cp /usr/share/doc/fonts-dejavu-core/copyright "$licenses/font-dejavu.txt"
   local wasm data
   wasm=$(gzip -9 -c "$web/www/serpentine.wasm" | wc -c)
   data=$(gzip -9 -c "$web/www/serpentine.data" | wc -c)

@@ -35,6 +35,7 @@ WEB_PACKAGES=(
   debian-archive-keyring        # checks the source lists fetched with build-web.sh's own apt configuration
   chromium                      # the real browser the web test drives (headless)
   python3                       # tools/serve-web.sh serves the page with python3 -m http.server
+  fonts-dejavu-core fonts-quicksand  # bundled into the page, with their licences
 )
 PUPPETEER_VERSION=24.10.0
 
