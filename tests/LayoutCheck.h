@@ -2,12 +2,14 @@
 // A check of what the interface shows right now: every control a player can press (an active, visible
 // button that takes taps, not behind another screen's dim) lies on the screen and, unless it is the advertisement's own, inside the safe
 // area (off the banner strip); no two controls overlap (a button inside another counts as part of it);
-// and no snake segment on the board lies under a control or off the screen. Each finding is one line
+// and no snake segment on the board lies under a control or off the screen; the HUD keeps out of the
+// area it reports free for the board. Each finding is one line
 // naming the objects, so a failing test says what is wrong where.
 #include <string>
 #include <vector>
 
 #include "Scripts/BoardManager.h"
+#include "Scripts/GameUI.h"
 #include "Scripts/ScreenLayout.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "Scripts/SnakeManager.h"
@@ -119,6 +121,38 @@ inline std::vector<std::string> SnakesUnderControls(const BoardManager& board) {
       }
       for (const Control& c : controls)
         if (Overlap(r, c.rect, 0)) problems.push_back(name + " is under " + c.path);
+    }
+  }
+  return problems;
+}
+
+// The area the HUD reports free for the board, checked against what it shows: no visible piece of the
+// HUD (buttons, the level card, hearts, counter, banner strip) reaches into it, and every snake segment
+// (its tap collider) lies inside it.
+inline std::vector<std::string> FreeAreaProblems(const GameUI& hud, const BoardManager& board) {
+  std::vector<std::string> problems;
+  eng::UIService& ui = eng::UIService::Get();
+  ui.Layout();
+  const eng::Rect area = hud.GetFreePlayArea();
+  const eng::Rect inner{area.x + 1, area.y + 1, area.width - 2, area.height - 2};
+  for (const eng::UIService::Placed& p : ui.placed()) {
+    const eng::Graphic* g = p.graphic.get();
+    if (!g || p.item.alpha <= 0 || !IsAncestor(hud.gameObject(), g->gameObject())) continue;
+    // The top bar's soft shade may reach over the board's edge; it is no control and hides nothing.
+    if (g->gameObject()->name() == "Top") continue;
+    if (Overlap(p.item.rect, inner, 0)) problems.push_back(PathOf(g->gameObject()) + " reaches into the board's area");
+  }
+  eng::Camera* cam = eng::Camera::main();
+  if (!cam) return problems;
+  const float half = SnakeBodySegment::kColliderSize / 2 / cam->WorldUnitsPerPixel();
+  for (const auto& snake : board.snakes) {
+    if (!snake) continue;
+    for (const auto& seg : snake->GetAllSegments()) {
+      if (!seg) continue;
+      const eng::Vector3 s = cam->WorldToScreenPoint(seg->transform()->position());
+      if (s.x - half < area.x - 1 || s.y - half < area.y - 1 || s.x + half > area.x + area.width + 1 ||
+          s.y + half > area.y + area.height + 1)
+        problems.push_back(PathOf(seg->gameObject()) + " lies outside the board's area");
     }
   }
   return problems;

@@ -10,7 +10,9 @@
 #include "../LayoutCheck.h"
 #include "Scripts/AccessibilitySettings.h"
 #include "Scripts/GameUI.h"
+#include "Scripts/LevelFailUI.h"
 #include "Scripts/PauseSettingUI.h"
+#include "Scripts/TimeOutUI.h"
 
 using testsupport::GameSceneTest;
 
@@ -22,6 +24,12 @@ class ScreenLayoutTest : public GameSceneTest {
     std::string all;
     for (const std::string& l : lines) all += "\n  " + l;
     return all;
+  }
+  static eng::Rect ScreenRect(eng::Component* screen, const char* path) {
+    eng::Transform* t = screen->transform()->Find(path);
+    eng::RectTransform* rt = t ? t->gameObject()->GetComponent<eng::RectTransform>() : nullptr;
+    EXPECT_NE(rt, nullptr) << path;
+    return rt ? rt->screenRect() : eng::Rect{};
   }
   void ExpectLayoutHolds(const char* screen) {
     EXPECT_TRUE(testsupport::LayoutProblems().empty()) << screen << ":" << Lines(testsupport::LayoutProblems());
@@ -47,22 +55,44 @@ TEST_F(ScreenLayoutTest, EveryScreenFitsUprightAndTurned) {
     StartGameScene();
     Step(240);  // the consent step and the first banner
     ExpectLayoutHolds("home");
-    for (int level : {1, 100, 850}) {
+    // The first ten levels too at the two phone sizes the game is tuned for.
+    std::vector<int> levels{1, 100, 850};
+    if (size.interfacePercent == 100 && !size.leftHanded && (size.w == 540 || size.w == 1080))
+      levels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100, 850};
+    for (int level : levels) {
       SCOPED_TRACE("level " + std::to_string(level));
       StartLevel(level);
       Step(40);
       ExpectLayoutHolds("level");
       const std::vector<std::string> under = testsupport::SnakesUnderControls(*board());
       EXPECT_TRUE(under.empty()) << Lines(under);
+      const std::vector<std::string> free = testsupport::FreeAreaProblems(*gameManager()->GetUIManager()->GameUI(), *board());
+      EXPECT_TRUE(free.empty()) << Lines(free);
       UIManager* screens = gameManager()->GetUIManager();
       screens->GameUI()->OnPauseButtonClicked();
       Step(60);  // the popup has grown
       ExpectLayoutHolds("pause");
+      // The level card (level, time, hearts) stays in sight beside or above the pause card.
+      const eng::Rect card = ScreenRect(screens->PauseSettingUI(), "Content/Board");
+      const eng::Rect level = ScreenRect(screens->GameUI(), "Content/Scoreboard");
+      EXPECT_FALSE(testsupport::Overlap(card, level, 0)) << "the pause card covers the level card";
       screens->PauseSettingUI()->OnPauseResumeButtonClicked();
       Step(60);
     }
+    // Out of time: the rescue offer, then (closed) the failure screen.
     StartLevel(1);
     Step(10);
+    UIManager* screens = gameManager()->GetUIManager();
+    screens->GameUI()->remainingTime = 0;
+    screens->GameUI()->StartTimer();
+    Step(60);
+    ExpectLayoutHolds("out of time");
+    screens->TimeOutUI()->OnCloseButtonClicked();
+    Step(120);
+    ExpectLayoutHolds("level failed");
+
+    screens->LevelFailUI()->OnRestartButtonClicked();
+    Step(60);
     gameManager()->OnLevelClear();
     Step(90);
     ExpectLayoutHolds("win");
