@@ -375,8 +375,11 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
     while (SDL_PollEvent(&e)) handle(e);
     if (SyncSize(engine)) engine.RequestRedraw();
     if (engine.quitRequested()) break;
+    const long presented = service.presentedFrameCount();
     pacer.RunFrame(engine, now());
     ++run;
+    // A marker for start-up timing from outside (bench/window): the moment the player first sees a frame.
+    if (presented == 0 && service.presentedFrameCount() > 0) Log::Info("First frame shown");
   }
   engine.SetDrawOnlyWhenBusy(false);
   result.frames = run;

@@ -531,7 +531,10 @@ void RenderService::OnRender() {
   inFrameRender_ = true;
   RenderFrame();
   inFrameRender_ = false;
-  if (present_) SDL_RenderPresent(target_);
+  if (present_) {
+    SDL_RenderPresent(target_);
+    ++presentedFrames_;
+  }
   if (++framesSinceSweep_ >= kSweepInterval) {
     framesSinceSweep_ = 0;
     SweepDeadTextures();

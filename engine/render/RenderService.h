@@ -55,6 +55,8 @@ class RenderService final : public EngineService {
   SDL_Renderer* target() const { return target_; }
   // Whether OnRender presents after drawing (a window does; an off-screen surface needs no present).
   void SetPresentEnabled(bool on) { present_ = on; }
+  // Frames presented so far.
+  long presentedFrameCount() const { return presentedFrames_; }
 
   // Draws a full frame now, without presenting. False without a target.
   bool RenderFrame();
@@ -176,6 +178,7 @@ class RenderService final : public EngineService {
   bool worldCacheValid_ = false;
   bool keptHoldsAll_ = false;     // nothing was drawn over the layer the last time it was used
   uint64_t keptViewKey_ = 0;      // the view (camera, size, background) the layer was drawn for
+  long presentedFrames_ = 0;
   size_t keptCount_ = 0;          // pieces in the layer
   struct KeptBox {
     int layer, order;
