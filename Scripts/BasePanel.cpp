@@ -25,6 +25,16 @@ void BasePanel::Show() {
 void BasePanel::Hide() {
   eng::CanvasGroup* group = canvasGroup.get();
   if (!group) return;
+  if (group->alpha <= 0) {
+    // Already hidden (or shown this very frame and not yet faded in): it stays hidden. Bringing it to
+    // full opacity to fade it out again would flash it over whatever is on screen, as a restart did
+    // with the home screen and the coin counter.
+    eng::Tweens::Kill(group);
+    group->alpha = 0;
+    group->blocksRaycasts = false;
+    group->interactable = false;
+    return;
+  }
   group->alpha = 1;
   group->blocksRaycasts = false;
   group->interactable = false;

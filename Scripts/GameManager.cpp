@@ -182,11 +182,13 @@ void GameManager::StartGame() {
   } else {
     eng::Log::Warning("BoardManager not found! Cannot initialize board.");
   }
+  // Play before the countdown starts: a level with no time at all runs out inside GameUI::Init, and
+  // the state must then say TimeOut, as the popup on screen does.
+  SetState(GameState::Play);
   if (hud) {
     hud->Init();
     eng::Log::Info("GameUI initialized");
   }
-  SetState(GameState::Play);
   AnnounceLevelStart();
 }
 

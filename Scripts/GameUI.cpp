@@ -1,10 +1,10 @@
 #include "GameUI.h"
 
-#include "Announcer.h"
+#include <fmt/format.h>
 
 #include <algorithm>
 
-#include <fmt/format.h>
+#include "Announcer.h"
 
 #include "BoardManager.h"
 #include "CameraController.h"
@@ -215,6 +215,11 @@ void GameUI::InitializeTimer() {
     return;
   }
   remainingTime = data->timeLimit;
+  if (remainingTime < 0) {
+    // A level file may carry a negative limit; it has no time at all, as a limit of 0.
+    eng::Log::Warning("Level time limit {0} is below 0; counting it as 0", remainingTime);
+    remainingTime = 0;
+  }
   ShowTime();
   StartTimer();
 }
@@ -380,6 +385,7 @@ void GameUI::ShowTime() {
 }
 
 std::string GameUI::FormatTime(int seconds) {
+  seconds = std::max(seconds, 0);  // a countdown never shows less than nothing
   const int minutes = seconds / 60;
   const int rest = seconds % 60;
   return fmt::format("{:02}:{:02}", minutes, rest);

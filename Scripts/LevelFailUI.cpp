@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/CanvasGroup.h"
 
 void LevelFailUI::Awake() {
   BasePopup::Awake();
@@ -48,4 +49,14 @@ void LevelFailUI::OnRestartButtonClicked() {
   } else {
     eng::Log::Warning("GameManager.Instance is null. Cannot restart game.");
   }
+}
+
+void LevelFailUI::DimIn() {
+  eng::CanvasGroup* group = canvasGroup.get();
+  if (!group) return;
+  gameObject()->SetActive(true);
+  group->blocksRaycasts = true;  // nothing under it takes a tap meanwhile
+  group->interactable = false;   // its card is not there yet
+  eng::Tweens::Kill(group);
+  eng::Tweens::Fade(group, 1.0f, popupDuration).SetEase(fadeEase);
 }

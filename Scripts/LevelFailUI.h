@@ -21,6 +21,9 @@ class LevelFailUI : public eng::Behaviour<LevelFailUI, BasePopup> {
 
   // Shows the reason of this failure and hides the other one.
   void Init(bool isOutOfTime);
+  // Brings the screen's dim in with its card still shrunk away: called as a declined rescue popup starts
+  // to leave, so the board never shows bare between that popup and this screen. Show then grows the card.
+  void DimIn();
   void OnRestartButtonClicked();
 
   void RemapRefs(const eng::RefRemap& remap) override;

@@ -89,6 +89,8 @@ void LifeOutUI::OnCloseButtonClicked() {
   eng::Log::Info("LifeOutUI Close button clicked!");
   screens::PlayButtonClick();
   if (!GameManager::Existing()) return;
+  // The failure screen's dim comes in while this popup leaves; its card follows when the shrink is over.
+  if (LevelFailUI* fail = screens::Registry() ? screens::Registry()->LevelFailUI() : nullptr) fail->DimIn();
   HideWithCallback([] {
     GameManager* gm = GameManager::Existing();
     if (!gm) return;

@@ -87,6 +87,8 @@ void TimeOutUI::OnCloseButtonClicked() {
     eng::Log::Warning("GameManager.Instance is null. Cannot handle close button click.");
     return;
   }
+  // The failure screen's dim comes in while this popup leaves; its card follows when the shrink is over.
+  if (LevelFailUI* fail = screens::Registry() ? screens::Registry()->LevelFailUI() : nullptr) fail->DimIn();
   HideWithCallback([] {
     GameManager* gm = GameManager::Existing();
     if (!gm) return;

@@ -1,6 +1,5 @@
 #include "WinUI.h"
 
-#include <cmath>
 #include <string>
 
 #include "BoardManager.h"
@@ -16,6 +15,7 @@
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiParticleSystem.h"
 
@@ -67,7 +67,7 @@ void WinUI::RemapRefs(const eng::RefRemap& remap) {
 
 void WinUI::OnDestroy() {
   BasePanel::OnDestroy();
-  StopCountUp();
+  StopRewardPop();
 }
 
 // --- Init ----------------------------------------------------------------------------------------------
@@ -113,7 +113,7 @@ void WinUI::InitDaily(GameManager& gm) {
   shownReward_ = clear.coins;
   eng::Log::Info("Daily level cleared: {0} coins, streak {1}", clear.coins, clear.streak);
   if (currentLevelText) currentLevelText->text = "Daily";
-  StopCountUp();
+  StopRewardPop();
   SetText(valueRewardText, clear.coins);
   if (eng::GameObject* streak = FindChild("Content/StreakText"))
     if (auto* text = streak->GetComponent<eng::Text>())
@@ -132,7 +132,7 @@ void WinUI::UpdateCurrentLevelText() {
 }
 
 void WinUI::UpdateRewardTexts() {
-  StopCountUp();
+  StopRewardPop();
   SetText(valueRewardText, rewardCoin);
   SetText(rewardX2Text, 2 * rewardCoin);
   SetText(nextButtonRewardText, rewardCoin);
@@ -149,21 +149,15 @@ void WinUI::Update() { screens::ShowAdButtonReady(doubleBtn.get(), screens::Rewa
 // --- celebration ---------------------------------------------------------------------------------------
 
 void WinUI::PlayConfettiVfx() {
-  // The reward counts up from 0 while the confetti flies; it ends on exactly rewardCoin.
-  if (eng::Text* text = valueRewardText.get(); text && eng::Engine::HasCurrent() && shownReward_ > 0) {
-    StopCountUp();
-    text->text = "0";
-    const int target = shownReward_;
-    eng::Ref<eng::Text> ref(text);
-    eng::Tweens::Float(*text, 0.0f, 1.0f, kCountUpSeconds, [ref, target](float t) {
-      if (eng::Text* shown = ref.get()) {
-        std::string value = std::to_string(static_cast<int>(std::lround(t * static_cast<float>(target))));
-        if (shown->text != value) {
-          shown->text = std::move(value);
-          eng::Engine::Current().RequestRedraw();
-        }
-      }
-    }).SetEase(eng::Ease::OutQuad);
+  // The reward reads its full value from the first frame; it pops in (grows past its size and settles)
+  // while the confetti flies.
+  if (eng::Text* text = valueRewardText.get(); text && eng::Engine::HasCurrent()) {
+    text->text = std::to_string(rewardCoin);
+    if (auto* rect = text->gameObject()->GetComponent<eng::RectTransform>()) {
+      eng::Tweens::Kill(rect);
+      rect->SetLocalScale({kRewardPopScale, kRewardPopScale, 1});
+      eng::Tweens::Scale(rect, {1, 1, 1}, kRewardPopSeconds).SetEase(eng::Ease::OutBack);
+    }
   }
   eng::GameObject* vfx = confettiVfx.get();
   if (!vfx) {
@@ -177,11 +171,11 @@ void WinUI::PlayConfettiVfx() {
   eng::Log::Info("Confetti VFX played");
 }
 
-void WinUI::StopCountUp() {
+void WinUI::StopRewardPop() {
   if (!eng::Engine::HasCurrent()) return;
-  if (eng::Text* text = valueRewardText.get()) {
-    if (eng::Tweens::Kill(text) > 0) text->text = std::to_string(shownReward_);
-  }
+  eng::Text* text = valueRewardText.get();
+  auto* rect = text ? text->gameObject()->GetComponent<eng::RectTransform>() : nullptr;
+  if (rect && eng::Tweens::Kill(rect) > 0) rect->SetLocalScale({1, 1, 1});
 }
 
 // --- buttons -------------------------------------------------------------------------------------------
@@ -264,7 +258,8 @@ void WinUI::GoToNextLevel() {
   // The board is built even without a HUD, so the state below never means play on an empty board.
   if (hud) hud->Show();
   if (board) board->Init();
-  if (hud) hud->Init();
   if (ui && ui->CoinUI()) ui->CoinUI()->Hide();
+  // Play before the countdown starts, so a level without time ends in TimeOut (see StartGame).
   gm->SetState(GameState::Play);
+  if (hud) hud->Init();
 }

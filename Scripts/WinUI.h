@@ -15,7 +15,8 @@ class Text;
 
 class WinUI : public eng::Behaviour<WinUI, BasePanel> {
  public:
-  static constexpr float kCountUpSeconds = 0.8f;
+  static constexpr float kRewardPopScale = 1.35f;   // the reward's size as it pops in
+  static constexpr float kRewardPopSeconds = 0.45f;
 
   // --- fields, in declaration order (the scene may set them)
   eng::Ref<eng::Button> homeBtn;
@@ -42,7 +43,7 @@ class WinUI : public eng::Behaviour<WinUI, BasePanel> {
 
   // Fills the texts, wires the buttons and advances the game manager's level by one.
   void Init();
-  // Activates the confetti and restarts every burst in it; the reward counts up from 0 alongside.
+  // Activates the confetti and restarts every burst in it; the reward pops in at its full value alongside.
   void PlayConfettiVfx();
   void WatchAds();
   // The rewarded advertisement's callback: twice the reward, then the next level. Only while the screen
@@ -68,7 +69,7 @@ class WinUI : public eng::Behaviour<WinUI, BasePanel> {
   void UpdateCurrentLevelText();
   void UpdateRewardTexts();
   void GoToNextLevel();
-  void StopCountUp();
+  void StopRewardPop();
   // The daily level's clear: paid here, once a day, and the streak shown; Next goes home.
   void InitDaily(GameManager& gm);
   // The daily level's parts of the card shown (or the road's level's parts, when daily is false).

@@ -115,7 +115,7 @@ LevelFailUI* BuildLevelFailPopup(eng::GameObject* canvas) {
     parts::CardText(go, "Text", text, 52, {0, -100}, {660, 80}, true, ui::Colors::Close);
     return go;
   };
-  mode("OutOfHeart", "UI/heart_empty", "Out of hearts");
+  mode("OutOfHeart", "UI/heart_empty", "Out of lives");
   mode("OutOfTime", "UI/clock", "Out of time");
 
   eng::GameObject* buttons = ui::MakeRect(content, "Button", ui::Anchor::Stretch, {0, 0});

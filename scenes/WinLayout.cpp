@@ -72,6 +72,9 @@ void BuildConfetti(eng::GameObject* root) {
 WinUI* BuildWinScreen(eng::GameObject* canvas) {
   eng::GameObject* root = parts::HiddenPanel(canvas, "WinUI");
   parts::Dim(root);
+  // The confetti flies behind the card, over the dim around it: never across the card's texts and
+  // buttons (it never takes taps).
+  BuildConfetti(root);
 
   eng::GameObject* content = ui::MakeRect(root, "Content", ui::Anchor::Center, kCardSize, {0, kCardY});
   parts::CardArt(content);
@@ -107,8 +110,6 @@ WinUI* BuildWinScreen(eng::GameObject* canvas) {
   eng::GameObject* topGroup = ui::MakeRect(root, "Top", ui::Anchor::Stretch, {0, 0});
   parts::Round(topGroup, "HomeBtn", "round_coral", "UI/icon_home", {0, kCardY - kCardSize.y / 2 + 10});
 
-  // The confetti flies in front of the card (it never takes taps).
-  BuildConfetti(root);
 
   // The card and the home button on its edge stay inside the safe area, off the banner strip.
   auto* fit = root->AddComponent<SafeAreaFit>();

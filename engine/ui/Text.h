@@ -24,8 +24,9 @@ class Text final : public Behaviour<Text, Graphic> {
   Color outlineColor{0, 0, 0, 0.35f};
   Vector2 shadowOffset{0, 0};  // reference units, y up; (0, 0): none
   Color shadowColor{0, 0, 0, 0.3f};
-  // Every digit gets the advance of the widest digit, so changing numbers never shift.
-  bool fixedDigits = true;
+  // Every digit gets the advance of the widest digit, so changing numbers never shift (for a countdown;
+  // off, numbers are spaced as the font spaces them).
+  bool fixedDigits = false;
 
   void Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawItem& item, int targetHeight) override;
   // How often the text was rendered into a texture (it is only when something it shows changed).

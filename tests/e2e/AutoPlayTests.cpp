@@ -199,7 +199,8 @@ TEST_F(AutoPlayTest, ReportListsEachLevelAndExitsNonZeroWhenOneIsStuck) {
   EXPECT_EQ(serpentine::RunAutoplay(engine(), "1-2", out), 1);
   const std::string text = out.str();
   EXPECT_NE(text.find("level 1: cleared, 1 snakes, 1 taps, 0 bumps, 0 group runs, "), std::string::npos) << text;
-  EXPECT_NE(text.find("level 2: stuck (a tap on Snake_0 did not start it)"), std::string::npos) << text;
+  // The state says TimeOut from the start, as the popup on screen does.
+  EXPECT_NE(text.find("level 2: stuck (the game left Play for TimeOut)"), std::string::npos) << text;
   EXPECT_NE(text.find("autoplay: 2 levels, 1 cleared, 1 stuck, 1 taps, 0 bumps"), std::string::npos) << text;
   EXPECT_NE(text.find("stuck levels: 2\n"), std::string::npos) << text;
 

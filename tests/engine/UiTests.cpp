@@ -353,11 +353,18 @@ TEST_F(UiTextTest, RenderedOnlyWhenWhatItShowsChanges) {
 TEST_F(UiTextTest, DigitsShareOneAdvanceAndLongTextWraps) {
   eng::Text* t = ui::MakeText(Canvas(), "T", "", 60, eng::Color::White(), ui::Anchor::Center, {1000, 100});
   t->wrap = false;
-  t->text = "11:11";
-  float narrow = t->RenderFor(1, 1000)->width();
-  t->text = "00:00";
-  float wide = t->RenderFor(1, 1000)->width();
-  EXPECT_EQ(narrow, wide);
+  // Fixed digits (a countdown's) share one advance; by default digits are spaced as the font has them.
+  for (bool fixed : {true, false}) {
+    t->fixedDigits = fixed;
+    t->text = "11:11";
+    float narrow = t->RenderFor(1, 1000)->width();
+    t->text = "00:00";
+    float wide = t->RenderFor(1, 1000)->width();
+    if (fixed)
+      EXPECT_EQ(narrow, wide);
+    else
+      EXPECT_LT(narrow, wide);
+  }
   t->wrap = true;
   t->text = "Out of time! Watch an advert or spend coins to get more seconds";
   auto tex = t->RenderFor(1, 400);

@@ -5,7 +5,10 @@
 #include <string>
 
 #include "../GameSupport.h"
+#include "Scripts/CoinUI.h"
 #include "Scripts/GameUI.h"
+#include "Scripts/HomeUI.h"
+#include "Scripts/TimeOutUI.h"
 #include "Scripts/SnakeManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
@@ -147,7 +150,7 @@ TEST_F(HudTest, StopAndStartTimerNeverLeaveTwoCountdowns) {
 }
 
 TEST_F(HudTest, FormatTimeTable) {
-  const std::pair<int, const char*> cases[] = {{75, "01:15"}, {0, "00:00"}, {6000, "100:00"}, {65, "01:05"}, {9, "00:09"}};
+  const std::pair<int, const char*> cases[] = {{75, "01:15"}, {0, "00:00"}, {6000, "100:00"}, {65, "01:05"}, {9, "00:09"}, {-5, "00:00"}};
   for (const auto& [seconds, text] : cases) EXPECT_EQ(GameUI::FormatTime(seconds), text) << seconds;
 }
 
@@ -185,6 +188,33 @@ TEST_F(HudTest, ReplayRestartsWithFullLivesAndTime) {
   EXPECT_EQ(hud()->CurrentLife(), 3);
   EXPECT_EQ(Timer(), "01:05");
   EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  // The restart hides the home screen and the coin counter again; neither may flash over the board.
+  UIManager* ui = gameManager()->GetUIManager();
+  for (int frame = 0; frame < 20; ++frame) {
+    EXPECT_EQ(ui->HomeUI()->canvasGroup->alpha, 0) << "frame " << frame;
+    EXPECT_EQ(ui->CoinUI()->canvasGroup->alpha, 0) << "frame " << frame;
+    Step(1);
+  }
+}
+
+// A level without time runs out as it starts: the state says so under the out-of-time popup. A negative
+// limit is a broken level file: it shows as no time, with a warning, never as "00:-5".
+TEST_F(HudTest, ALevelWithNoTimeOpensInTimeOut) {
+  for (int limit : {0, -5}) {
+    SCOPED_TRACE(limit);
+    StartBumpLevel((R"({"size": {"x": 5, "y": 5}, "timeLimit": )" + std::to_string(limit) +
+                    R"(, "arrows": [{"nodes": [{"x":0,"y":2},{"x":1,"y":2}], "color": 1}]})")
+                       .c_str());
+    EXPECT_EQ(Timer(), "00:00");
+    EXPECT_EQ(gameManager()->GetState(), GameState::TimeOut);
+    EXPECT_TRUE(gameManager()->GetUIManager()->TimeOutUI()->canvasGroup->blocksRaycasts);
+    EXPECT_EQ(log_.HasContaining(Level::Warning, "Level time limit -5 is below 0"), limit < 0);
+    // The replay key builds it again, with the same outcome.
+    PressKey(eng::KeyCode::R);
+    EXPECT_EQ(gameManager()->GetState(), GameState::TimeOut);
+    EXPECT_EQ(Timer(), "00:00");
+    log_.MarkSeen(Level::Warning, "Level time limit");
+  }
 }
 
 TEST_F(HudTest, EscapesUpdateTheCounterAndTheClearHidesTheHud) {
@@ -215,6 +245,20 @@ TEST_F(HudTest, ZoomBarShowsOnlyOnZoomableGrids) {
   TapScreen(CentreOf(hud()->zoomInBtn.get()));
   StepSeconds(0.5f);
   EXPECT_LT(eng::Camera::main()->orthographicSize, before) << "zoom in narrows the view";
+}
+
+// Only the countdown spaces its digits as a timer does: the level title reads "Level 11", not "Level 1 1".
+TEST_F(HudTest, OnlyTheCountdownHasFixedWidthDigits) {
+  StartBumpLevel();
+  if (!eng::UIService::Get().fontsAvailable()) GTEST_SKIP() << "no fonts installed";
+  const auto width = [](eng::Text* text, const char* shown) {
+    text->text = shown;
+    return text->RenderFor(1, 1000)->width();
+  };
+  eng::Text* title = hud()->CurrentLevelText();
+  EXPECT_LT(width(title, "Level 11"), width(title, "Level 00"));
+  eng::Text* timer = hud()->TimerText();
+  EXPECT_EQ(width(timer, "11:11"), width(timer, "00:00"));
 }
 
 }  // namespace

@@ -63,11 +63,21 @@ TEST_F(PanelTest, APanelStartsInvisibleAndFadesInAndOut) {
   EXPECT_FALSE(panel->canvasGroup->interactable);
   Step(18);
   EXPECT_FLOAT_EQ(Alpha(panel), 0);
-  // Hiding a hidden panel flashes it back to full opacity and fades it out again.
-  panel->Hide();
-  EXPECT_FLOAT_EQ(Alpha(panel), 1);
+  // Hiding a hidden panel leaves it hidden: no frame shows it again (a restart hides the hidden home
+  // screen and coin counter). The same for a panel shown and hidden in one frame.
+  for (bool showFirst : {false, true}) {
+    if (showFirst) panel->Show();
+    panel->Hide();
+    for (int frame = 0; frame < 18; ++frame) {
+      EXPECT_FLOAT_EQ(Alpha(panel), 0) << "frame " << frame << (showFirst ? " after a show" : "");
+      Step(1);
+    }
+    EXPECT_FALSE(panel->canvasGroup->blocksRaycasts);
+    EXPECT_FALSE(panel->canvasGroup->interactable);
+  }
+  panel->Show();
   Step(18);
-  EXPECT_FLOAT_EQ(Alpha(panel), 0);
+  EXPECT_FLOAT_EQ(Alpha(panel), 1) << "it still shows when asked";
 }
 
 TEST_F(PanelTest, ShowingAnInactivePanelLeavesItUnseen) {

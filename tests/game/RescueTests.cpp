@@ -290,8 +290,15 @@ TEST_F(RescueTest, ClosingFailsTheLevelAfterTheShrinkWithTheRightReason) {
     WaitForSounds();
     Open(popup);
     const GameState opened = gameManager()->GetState();
+    StepSeconds(1.0f);  // the popup fully up
     CloseBtn(popup)->Press();
-    StepSeconds(0.7f);
+    // The failure screen's dim comes in as the popup leaves: no frame shows the bare board between.
+    for (int frame = 0; frame < 42; ++frame) {
+      const float leaving = PopupOf(popup)->canvasGroup->alpha;
+      const float coming = levelFail()->canvasGroup->alpha;
+      ASSERT_GE(1 - (1 - leaving) * (1 - coming), 0.7f) << "frame " << frame;
+      Step(1);
+    }
     EXPECT_EQ(gameManager()->GetState(), opened) << "nothing fails before the popup has shrunk";
     EXPECT_FALSE(Open(levelFail()));
     EXPECT_EQ(Played(SoundManager::Instance->loseClip), 0);
@@ -302,6 +309,13 @@ TEST_F(RescueTest, ClosingFailsTheLevelAfterTheShrinkWithTheRightReason) {
     const bool outOfTime = popup == Popup::Time;
     EXPECT_EQ(levelFail()->OutOfTime()->activeSelf(), outOfTime);
     EXPECT_EQ(levelFail()->OutOfHeart()->activeSelf(), !outOfTime);
+    // One word for one thing: the popup and the failure screen both say lives.
+    const auto textOf = [](eng::GameObject* go, const char* child) {
+      return go->transform()->Find(child)->gameObject()->GetComponent<eng::Text>()->text;
+    };
+    EXPECT_EQ(textOf(levelFail()->OutOfHeart(), "Text"), "Out of lives");
+    EXPECT_EQ(textOf(levelFail()->OutOfTime(), "Text"), "Out of time");
+    EXPECT_EQ(textOf(PopupOf(popup)->gameObject(), "Content/Board/Title"), outOfTime ? "Out of time" : "Out of lives");
     if (!outOfTime) {
       EXPECT_TRUE(log_.Has(Level::Info, "LevelFailUI shown in OutOfHeart mode."));
     }

@@ -1,13 +1,16 @@
 // The win screen and the coin counter on the real Game scene: a real level clear (texts, the level
-// advance before any button, confetti, the reward counting up), the three ways on, the doubled reward
+// advance before any button, confetti, the reward popping in at its value), the three ways on, the doubled reward
 // only through an earned advertisement, and presses that must be handled once.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../GameSupport.h"
+#include "../RenderSupport.h"
 #include "Scripts/CoinUI.h"
 #include "Scripts/HomeUI.h"
 #include "Scripts/ScreenSupport.h"
@@ -16,6 +19,7 @@
 #include "Scripts/SnakeManager.h"
 #include "Scripts/WinUI.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -56,7 +60,9 @@ class WinScreenTest : public GameSceneTest {
     Step(1);
     board()->GetSnakes().at(0)->Run();
     ASSERT_TRUE(engine().StepUntil([&] { return gameManager()->GetState() == GameState::LevelClear; }, 600));
+    clearedAt_ = eng::Time::timeAsDouble();
   }
+  double clearedAt_ = 0;
   static eng::ads::SimulatedAdNetwork& network() { return eng::ads::SimulatedAdNetwork::Get(); }
   UIManager* registry() const { return gameManager()->GetUIManager(); }
   WinUI* win() const { return engine_->FindObjectOfType<WinUI>(); }
@@ -122,12 +128,17 @@ TEST_F(WinScreenTest, ClearingLevelSevenOpensTheWinScreenAndSavesLevelEightBefor
   EXPECT_TRUE(log_.Has(Level::Info, "WinUI shown"));
   EXPECT_TRUE(log_.Has(Level::Info, "CoinUI shown"));
 
-  // The reward counts up from 0 and settles on exactly 40 while the confetti is in the air.
-  const int firstShown = std::stoi(w->ValueRewardText()->text);
-  EXPECT_LT(firstShown, 40);
-  EXPECT_GT(LiveConfetti(), 100) << "rain and both corner bursts";
-  StepSeconds(1.0f);
+  // The reward reads 40 from the first frame (no count-up through 2, 3 ...); it pops in larger and
+  // settles at its size while the confetti is in the air.
+  auto* rewardRect = w->ValueRewardText()->gameObject()->GetComponent<eng::RectTransform>();
   EXPECT_EQ(w->ValueRewardText()->text, "40");
+  EXPECT_GT(rewardRect->localScale().x, 1.1f);
+  EXPECT_GT(LiveConfetti(), 100) << "rain and both corner bursts";
+  for (int frame = 0; frame < 60; ++frame) {
+    Step(1);
+    ASSERT_EQ(w->ValueRewardText()->text, "40") << "frame " << frame;
+  }
+  EXPECT_FLOAT_EQ(rewardRect->localScale().x, 1);
   EXPECT_GT(LiveConfetti(), 0);
   StepSeconds(5.0f);
   EXPECT_EQ(LiveConfetti(), 0) << "every piece fades away";
@@ -322,6 +333,60 @@ TEST_F(WinScreenTest, ConfettiFallsSpinsAndFadesOut) {
   EXPECT_GT(spun, static_cast<int>(before.size()) * 9 / 10);
   rain->Advance(rain->lifetime * 1.2f);
   EXPECT_TRUE(rain->particles.empty());
+}
+
+// The confetti flies around the card, never across its texts and buttons ("Watch x2 = 80" must not read
+// as "= 30"): with the pieces in the air, every pixel of the card is what it is without them, while the
+// dim around the card does show them.
+TEST_F(WinScreenTest, ConfettiNeverCoversTheCard) {
+  ClearLevelSeven();
+  testsupport::RenderProbe probe(engine());
+  // What the card carries: the level, the reward and the two buttons (the card's rounded corners let
+  // the dim, and what flies over it, show through).
+  std::vector<eng::RectTransform*> parts;
+  for (const char* path : {"Content/CurrentLevelText", "Content/Reward/Value", "Content/Reward/Button/NextBtn",
+                           "Content/Reward/Button/DoubleBtn"})
+    parts.push_back(win()->transform()->Find(path)->gameObject()->GetComponent<eng::RectTransform>());
+  const auto onCard = [&](int x, int y) {
+    for (eng::RectTransform* part : parts)
+      if (part->screenRect().Contains({static_cast<float>(x), static_cast<float>(y)})) return true;
+    return false;
+  };
+  auto* card = win()->transform()->Find("Content")->gameObject()->GetComponent<eng::RectTransform>();
+  std::vector<eng::UiParticleSystem*> systems = win()->ConfettiVfx()->GetComponentsInChildren<eng::UiParticleSystem>();
+  bool seenAround = false;
+  for (float at : {0.2f, 0.4f, 0.8f, 1.4f}) {
+    SCOPED_TRACE(at);
+    StepSeconds(at - static_cast<float>(eng::Time::timeAsDouble() - clearedAt_));
+    ASSERT_GT(LiveConfetti(), 0);
+    ASSERT_TRUE(probe.Render());
+    const eng::Rect r = card->screenRect();
+    // Sampled pixels, each on the card's parts (1), around the card (2) or elsewhere (0).
+    const auto where = [&](int x, int y) {
+      if (onCard(x, y)) return 1;
+      return r.Contains({static_cast<float>(x), static_cast<float>(y)}) ? 0 : 2;
+    };
+    std::vector<eng::Color> with;
+    for (int y = 0; y < probe.height(); y += 3)
+      for (int x = 0; x < probe.width(); x += 3) with.push_back(probe.Pixel(x, y));
+    std::vector<std::vector<eng::UiParticleSystem::Particle>> kept;
+    for (auto* system : systems) kept.push_back(std::exchange(system->particles, {}));
+    engine().RequestRedraw();
+    ASSERT_TRUE(probe.Render());
+    size_t i = 0;
+    int differentOnCard = 0;
+    for (int y = 0; y < probe.height(); y += 3)
+      for (int x = 0; x < probe.width(); x += 3, ++i) {
+        const bool same = testsupport::ColorNear(with[i], probe.Pixel(x, y));
+        // The card's art lets a faint tint of what is behind it through; a piece in front is its colour.
+        const bool behind = testsupport::ColorNear(with[i], probe.Pixel(x, y), 0.1f);
+        if (where(x, y) == 1 && !behind) ++differentOnCard;
+        if (where(x, y) == 2 && !same) seenAround = true;
+      }
+    EXPECT_EQ(differentOnCard, 0) << "confetti drawn over the card's texts or buttons";
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->particles = std::move(kept[i]);
+  }
+  EXPECT_TRUE(seenAround) << "the confetti still shows around the card";
 }
 
 }  // namespace
