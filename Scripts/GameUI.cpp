@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "Announcer.h"
-
 #include "BoardManager.h"
 #include "CameraController.h"
 #include "GameManager.h"
