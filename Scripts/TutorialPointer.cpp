@@ -59,7 +59,16 @@ void TutorialPointer::Update() {
   for (eng::Transform* t = transform(); t; t = t->parent())
     if (auto* canvas = t->gameObject()->GetComponent<eng::Canvas>()) scale = canvas->scaleFactor();
   if (scale <= 0) scale = 1;
-  const eng::Vector3 screen = camera->WorldToScreenPoint(head->transform()->position());
+  // The fingertip rests beside the head, not on it: the hand hangs down from its fingertip, so it goes
+  // to the side across the snake's heading that lies lower (the right for a snake heading up or down),
+  // and the head and the way it points stay in sight.
+  const eng::Vector3 heading = direction::Vector(head->currentDirection);
+  eng::Vector3 side{heading.y, -heading.x, 0};
+  if (side.y > 1e-4f || (std::fabs(side.y) <= 1e-4f && side.x < 0)) side = {-side.x, -side.y, 0};
+  GameManager* gm = GameManager::Existing();
+  BoardManager* board = gm ? gm->GetBoardManager() : nullptr;
+  const float spacing = board ? board->GetNodeSpacing() : 1.0f;
+  const eng::Vector3 screen = camera->WorldToScreenPoint(head->transform()->position() + side * (besideHead * spacing));
   time_ += eng::Time::deltaTime();
   // With reduced motion the hand stands still where the bob starts.
   const float bob = a11y::ReducedMotion() ? 0.0f : 0.5f * (1 - std::cos(time_ * 6.2831853f / bobPeriod)) * bobHeight;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <string>
 #include <vector>
@@ -404,10 +405,22 @@ TEST_F(HomeTest, TutorialShowsOnLevelOneAndTheFirstRunningSnakeHidesItForTheRun)
   const eng::Rect r = handRect->screenRect();
   const eng::Vector2 fingertip{r.x + handRect->pivot.x * r.width, r.y + handRect->pivot.y * r.height};
   const eng::Vector3 head = eng::Camera::main()->WorldToScreenPoint(free->GetHead()->transform()->position());
-  const float scale = CanvasScale();
-  EXPECT_NEAR(fingertip.x, head.x, 4);
-  EXPECT_GE(fingertip.y, head.y - 4) << "the bob only lifts the hand";
-  EXPECT_LE(fingertip.y, head.y + (24 + 4) * scale);
+  // It points from beside the head: the fingertip is close to the head, while neither the head nor the
+  // cell it heads for lies under the hand, whatever the bob.
+  const eng::Vector3 ahead = eng::Camera::main()->WorldToScreenPoint(
+      free->GetHead()->transform()->position() +
+      direction::Vector(free->GetHead()->currentDirection) * board()->GetNodeSpacing());
+  const float cell = std::hypot(ahead.x - head.x, ahead.y - head.y);
+  for (int frame = 0; frame < 60; frame += 6) {
+    eng::UIService::Get().Layout();
+    const eng::Rect now = handRect->screenRect();
+    const eng::Vector2 tip{now.x + handRect->pivot.x * now.width, now.y + handRect->pivot.y * now.height};
+    EXPECT_LT(std::hypot(tip.x - head.x, tip.y - head.y), 1.0f * cell) << "frame " << frame;
+    EXPECT_FALSE(now.Contains({head.x, head.y})) << "the hand covers the head, frame " << frame;
+    EXPECT_FALSE(now.Contains({ahead.x, ahead.y})) << "the hand covers the way out, frame " << frame;
+    Step(6);
+  }
+  EXPECT_GT(std::hypot(fingertip.x - head.x, fingertip.y - head.y), 0.4f * cell);
 
   TapScreen({head.x, head.y});
   EXPECT_TRUE(free->isMoving);
