@@ -402,25 +402,25 @@ TEST_F(HomeTest, TutorialShowsOnLevelOneAndTheFirstRunningSnakeHidesItForTheRun)
   eng::Transform* hand = tutorial->transform()->Find("Hand");
   ASSERT_NE(hand, nullptr);
   auto* handRect = hand->gameObject()->GetComponent<eng::RectTransform>();
-  const eng::Rect r = handRect->screenRect();
-  const eng::Vector2 fingertip{r.x + handRect->pivot.x * r.width, r.y + handRect->pivot.y * r.height};
   const eng::Vector3 head = eng::Camera::main()->WorldToScreenPoint(free->GetHead()->transform()->position());
-  // It points from beside the head: the fingertip is close to the head, while neither the head nor the
-  // cell it heads for lies under the hand, whatever the bob.
+  // It points from beside the head, across its heading (not on it, nor on its way out), within reach
+  // of it, whatever the bob.
   const eng::Vector3 ahead = eng::Camera::main()->WorldToScreenPoint(
       free->GetHead()->transform()->position() +
       direction::Vector(free->GetHead()->currentDirection) * board()->GetNodeSpacing());
-  const float cell = std::hypot(ahead.x - head.x, ahead.y - head.y);
+  const eng::Vector2 heading{ahead.x - head.x, ahead.y - head.y};
+  const float cell = std::hypot(heading.x, heading.y);
   for (int frame = 0; frame < 60; frame += 6) {
     eng::UIService::Get().Layout();
     const eng::Rect now = handRect->screenRect();
-    const eng::Vector2 tip{now.x + handRect->pivot.x * now.width, now.y + handRect->pivot.y * now.height};
-    EXPECT_LT(std::hypot(tip.x - head.x, tip.y - head.y), 1.0f * cell) << "frame " << frame;
-    EXPECT_FALSE(now.Contains({head.x, head.y})) << "the hand covers the head, frame " << frame;
-    EXPECT_FALSE(now.Contains({ahead.x, ahead.y})) << "the hand covers the way out, frame " << frame;
+    const eng::Vector2 tip{now.x + handRect->pivot.x * now.width - head.x, now.y + handRect->pivot.y * now.height - head.y};
+    const float away = std::hypot(tip.x, tip.y);
+    const float along = (tip.x * heading.x + tip.y * heading.y) / cell;
+    EXPECT_GT(away, 0.45f * cell) << "the fingertip covers the head, frame " << frame;
+    EXPECT_LT(away, 1.0f * cell) << "frame " << frame;
+    EXPECT_LT(std::fabs(along), 0.35f * cell) << "the hand is not beside the head, frame " << frame;
     Step(6);
   }
-  EXPECT_GT(std::hypot(fingertip.x - head.x, fingertip.y - head.y), 0.4f * cell);
 
   TapScreen({head.x, head.y});
   EXPECT_TRUE(free->isMoving);
