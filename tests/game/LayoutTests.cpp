@@ -10,9 +10,11 @@
 #include "../LayoutCheck.h"
 #include "Scripts/AccessibilitySettings.h"
 #include "Scripts/GameUI.h"
+#include "Scripts/HomeUI.h"
 #include "Scripts/LevelFailUI.h"
 #include "Scripts/PauseSettingUI.h"
 #include "Scripts/TimeOutUI.h"
+#include "engine/ui/Graphic.h"
 
 using testsupport::GameSceneTest;
 
@@ -100,3 +102,65 @@ TEST_F(ScreenLayoutTest, EveryScreenFitsUprightAndTurned) {
 }
 
 }  // namespace
+
+// The home screen's header hides and holds what scrolls under it: it is drawn opaque over the road nodes
+// beneath it, and a tap there reaches the header. Turned on its side, the
+// road still shows the current level between the banner strip and the header.
+TEST_F(ScreenLayoutTest, TheHomeHeaderIsOpaqueAndTheRoadShowsTheCurrentLevelEitherWay) {
+  StartGameScene();
+  Step(30);
+  HomeUI* home = gameManager()->GetUIManager()->HomeUI();
+  eng::Transform* top = home->transform()->Find("Content/Screens/HomeScreen/Top");
+  ASSERT_NE(top, nullptr);
+  const eng::Rect header = top->gameObject()->GetComponent<eng::RectTransform>()->screenRect();
+  // The road runs on up the screen under the header: a node there is hidden and held by the header.
+  eng::Transform* saga = home->transform()->Find("Content/Screens/HomeScreen/SagaRoad/Scroll View/Viewport/Content/Saga");
+  ASSERT_NE(saga, nullptr);
+  int under = 0;
+  for (int i = 0; i < saga->childCount(); ++i) {
+    const eng::Rect node = saga->GetChild(i)->gameObject()->GetComponent<eng::RectTransform>()->screenRect();
+    if (!header.Contains(node.center())) continue;
+    ++under;
+    const eng::Graphic* hit = eng::UIService::Get().Raycast(node.center());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(testsupport::IsAncestor(top->gameObject(), hit->gameObject())) << "a tap there reaches the header";
+  }
+  EXPECT_GT(under, 0) << "some road node lies under the header";
+  bool opaque = false;
+  for (const eng::UIService::Placed& p : eng::UIService::Get().placed())
+    if (p.graphic && testsupport::IsAncestor(top->gameObject(), p.graphic->gameObject()) &&
+        p.graphic->color.a >= 1 && p.item.rect.width >= header.width - 1 && p.item.rect.height >= header.height - 1)
+      opaque = true;
+  EXPECT_TRUE(opaque) << "a full, opaque backdrop under the header's shade";
+
+  for (eng::Vector2 size : {eng::Vector2{915, 412}, eng::Vector2{800, 600}}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y)));
+    engine().SetScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+    Step(3);  // the road is fitted, laid out, then scrolled back to the current level
+    eng::UIService::Get().Layout();
+    const eng::Rect node = home->transform()->Find("Content/Screens/HomeScreen/SagaRoad/Scroll View/Viewport/Content/Saga/Node0")
+                               ->gameObject()->GetComponent<eng::RectTransform>()->screenRect();
+    const eng::Rect bar = top->gameObject()->GetComponent<eng::RectTransform>()->screenRect();
+    const float bannerTop = screens::kBannerStripHeight * screens::CanvasScale();
+    EXPECT_GE(node.y, bannerTop);
+    EXPECT_LE(node.y + node.height, bar.y) << "the current level under the header";
+    ExpectLayoutHolds("home turned");
+  }
+}
+
+// A phone turned during a level (or a window resized): the board is fitted again to the new free area.
+TEST_F(ScreenLayoutTest, TurningTheScreenMidLevelFitsTheBoardAgain) {
+  screenWidth_ = 960;
+  screenHeight_ = 540;
+  StartGameScene();
+  StartLevel(100);
+  Step(10);
+  // Fitted sideways, the board is too tall for the upright screen's free area until it is fitted again.
+  for (eng::Vector2 size : {eng::Vector2{540, 960}, eng::Vector2{960, 540}}) {
+    engine().SetScreenSize(static_cast<int>(size.x), static_cast<int>(size.y));
+    Step(2);
+    const std::vector<std::string> free = testsupport::FreeAreaProblems(*gameManager()->GetUIManager()->GameUI(), *board());
+    EXPECT_TRUE(free.empty()) << size.x << "x" << size.y << Lines(free);
+    ExpectLayoutHolds("turned mid-level");
+  }
+}
