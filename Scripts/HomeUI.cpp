@@ -40,6 +40,7 @@ void HomeUI::AutoAssignReferences() {
   const std::string road = kRoadContent;
   if (!playBtn) playBtn = FindChildComponent<eng::Button>((road + "/PlayBtn").c_str());
   if (!dailyBtn) dailyBtn = FindChildComponent<eng::Button>((road + "/DailyBtn").c_str());
+  if (!currentNodeBtn) currentNodeBtn = FindChildComponent<eng::Button>((road + "/Saga/Node0/Node").c_str());
   if (!currentLevelText && playBtn) {
     if (eng::Transform* t = playBtn->transform()->Find("CurrentLevelText"))
       currentLevelText = t->gameObject()->GetComponent<eng::Text>();
@@ -65,6 +66,7 @@ void HomeUI::RemapRefs(const eng::RefRemap& remap) {
   remap(settingBtn);
   remap(playBtn);
   remap(dailyBtn);
+  remap(currentNodeBtn);
   remap(currentLevelText);
   for (auto& t : levelTexts) remap(t);
 }
@@ -88,6 +90,7 @@ void HomeUI::UpdateLevelTexts() {
 
 void HomeUI::SetupButtonListeners() {
   WireButton(playBtn.get(), [this] { OnPlayButtonClicked(); });
+  WireButton(currentNodeBtn.get(), [this] { OnPlayButtonClicked(); });
   WireButton(dailyBtn.get(), [this] { OnDailyButtonClicked(); });
   WireButton(settingBtn.get(), [this] { OnSettingButtonClicked(); });
 }

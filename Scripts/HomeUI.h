@@ -17,6 +17,7 @@ class HomeUI : public eng::Behaviour<HomeUI, BasePanel> {
   eng::Ref<eng::Button> settingBtn;
   eng::Ref<eng::Button> playBtn;
   eng::Ref<eng::Button> dailyBtn;  // the day's daily level
+  eng::Ref<eng::Button> currentNodeBtn;  // the road's node of the current level: starts it, as play does
   eng::Ref<eng::Text> currentLevelText;
   std::vector<eng::Ref<eng::Text>> levelTexts;  // the road's number labels, in road order
 
@@ -24,6 +25,7 @@ class HomeUI : public eng::Behaviour<HomeUI, BasePanel> {
   eng::Button* SettingBtn() const { return settingBtn.get(); }
   eng::Button* PlayBtn() const { return playBtn.get(); }
   eng::Button* DailyBtn() const { return dailyBtn.get(); }
+  eng::Button* CurrentNodeBtn() const { return currentNodeBtn.get(); }
   eng::Text* CurrentLevelText() const { return currentLevelText.get(); }
   const std::vector<eng::Ref<eng::Text>>& LevelTexts() const { return levelTexts; }
 

@@ -14,6 +14,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollView.h"
@@ -319,6 +320,13 @@ HomeUI* BuildHome(eng::GameObject* canvas) {
                  current ? "UI/node_current" : "UI/node_locked", current ? kCurrentNodeFont : kNodeFont,
                  current ? ui::Colors::CardText : kLockedText);
     view->roadTexts.emplace_back(node->transform()->Find("Node/levelText")->gameObject()->GetComponent<eng::Text>());
+    if (current) {
+      // The current level's node is a way into it as well, as a player taps the level they see.
+      eng::GameObject* picture = node->transform()->Find("Node")->gameObject();
+      auto* face = picture->GetComponent<eng::Image>();
+      face->raycastTarget = true;
+      picture->AddComponent<eng::Button>()->targetGraphic = face;
+    }
   }
 
   // The play button under the current node: "Play" and, in its own text, "Level N".

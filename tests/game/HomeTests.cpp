@@ -112,6 +112,29 @@ TEST_F(HomeTest, StartUpShowsHomeWithTheStoredLevelOnThePlayButtonAndTheRoad) {
   EXPECT_EQ(board()->GetSnakes().size(), static_cast<size_t>(board()->GetTotalSnakeCount()));
 }
 
+// The current level's node on the road is a way in as well, tapped as a finger would; the locked node
+// after it is not.
+TEST_F(HomeTest, TheCurrentLevelsNodeStartsItLikeThePlayButton) {
+  SeedStore("CurrentLevel", 2);
+  StartGameScene();
+  StepSeconds(0.4f);
+  const auto centreOf = [&](const char* node) {
+    eng::UIService::Get().Layout();
+    eng::Transform* t = home()->transform()->Find(
+        (std::string("Content/Screens/HomeScreen/SagaRoad/Scroll View/Viewport/Content/Saga/") + node).c_str());
+    return t->gameObject()->GetComponent<eng::RectTransform>()->screenRect().center();
+  };
+  TapScreen(centreOf("Node1"));
+  StepSeconds(0.2f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home) << "a locked level's node starts nothing";
+  ASSERT_NE(home()->CurrentNodeBtn(), nullptr);
+  TapScreen(centreOf("Node0"));
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_EQ(gameManager()->currentLevel, 2);
+  EXPECT_TRUE(log_.Has(Level::Info, "HomeUI hidden"));
+  log_.MarkSeen(Level::Error, "Level file not found");
+}
+
 // A road holder of the given children under a bare home screen, each child "Node..." with or without the
 // "Node/levelText" label.
 struct RoadChild {
