@@ -145,9 +145,12 @@ std::vector<KeyboardNavigator::Target> KeyboardNavigator::Targets() const {
   std::vector<eng::GameObject*> holders = {top->gameObject()};
   // The coin purse's buttons belong to the screens it stands on.
   if (ui && (top == ui->HomeUI() || top == ui->WinUI()) && ui->CoinUI()) holders.push_back(ui->CoinUI()->gameObject());
+  // The current level's node on the road does what the play button does: the keys reach play alone.
+  const eng::Button* sameAsPlay = ui && ui->HomeUI() ? ui->HomeUI()->CurrentNodeBtn() : nullptr;
   for (eng::GameObject* holder : holders)
     for (eng::Button* b : holder->GetComponentsInChildren<eng::Button>())
-      if (b && b->gameObject()->activeInHierarchy() && b->IsInteractable()) out.push_back({{}, eng::Ref<eng::Button>(b)});
+      if (b && b != sameAsPlay && b->gameObject()->activeInHierarchy() && b->IsInteractable())
+        out.push_back({{}, eng::Ref<eng::Button>(b)});
   return out;
 }
 
