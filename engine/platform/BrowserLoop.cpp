@@ -63,7 +63,11 @@ struct BrowserLoop {
     const double wait = pacer.WaitBefore(*engine, now);
     const double half = 0.5 / std::max(1, engine->time().targetFrameRate);
     if (input || wait <= half) {
+      auto& render = engine->GetService<RenderService>();
+      const long presented = render.presentedFrameCount();
       pacer.RunFrame(*engine, now);
+      // A marker for start-up timing (the browser test's phone profile): the first frame the page shows.
+      if (presented == 0 && render.presentedFrameCount() > 0) Log::Info("First frame shown");
       if (onFrame) onFrame(emscripten_get_now() - now * 1000.0);
     }
   }

@@ -4,6 +4,9 @@
 //   node web/test/play.mjs URL OUTDIR            play: home, level 1 by taps, the win screen, a reload
 //   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)
 //   (MEASURE_SECONDS, MEASURE_TAP_MS, MEASURE_SCALE, and MEASURE_TRACE=FILE for a browser trace of it)
+//   node web/test/play.mjs URL OUTDIR --phone    the same page on a throttled phone profile: the CPU slowed
+//   PHONE_THROTTLE times (default 4) through DevTools; navigation to the loading screen drawn and to the
+//   home screen taking taps, frame intervals on lv850 with snakes running, the download's gzip size
 //
 // The page tells where things are (serpentineProbe: the game's state and level, the snakes' heads and
 // named interface objects in page pixels) and the game's own log lines come through the console; every
@@ -17,7 +20,7 @@ import zlib from "zlib";
 
 const [url, outDir, mode] = process.argv.slice(2);
 if (!url || !outDir) {
-  console.error("usage: play.mjs URL OUTDIR [--measure]");
+  console.error("usage: play.mjs URL OUTDIR [--measure | --phone]");
   process.exit(2);
 }
 const require = createRequire(path.join(process.env.PUPPETEER_DIR || ".", "node_modules") + "/");
@@ -464,9 +467,15 @@ async function measure() {
   const ceiling = await browserCeiling();
   console.log(`browser alone (a WebGL canvas of the same size cleared each frame): ${ceiling.toFixed(1)} frames a second`);
   await openPage();
+  await runLargestBoard();
+}
+
+// lv850 with a free snake tapped every MEASURE_TAP_MS for MEASURE_SECONDS: prints the interval between
+// frames while the board moves and the frame work, and returns the intervals' median and 95th percentile.
+async function runLargestBoard() {
   await page.evaluate(() => serpentinePlayLevel(850));
   const board = await waitFor("lv850", (p) => p.state === "Play" && p.level === 850 && p.snakes.length > 0, 30000);
-  if (!check(board !== null, "the largest board (lv850) is on screen")) return;
+  if (!check(board !== null, "the largest board (lv850) is on screen")) return null;
   await sleep(1500);
   await shot("lv850.png");
   boardShown("lv850.png");
@@ -508,10 +517,53 @@ async function measure() {
     `max ${work[work.length - 1].toFixed(2)} ms`);
   console.log(`  device scale ${PHONE.deviceScaleFactor}: canvas ${p.pixelRatio ? Math.round(412 * p.pixelRatio) : "?"} x ${p.pixelRatio ? Math.round(915 * p.pixelRatio) : "?"} pixels`);
   check(intervals.length >= 50, `enough frames with the board moving to measure (${intervals.length}; at least 50)`);
+  return { median: q(intervals, 0.5), p95: q(intervals, 0.95) };
+}
+
+// The phone profile: the page's CPU slowed down through DevTools, times taken from the page's own
+// clock (the console lines' time stamps against the navigation's start).
+async function phoneProfile() {
+  const rate = Number(process.env.PHONE_THROTTLE || 4);
+  const cdp = await page.target().createCDPSession();
+  const stamps = {};
+  cdp.on("Runtime.consoleAPICalled", (e) => {
+    const text = e.args.map((a) => a.value).join(" ");
+    for (const key of ["First frame shown", "HomeUI shown"]) if (!(key in stamps) && text.includes(key)) stamps[key] = e.timestamp;
+  });
+  await cdp.send("Runtime.enable");
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate });
+  console.log(`phone profile: ${PHONE.width} x ${PHONE.height} at device scale ${PHONE.deviceScaleFactor}, CPU slowed ${rate} times`);
+  const since = log.length;
+  await page.goto(url, { waitUntil: "load" });
+  const home = await waitForHome(since, 120000);
+  if (!check(home !== null, "the game reached its home screen")) return;
+  const origin = await page.evaluate(() => performance.timeOrigin);
+  const after = (key) => (key in stamps ? (stamps[key] - origin) / 1000 : NaN);
+  const verdict = (ok) => (ok ? "met" : "NOT met");
+  const loading = after("First frame shown"), homeAt = after("HomeUI shown");
+  console.log(`  navigation to the loading screen drawn: ${loading.toFixed(2)} s (goal <= 1.0 s: ${verdict(loading <= 1.0)})`);
+  console.log(`  navigation to the home screen taking taps: ${homeAt.toFixed(2)} s, the loading screen's 1.5 s included (goal <= 2.5 s: ${verdict(homeAt <= 2.5)})`);
+  const board = await runLargestBoard();
+  if (board) {
+    console.log(`  lv850 running: median interval ${board.median.toFixed(2)} ms (goal <= 16.7: ${verdict(board.median <= 16.7)}), ` +
+      `95th ${board.p95.toFixed(2)} ms (goal <= 20: ${verdict(board.p95 <= 20)})`);
+  }
+  // What a phone downloads: every file the page loads, compressed as a server would (gzip -9).
+  let raw = 0, packed = 0;
+  const parts = [];
+  for (const file of ["index.html", "serpentine.js", "serpentine.wasm", "serpentine.data"]) {
+    const bytes = Buffer.from(await (await fetch(new URL(file, url))).arrayBuffer());
+    const gz = zlib.gzipSync(bytes, { level: 9 }).length;
+    raw += bytes.length;
+    packed += gz;
+    parts.push(`${file} ${(gz / 1e6).toFixed(2)}`);
+  }
+  console.log(`  download, gzip -9: ${(packed / 1e6).toFixed(2)} MB (${parts.join(" + ")}; ${(raw / 1e6).toFixed(1)} MB uncompressed; goal <= 2.2 MB: ${verdict(packed / 1e6 <= 2.2)})`);
 }
 
 try {
   if (mode === "--measure") await measure();
+  else if (mode === "--phone") await phoneProfile();
   else await play();
 } catch (e) {
   check(false, `the test ran to its end (${e.message})`);
@@ -519,7 +571,7 @@ try {
 } finally {
   const errors = log.filter((l) => l.startsWith("pageerror:") || /\[(error|critical)\]/.test(l));
   check(errors.length === 0, `no page errors and no error lines in the game's log${errors.length ? ": " + errors.slice(0, 3).join(" | ") : ""}`);
-  fs.writeFileSync(path.join(outDir, mode === "--measure" ? "measure-console.log" : "console.log"), log.join("\n") + "\n");
+  fs.writeFileSync(path.join(outDir, mode === "--measure" || mode === "--phone" ? `${mode.slice(2)}-console.log` : "console.log"), log.join("\n") + "\n");
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
