@@ -24,7 +24,8 @@ TutorialPanel* BuildTutorial(eng::GameObject* canvas) {
   group->blocksRaycasts = false;
   group->interactable = false;
 
-  eng::GameObject* message = ui::MakeRect(root, "Message", ui::Anchor::Bottom, {820, 130}, {0, 420});
+  // Upright, just above the HUD's bottom row (banner strip, buttons and their gap), below the board.
+  eng::GameObject* message = ui::MakeRect(root, "Message", ui::Anchor::Bottom, {820, 130}, {0, 374});
   ui::AddSlicedArt(message, "panel_dark");
   // Turned on its side the screen has no room under the board: the message goes into the top bar's band,
   // between the pause button and the right edge, which the board keeps clear of.

@@ -14,6 +14,8 @@
 #include "Scripts/LevelFailUI.h"
 #include "Scripts/PauseSettingUI.h"
 #include "Scripts/TimeOutUI.h"
+#include "Scripts/TutorialPanel.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Graphic.h"
 
 using testsupport::GameSceneTest;
@@ -70,6 +72,17 @@ TEST_F(ScreenLayoutTest, EveryScreenFitsUprightAndTurned) {
       EXPECT_TRUE(under.empty()) << Lines(under);
       const std::vector<std::string> free = testsupport::FreeAreaProblems(*gameManager()->GetUIManager()->GameUI(), *board());
       EXPECT_TRUE(free.empty()) << Lines(free);
+      if (level == 1) {
+        // The tutorial's message keeps off the board (its frame included).
+        const GridBounds grid = board()->GetGridBounds();
+        const float margin = board()->GetNodeSpacing() / 2;
+        eng::Camera* cam = eng::Camera::main();
+        const eng::Vector3 lo = cam->WorldToScreenPoint(grid.min() - eng::Vector3{margin, margin, 0});
+        const eng::Vector3 hi = cam->WorldToScreenPoint(grid.max() + eng::Vector3{margin, margin, 0});
+        const eng::Rect frame{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+        const eng::Rect message = ScreenRect(gameManager()->GetUIManager()->TutorialPanel(), "Message");
+        EXPECT_FALSE(testsupport::Overlap(frame, message, 0)) << "the tutorial's message lies over the board";
+      }
       UIManager* screens = gameManager()->GetUIManager();
       screens->GameUI()->OnPauseButtonClicked();
       Step(60);  // the popup has grown
