@@ -319,6 +319,13 @@ void BoardManager::SpawnSnakes() {
     eng::Log::Error("Segment spacing must be greater than 0! No snakes spawned.");
     return;
   }
+  if (!(nodeSpacing / segmentSpacing <= kMaxSegmentsPerCell)) {
+    // One segment per spacing along every stretch: a spacing far below the node spacing asks for more
+    // segments than memory holds.
+    eng::Log::Error("Segment spacing {0} is too fine for node spacing {1} (more than {2} segments a cell)! "
+                    "No snakes spawned.", segmentSpacing, nodeSpacing, kMaxSegmentsPerCell);
+    return;
+  }
   const std::vector<Arrow>& arrows = levelData->arrows;
   for (size_t i = 0; i < arrows.size(); ++i) {
     const Arrow& arrow = arrows[i];

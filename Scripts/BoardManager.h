@@ -111,6 +111,8 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   SnakeManager* GetCurrentHintSnake() const { return currentHintSnake.get(); }
   // The key that switches the debug overlay (paths, move-out points, probe rays) on and off.
   static constexpr eng::KeyCode kDebugOverlayKey = eng::KeyCode::F3;
+  // The most segments one cell's length of snake may have (node spacing over segment spacing).
+  static constexpr float kMaxSegmentsPerCell = 100.0f;
   // The toast shown when a level file is refused and the generated level is played instead.
   static constexpr const char* kLevelNotLoadedMessage = "This level could not be loaded";
 

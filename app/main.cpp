@@ -1,6 +1,7 @@
 // serpentine: plays the game in a window, or runs it headless for tools and tests.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -82,10 +83,29 @@ int EndOfRun(eng::Engine& engine, int code) {
   return eng::platform::ExitCodeForSignal(signal);
 }
 
+// Every wrong option or value on the command line ends the run with this code (CLI11's own codes,
+// 101 to 115, are folded into it), as the game's own usage errors always did.
+constexpr int kUsageError = 2;
+
+// Range checks let NaN through (every comparison with it is false): numbers must be finite first.
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+      char* end = nullptr;
+      const double v = std::strtod(text.c_str(), &end);
+      if (end == text.c_str() || *end != '\0') return "not a number: " + text;
+      if (!std::isfinite(v)) return "not a finite number: " + text;
+      return {};
+    },
+    "FINITE");
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App cli{"Serpentine: tap the snakes out of the grid."};
+  cli.footer(
+      "Exit codes: 0 done; 1 a run failed (a scenario check, a stuck auto-play level, a screenshot that could "
+      "not be written); 2 a usage error (an unknown option, a wrong value, a malformed scenario or level "
+      "list) or no display for the window; 130 and 143 stopped by SIGINT and SIGTERM.");
   bool headless = false;
   int frames = 0;
   std::string screenshot;
@@ -138,11 +158,14 @@ int main(int argc, char** argv) {
   // Up to 0.1 s a frame a head moves at most half a node spacing, and a press and release two frames
   // apart still counts as a tap.
   cli.add_option("--autoplay-step", autoplayStep, "Game seconds per frame for --autoplay (default 1/60)")
+      ->check(kFinite)
       ->check(CLI::Range(0.001, 0.1));
   cli.add_flag("--debug-overlay", debugOverlay, "Draw paths, move-out points and probe rays (F3 toggles it)");
   cli.add_option("--ads-latency", adNetwork.latency, "Seconds the simulated ad network takes to answer (default 0.3)")
+      ->check(kFinite)
       ->check(CLI::Range(0.0, 60.0));
   cli.add_option("--ads-fill", adNetwork.fillRate, "Share of ad loads the network fills, 0 to 1 (default 1)")
+      ->check(kFinite)
       ->check(CLI::Range(0.0, 1.0));
   cli.add_option("--ads-fail", adFailures,
                  "Failures of the ad network, comma-separated: consent-update, consent-silent, consent-form, "
@@ -153,13 +176,18 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingFile);
   cli.add_option("--to-scenario", toScenario, "With --replay: also write a scenario script that plays the level");
   cli.add_flag("--record", record, "Record the levels played headless too (the window always records)");
-  CLI11_PARSE(cli, argc, argv);
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, with 0.
+    return cli.exit(e) == 0 ? 0 : kUsageError;
+  }
   {
     std::string bad;
     if (!eng::ads::ParseFailures(adFailures, &adNetwork.failures, &bad)) {
       std::cerr << "serpentine: --ads-fail: unknown failure '" << bad
                 << "' (consent-update, consent-silent, consent-form, privacy-form, banner, interstitial, rewarded, show)\n";
-      return 2;
+      return kUsageError;
     }
     adNetwork.region = adRegion == "eea" ? eng::ads::ConsentRegion::EEA : eng::ads::ConsentRegion::Elsewhere;
   }
@@ -169,7 +197,7 @@ int main(int argc, char** argv) {
   }
   if (autoplay && !headless) {
     std::cerr << "serpentine: --autoplay runs headless; add --headless\n";
-    return 2;
+    return kUsageError;
   }
   // The window opens on the loading screen. Headless runs, scripts and the auto-player start in the game
   // scene itself: they set the game up before its first frame and count frames from there.
@@ -185,12 +213,12 @@ int main(int argc, char** argv) {
   }
   if (!logFile.empty() && !eng::Log::SetFile(logFile)) {
     std::cerr << "serpentine: cannot write the log file " << logFile << "\n";
-    return 2;
+    return kUsageError;
   }
   if (resources.empty()) resources = DefaultResourceRoot(argv[0]);
   if (!fs::is_directory(resources)) {
     std::cerr << "serpentine: resource folder not found: " << resources << " (use --resources DIR)\n";
-    return 2;
+    return kUsageError;
   }
   eng::Resources::SetRoot(resources);
   // Declared before the engine, so the folder goes only after the engine's last save.
@@ -231,7 +259,7 @@ int main(int argc, char** argv) {
     window = eng::platform::SdlWindow::Open(wc, &failure);
     if (!window) {
       std::cerr << "serpentine: " << failure.message << "\n";
-      return 2;
+      return kUsageError;
     }
   }
 
@@ -272,7 +300,7 @@ int main(int argc, char** argv) {
   if (!scenario.empty()) {
     if (!engine.scenes().HasScene(scene)) {
       std::cerr << "serpentine: unknown scene '" << scene << "'\n";
-      return 2;
+      return kUsageError;
     }
     if (!window) return EndOfRun(engine, serpentine::RunScenarioFile(engine, scenario, std::cout, std::cerr, scene));
     // In the window: the script's own fixed frames, drawn and paced to real time, its screenshots taken
@@ -289,7 +317,7 @@ int main(int argc, char** argv) {
   }
   if (!engine.scenes().LoadSceneImmediate(scene)) {
     std::cerr << "serpentine: unknown scene '" << scene << "'\n";
-    return 2;
+    return kUsageError;
   }
 
   if (autoplay) {

@@ -552,6 +552,8 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
   const int maxTaps = 3 * result.snakes + 10;
   bool resetDone = false;
   while (true) {
+    // A quit ends the level at once (no frame runs any more, so nothing else would end it).
+    if (engine_.quitRequested()) return finish("stopped by a quit");
     if (gm->IsState(GameState::LevelClear)) return finish("");
     if (!gm->IsPlaying()) return finish(fmt::format("the game left Play for {}", GameStateName(gm->GetState())));
     if (b->GetSnakes().empty()) return finish("every snake escaped but the level was not cleared");
@@ -579,6 +581,7 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
                                   group.size(), b->GetSnakes().size()));
       std::vector<eng::Ref<SnakeManager>> started;
       for (SnakeManager* member : order) {
+        if (engine_.quitRequested()) return finish("stopped by a quit");
         const eng::Ref<SnakeManager> ref = member;
         const std::string name = member->gameObject()->name();
         if (!TapSnake(member))

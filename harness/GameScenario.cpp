@@ -183,19 +183,29 @@ Setter Field(F C::*member, std::function<F(const std::string&)> parse) {
   };
 }
 
+// A spacing between kMinSpacing and kMaxSpacing world units: segments are laid out one per spacing,
+// so 1e-20 asked for more of them than memory holds, and 1e30 for a board no camera frames.
+constexpr float kMinSpacing = 0.01f, kMaxSpacing = 100.0f;
+float Spacing(const std::string& word) {
+  const float v = ScenarioFloat(word);
+  if (v < kMinSpacing || v > kMaxSpacing)
+    throw std::invalid_argument("a spacing must be from 0.01 to 100, not " + word);
+  return v;
+}
+
 const std::map<std::string, Setter>& Settings() {
   static const std::map<std::string, Setter> settings = {
       {"GameManager.isTestLevel", Field<GameManager, bool>(&GameManager::isTestLevel, ScenarioBool)},
       {"GameManager.levelTestIndex", Field<GameManager, int>(&GameManager::levelTestIndex, ScenarioInt)},
-      {"BoardManager.nodeSpacing", Field<BoardManager, float>(&BoardManager::nodeSpacing, ScenarioFloat)},
-      {"BoardManager.segmentSpacing", Field<BoardManager, float>(&BoardManager::segmentSpacing, ScenarioFloat)},
+      {"BoardManager.nodeSpacing", Field<BoardManager, float>(&BoardManager::nodeSpacing, Spacing)},
+      {"BoardManager.segmentSpacing", Field<BoardManager, float>(&BoardManager::segmentSpacing, Spacing)},
       {"BoardManager.showGridArea", Field<BoardManager, bool>(&BoardManager::showGridArea, ScenarioBool)},
       {"CameraController.tapTimeThreshold", Field<CameraController, float>(&CameraController::tapTimeThreshold, ScenarioFloat)},
       {"CameraController.dragSensitivity", Field<CameraController, float>(&CameraController::dragSensitivity, ScenarioFloat)},
       {"CameraController.minGridSizeForZoom", Field<CameraController, int>(&CameraController::minGridSizeForZoom, ScenarioInt)},
       {"SnakeManager.moveSpeed", Field<SnakeManager, float>(&SnakeManager::moveSpeed, ScenarioFloat)},
       {"SnakeManager.boostSpeed", Field<SnakeManager, float>(&SnakeManager::boostSpeed, ScenarioFloat)},
-      {"SnakeManager.segmentSpacing", Field<SnakeManager, float>(&SnakeManager::segmentSpacing, ScenarioFloat)},
+      {"SnakeManager.segmentSpacing", Field<SnakeManager, float>(&SnakeManager::segmentSpacing, Spacing)},
       {"AdsControl.useTestAds", Field<AdsControl, bool>(&AdsControl::useTestAds, ScenarioBool)},
       {"AdsControl.enableConsentDebugging", Field<AdsControl, bool>(&AdsControl::enableConsentDebugging, ScenarioBool)},
   };
@@ -371,16 +381,29 @@ ScenarioHost WindowScenarioHost(eng::platform::SdlWindow& window, eng::Engine& e
 
 int RunScenarioFile(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
                     const std::string& sceneName, const ScenarioHost* host) {
+  // Only a regular file of a few megabytes: a FIFO would block the open (past a quit signal) until
+  // something writes to it, and /dev/zero would be read until memory runs out.
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) {
+    err << "scenario: " << path << " is not a regular file\n";
+    return 2;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     err << "scenario: cannot read " << path << "\n";
     return 2;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string text(kMaxScenarioBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxScenarioBytes) {
+    err << "scenario: " << path << " is larger than " << (kMaxScenarioBytes >> 20) << " MB\n";
+    return 2;
+  }
   std::vector<ScenarioLine> lines;
   std::string why;
-  if (!ParseScenario(ss.str(), &lines, &why)) {
+  if (!ParseScenario(text, &lines, &why)) {
     err << path << ": " << why << "\n";
     return 2;
   }

@@ -2,6 +2,7 @@
 // The game's side of scenario scripts: the Game scene as the scene to start, the game's checks
 // ("state", "level", "coins", "hints", "snakes"), the "level" set-up (test mode), scene settings, the
 // state dump, object taps and screenshots.
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -34,7 +35,11 @@ struct ScenarioHost {
 // to write a screenshot are explained on err.
 ScenarioHost WindowScenarioHost(eng::platform::SdlWindow& window, eng::Engine& engine, std::ostream& err);
 
-// Reads the script file and runs it; the exit code of ScenarioRunner::Run (2 also for an unreadable file).
+// The largest script file read: far beyond any real script (the longest shipped one is a few kB).
+inline constexpr size_t kMaxScenarioBytes = size_t{4} << 20;
+
+// Reads the script file and runs it; the exit code of ScenarioRunner::Run (2 also for an unreadable file,
+// one that is not a regular file, or one larger than kMaxScenarioBytes).
 int RunScenarioFile(eng::Engine& engine, const std::string& path, std::ostream& out, std::ostream& err,
                     const std::string& sceneName = "Game", const ScenarioHost* host = nullptr);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "engine/core/Engine.h"
@@ -60,6 +61,16 @@ eng::Log::Level LevelFromName(const std::string& s) {
 }
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Text of a script shown in a message: at most `limit` characters, cut with "…" (a 20 MB line used to
+// come back whole in its error line). The cut falls on a whole UTF-8 character.
+constexpr size_t kMaxEchoedLine = 200, kMaxEchoedMessage = 1000;
+std::string Echo(std::string_view text, size_t limit) {
+  if (text.size() <= limit) return std::string(text);
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "\u2026";
+}
 
 }  // namespace
 
@@ -311,23 +322,23 @@ int ScenarioRunner::Run(const std::vector<ScenarioLine>& lines, std::ostream& ou
       return 1;
     }
     const std::string& op = line.words[0];
-    auto where = "line " + std::to_string(line.number) + " (" + line.text + ")";
+    auto where = "line " + std::to_string(line.number) + " (" + Echo(line.text, kMaxEchoedLine) + ")";
     try {
       auto step = steps_.find(op);
       if (step == steps_.end()) throw std::invalid_argument("unknown step '" + op + "'");
       const std::string failure = step->second.run(line.words);
       if (!failure.empty()) {
-        err << where << ": " << failure << "\n";
+        err << where << ": " << Echo(failure, kMaxEchoedMessage) << "\n";
         return 1;
       }
     } catch (const std::invalid_argument& e) {
-      err << where << ": malformed: " << e.what() << "\n";
+      err << where << ": malformed: " << Echo(e.what(), kMaxEchoedMessage) << "\n";
       return 2;
     } catch (const std::out_of_range& e) {
       err << where << ": malformed: number out of range\n";
       return 2;
     } catch (const nlohmann::json::exception& e) {
-      err << where << ": malformed: " << e.what() << "\n";
+      err << where << ": malformed: " << Echo(e.what(), kMaxEchoedMessage) << "\n";
       return 2;
     }
   }

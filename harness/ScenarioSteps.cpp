@@ -57,7 +57,9 @@ void ScenarioRunner::Press(eng::Vector2 at) {
 void ScenarioRunner::DragTo(eng::Vector2 to, int frames) {
   if (frames < 1) throw std::invalid_argument("a drag takes at least one frame");
   const eng::Vector2 from = pointer_;
-  for (int i = 1; i <= frames; ++i) {
+  // Once a quit is asked for no frame runs to take the moves: queueing them on would only grow the input
+  // queue for the rest of a long drag.
+  for (int i = 1; i <= frames && !engine_.quitRequested(); ++i) {
     pointer_ = eng::Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames));
     engine_.input().QueuePointerMove(pointer_);
     Step(1);
@@ -67,6 +69,9 @@ void ScenarioRunner::DragTo(eng::Vector2 to, int frames) {
 void ScenarioRunner::AddSetUpSteps() {
   AddSetup("set-store", [this](const std::vector<std::string>& a) {
     if (a.size() != 2) throw std::invalid_argument("usage: set-store KEY VALUE");
+    // A key the store refuses is a malformed line, not a logged error in a run that passes.
+    if (!eng::KeyValueStore::IsValidKey(a[0]))
+      throw std::invalid_argument("store key '" + a[0] + "' is not allowed (1 to 200 characters, no '=')");
     // Saved once, when the game starts: a save per line made long set-up lists take minutes.
     engine_.store().SetInt(a[0], ScenarioInt(a[1]));
     storeDirty_ = true;
@@ -105,11 +110,13 @@ void ScenarioRunner::AddTimeSteps() {
     Words check(w.begin(), w.end() - 2);
     int frames = FramesFor(timeout, frameDelta, "wait-until's timeout");
     CheckResult r = Evaluate(check, 1);
-    for (int i = 0; i < frames && !r.ok; ++i) {
+    // A quit ends the wait at once: no frame would run for the rest of the timeout.
+    for (int i = 0; i < frames && !r.ok && !engine_.quitRequested(); ++i) {
       Step(1);
       r = Evaluate(check, 1);
     }
     if (r.ok) return std::string();
+    if (engine_.quitRequested()) return std::string("stopped waiting: the run was asked to quit");
     std::ostringstream failure;
     failure << "waited " << timeout << " s for '" << w[1] << "', found " << r.found;
     return failure.str();
@@ -200,7 +207,7 @@ void ScenarioRunner::AddDeviceSteps() {
     in.QueueTouchDown(1, {cx + half, cy});
     Step(1);
     float d = half;
-    for (int i = 1; i <= frames; ++i) {
+    for (int i = 1; i <= frames && !engine_.quitRequested(); ++i) {
       d = half + (endHalf - half) * static_cast<float>(i) / static_cast<float>(frames);
       in.QueueTouchMove(0, {cx - d, cy});
       in.QueueTouchMove(1, {cx + d, cy});

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/PngFile.h"
 #include "engine/render/RenderService.h"
 
 namespace eng::platform {
@@ -99,8 +100,9 @@ bool HeadlessTarget::SavePNG(const std::string& path, std::string* error) const 
     return false;
   }
   SDL_RenderFlush(renderer_);
-  if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-    if (error) *error = IMG_GetError();
+  std::string why;
+  if (!SavePngFile(surface_, path, &why)) {
+    if (error) *error = why;
     return false;
   }
   return true;

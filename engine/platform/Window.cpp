@@ -16,6 +16,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/PngFile.h"
 #include "engine/render/RenderService.h"
 
 namespace eng::platform {
@@ -319,10 +320,7 @@ bool SdlWindow::SaveScreenshot(Engine& engine, const std::string& path, std::str
   }
   bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ABGR8888, shot->pixels, shot->pitch) == 0;
   if (!ok) *error = SDL_GetError();
-  if (ok && IMG_SavePNG(shot, path.c_str()) != 0) {
-    ok = false;
-    *error = IMG_GetError();
-  }
+  if (ok && !SavePngFile(shot, path, error)) ok = false;
   SDL_FreeSurface(shot);
   SDL_RenderPresent(renderer_);
   return ok;

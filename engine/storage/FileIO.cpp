@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #ifdef __EMSCRIPTEN__
@@ -149,6 +150,43 @@ int RenameNoReplace(const char* from, const char* to) {
   if (::link(from, to) != 0) return -1;
   return ::unlink(from);
 #endif
+}
+
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string* why) {
+  // Only a file is replaced: a rename over a device or a FIFO (such as /dev/full) would put the data in
+  // its place.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (why) *why = path + " is not a regular file";
+    return false;
+  }
+  const std::string tmp = path + ".tmp";
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = Open(tmp.c_str(), flags, 0644);
+  // A leftover of a write cut short (or a link planted under the name) is removed, never written through.
+  if (fd < 0 && errno == EEXIST && ::unlink(tmp.c_str()) == 0) fd = Open(tmp.c_str(), flags, 0644);
+  if (fd < 0) {
+    if (why) *why = "cannot create " + tmp + ": " + std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, data, size) && Fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && Rename(tmp.c_str(), path.c_str()) != 0) {
+    err = errno;
+    ::unlink(tmp.c_str());
+    if (why) *why = "cannot replace " + path + ": " + std::strerror(err);
+    return false;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    if (why) *why = "cannot write " + tmp + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace eng::fileio

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 
 namespace eng::fileio {
 
@@ -28,5 +29,11 @@ int Fsync(int fd);
 int Rename(const char* from, const char* to);
 // Rename that never replaces an existing target (fails with EEXIST instead); counts as a rename.
 int RenameNoReplace(const char* from, const char* to);
+
+// Writes a whole file through a temporary one beside it (path + ".tmp", opened without following links),
+// flushed and renamed over path: a full disk or any failing call leaves no partial file, and an old
+// file under path stays whole. Something under path that is not a regular file (a device, a FIFO) is
+// refused. False with *why naming the step and the system's reason.
+bool WriteFileReplacing(const std::string& path, const void* data, size_t size, std::string* why);
 
 }  // namespace eng::fileio

@@ -170,6 +170,8 @@ void KeyValueStore::Load() {
                path_, problem, setAside_, static_cast<int>(values_.size()));
 }
 
+bool KeyValueStore::IsValidKey(std::string_view key) { return ValidKey(key); }
+
 bool KeyValueStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 int KeyValueStore::GetInt(std::string_view key, int defaultValue) const {

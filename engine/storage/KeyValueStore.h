@@ -17,6 +17,8 @@ class KeyValueStore {
   // game's own (a service that keeps its own answers, such as the consent module).
   explicit KeyValueStore(std::string dataDir, std::string_view fileName = kFileName);
 
+  // Whether a key may be stored: 1 to 200 characters, without '=', a line break or a NUL.
+  static bool IsValidKey(std::string_view key);
   bool HasKey(std::string_view key) const;
   int GetInt(std::string_view key, int defaultValue = 0) const;
   void SetInt(std::string_view key, int value);

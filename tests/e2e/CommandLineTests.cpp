@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,19 +46,32 @@ TEST(CommandLine, WrongValuesAreRefusedWithAClearMessage) {
     const char* fragment;
   };
   const Case cases[] = {
-      {"--headless --width abc", 105, "--width"},
-      {"--headless --frames -3", 105, "--frames"},
-      {"--headless --scenario no-such-file.scenario", 105, "no-such-file.scenario"},
-      {"--scenario no-such-file.scenario", 105, "no-such-file.scenario"},
+      // Every usage error exits 2, the option parser's own ones included (they were 105 to 114).
+      {"--headless --width abc", 2, "--width"},
+      {"--headless --frames -3", 2, "--frames"},
+      {"--headless --no-such-option", 2, "--no-such-option"},
+      {"--headless --scenario no-such-file.scenario", 2, "no-such-file.scenario"},
+      {"--scenario no-such-file.scenario", 2, "no-such-file.scenario"},
+      // NaN passed the range checks (every comparison with it is false); infinity is no better.
+      {"--headless --autoplay --autoplay-step nan", 2, "not a finite number: nan"},
+      {"--headless --ads-latency nan", 2, "not a finite number: nan"},
+      {"--headless --ads-fill NaN", 2, "not a finite number: NaN"},
+      {"--headless --ads-latency inf", 2, "not a finite number: inf"},
+      // A device or a FIFO is no script: opening a FIFO blocked until something wrote to it, and
+      // /dev/zero was read until memory ran out.
+      {"--headless --scenario /dev/zero", 2, "/dev/zero is not a regular file"},
       {"--autoplay", 2, "--autoplay runs headless"},
       {"--headless --autoplay --levels 9-x", 2, "9-x"},
       {"--headless --scene Nowhere", 2, "unknown scene 'Nowhere'"},
       {"--headless --resources no-such-folder", 2, "resource folder not found"},
       {"--headless --log-file /nonexistent-serpentine-folder/x.log", 2, "cannot write the log file"},
       {"--headless --ads-fail banner,bannr", 2, "--ads-fail: unknown failure 'bannr'"},
-      {"--headless --ads-fill 1.5", 105, "--ads-fill"},
-      {"--headless --ads-latency -1", 105, "--ads-latency"},
-      {"--headless --ads-region moon", 105, "--ads-region"},
+      {"--headless --ads-fill 1.5", 2, "--ads-fill"},
+      {"--headless --ads-latency -1", 2, "--ads-latency"},
+      {"--headless --ads-region moon", 2, "--ads-region"},
+      // A screenshot that cannot be written fails the run, and leaves nothing behind.
+      {"--headless --screenshot /dev/full", 1, "cannot write the screenshot /dev/full: /dev/full is not a regular file"},
+      {"--headless --screenshot /nonexistent-serpentine-folder/x.png", 1, "cannot write the screenshot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -67,6 +81,19 @@ TEST(CommandLine, WrongValuesAreRefusedWithAClearMessage) {
   }
   // A log file in a folder that does not exist is refused, and no folder is made for it.
   EXPECT_FALSE(std::filesystem::exists("/nonexistent-serpentine-folder"));
+
+  // The help names the exit codes, and exits 0.
+  RunOutcome help = RunSerpentine("--help");
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.output.find("2 a usage error"), std::string::npos) << help.output;
+
+  // A FIFO as the script is refused at once, without waiting for a writer.
+  testsupport::TempDir dir;
+  const std::string fifo = (dir.path() / "script.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  RunOutcome r = RunSerpentine("--headless --scenario '" + fifo + "'");
+  EXPECT_EQ(r.code, 2) << r.output;
+  EXPECT_NE(r.output.find("is not a regular file"), std::string::npos) << r.output;
 }
 
 // The simulated ad network takes its latency, fill, failures and region from the command line. Each run
@@ -120,11 +147,17 @@ TEST(CommandLine, TermAndIntEndAHeadlessRunOrTheWindowCleanly) {
     int signal;
     int code;
     Mode mode;
+    const char* script = "wait 80000\n";  // for Mode::Scenario: what runs when the signal comes
   };
   const Case cases[] = {
       {"SIGTERM, plain frames", SIGTERM, 143, Mode::Frames},
       {"SIGINT, plain frames", SIGINT, 130, Mode::Frames},
       {"SIGTERM, scenario", SIGTERM, 143, Mode::Scenario},
+      // Each long step of a script ends on the signal: a wait-until used to go on checking for the rest
+      // of its timeout (a day's: about 70 minutes), a long drag or pinch to queue moves without bound.
+      {"SIGTERM, scenario wait-until", SIGTERM, 143, Mode::Scenario, "wait-until store Coin 0 timeout 86400\n"},
+      {"SIGINT, scenario drag", SIGINT, 130, Mode::Scenario, "press 100 100\ndrag 300 300 2000000000\n"},
+      {"SIGTERM, scenario pinch", SIGTERM, 143, Mode::Scenario, "pinch 200 2000000000\n"},
       {"SIGINT, auto-player", SIGINT, 130, Mode::Autoplay},
       // The window (on SDL's offscreen driver) until it is closed, idle between frames.
       {"SIGTERM, window", SIGTERM, 143, Mode::Window},
@@ -135,7 +168,7 @@ TEST(CommandLine, TermAndIntEndAHeadlessRunOrTheWindowCleanly) {
     testsupport::TempDir dir;
     const std::string log = (dir.path() / "run.log").string();
     const std::string script = (dir.path() / "long.scenario").string();
-    std::ofstream(script) << "set-store Coin 77\nstep 1\nexpect store Coin 77\nwait 80000\nexpect store Coin 0\n";
+    std::ofstream(script) << "set-store Coin 77\nstep 1\nexpect store Coin 77\n" << c.script << "expect store Coin 0\n";
     std::vector<std::string> args = {SERPENTINE_BINARY, "--data-dir", dir.str(), "--log-file", log};
     if (c.mode != Mode::Window) args.insert(args.begin() + 1, "--headless");
     if (c.mode == Mode::Scenario) {

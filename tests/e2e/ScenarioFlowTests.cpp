@@ -119,6 +119,11 @@ TEST_F(GameEngineTest, SceneStepPicksTheSceneBeforeTheStart) {
       {"scene DemoPath\nexpect exists DemoPath/Snake/Head\nexpect missing BoardManager\n", 0, ""},
       {"scene Nowhere\n", 2, "line 1 (scene Nowhere): malformed: unknown scene 'Nowhere'"},
       {"step 1\nscene DemoPath\n", 2, "must come before"},
+      // Spacings are bounded: 1e-20 asked for more segments than memory holds, 1e30 the same.
+      {"setting BoardManager.BoardManager.segmentSpacing 1e-20\n", 2, "a spacing must be from 0.01 to 100, not 1e-20"},
+      {"setting BoardManager.BoardManager.nodeSpacing 1e30\n", 2, "a spacing must be from 0.01 to 100, not 1e30"},
+      {"setting SnakeTemplate.SnakeManager.segmentSpacing 0\n", 2, "a spacing must be from 0.01 to 100"},
+      {"setting BoardManager.BoardManager.nodeSpacing 2\nexpect exists BoardManager\n", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

@@ -87,12 +87,35 @@ TEST_F(ScenarioTest, FailuresNameTheLineTheExpectationAndWhatWasFound) {
       {"step 1\nset-store Coin 5\n", 2, "must come before"},
       {"tap \"1 2\n", 2, "line 1: unclosed quote"},
       {"key NotAKey\n", 2, "unknown key NotAKey"},
+      // A key the store would refuse is a malformed line (it used to log an error and pass).
+      {"set-store bad=key 5\nstep 1\n", 2, "line 1 (set-store bad=key 5): malformed: store key 'bad=key' is not allowed"},
+      // A long line comes back cut, not whole.
+      {"fly " + std::string(20 << 20, 'x') + "\n", 2, "line 1 (fly " + std::string(196, 'x') + "\u2026): malformed: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     MakeEngine();
     EXPECT_EQ(RunScript(c.script), c.code);
     EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+  }
+}
+
+// A log check matches only lines at its own level: the "R pressed" line is logged at info.
+TEST_F(ScenarioTest, LogChecksMatchOnlyTheirLevel) {
+  struct Case {
+    const char* check;
+    int code;
+  };
+  const Case cases[] = {
+      {"expect log info \"R pressed\"", 0},        {"expect log error \"R pressed\"", 1},
+      {"expect log warning \"R pressed\"", 1},     {"expect log-ever error \"R pressed\"", 1},
+      {"expect no-log error \"R pressed\"", 0},    {"expect no-log warning \"R pressed\"", 0},
+      {"expect no-log info \"R pressed\"", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.check);
+    MakeEngine();
+    EXPECT_EQ(RunScript(std::string("key R\n") + c.check + "\n"), c.code) << err.str();
   }
 }
 

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -32,6 +34,7 @@
 #include "engine/render/RenderService.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/storage/FileIO.h"
 #include "engine/storage/Resources.h"
 #include "engine/ui/Image.h"
 #include "scenes/UiBuild.h"
@@ -1011,6 +1014,45 @@ TEST_F(RenderTest, HeadlessRunWritesTheLastFrameOrSaysWhyNot) {
   auto bad = platform::HeadlessRun(engine(), {1, 1.0f / 60.0f, (dir.path() / "no" / "such" / "x.png").string()});
   EXPECT_EQ(bad.status, platform::RunStatus::ScreenshotFailed);
   EXPECT_NE(bad.message.find("cannot write the screenshot"), std::string::npos) << bad.message;
+}
+
+// A full disk (or any failing write, flush or rename) fails the screenshot and leaves no file behind,
+// neither a truncated PNG nor the temporary one; an older screenshot under the name stays whole.
+TEST_F(RenderTest, AScreenshotOntoAFullDiskFailsAndLeavesNoPartialFile) {
+  AddCamera();
+  AddSquare("A", {0, 0}, {2, 2}, kRed);
+  TempDir dir;
+  const std::filesystem::path file = dir.path() / "shot.png";
+  const std::string old = "an older screenshot";
+  struct Case {
+    fileio::Op op;
+    int err;
+  };
+  for (const Case& c : {Case{fileio::Op::Write, ENOSPC}, Case{fileio::Op::Fsync, EIO}, Case{fileio::Op::Rename, EXDEV},
+                        Case{fileio::Op::Open, EROFS}}) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    for (bool existing : {false, true}) {
+      std::filesystem::remove(file);
+      if (existing) std::ofstream(file, std::ios::binary) << old;
+      fileio::InjectFault(c.op, 1, c.err, true);
+      auto r = platform::HeadlessRun(engine(), {1, 1.0f / 60.0f, file.string()});
+      fileio::ClearFaults();
+      EXPECT_EQ(r.status, platform::RunStatus::ScreenshotFailed);
+      EXPECT_NE(r.message.find(std::strerror(c.err)), std::string::npos) << r.message;
+      EXPECT_EQ(std::filesystem::exists(file), existing);
+      if (existing) {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), old);
+      }
+      EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    }
+  }
+  // The disk back: the screenshot is written.
+  auto ok = platform::HeadlessRun(engine(), {1, 1.0f / 60.0f, file.string()});
+  EXPECT_EQ(ok.status, platform::RunStatus::Ok) << ok.message;
+  SDL_Surface* png = IMG_Load(file.string().c_str());
+  ASSERT_NE(png, nullptr);
+  SDL_FreeSurface(png);
 }
 
 TEST_F(RenderTest, HeadlessTargetResizesWithTheScreen) {
