@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
   }
   if (!toScenario.empty() && replay.empty()) {
     std::cerr << "serpentine: --to-scenario needs --replay FILE\n";
-    return 2;
+    return kUsageError;
   }
   if (autoplay && !headless) {
     std::cerr << "serpentine: --autoplay runs headless; add --headless\n";
@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
     } else if (headless || !scenario.empty() || autoplay) {
       if (!scratch.Create()) {
         std::cerr << "serpentine: cannot make a temporary data folder (use --data-dir DIR)\n";
-        return 2;
+        return kUsageError;
       }
       dataDir = scratch.path();
       eng::Log::Info("Saved data goes to a fresh temporary folder, {0}, removed at the end (--data-dir DIR keeps it)",

@@ -305,6 +305,33 @@ TEST_F(PhysicsTest, NeighbouringCellsDoNotTouchButOverlappingOnesDo) {
   EXPECT_EQ(physics().contactCount(), 1u);
 }
 
+// A collider wider than three cells is kept out of the cell grid; when it moves, the pieces near it are
+// found by walking the few cells that hold anything and keeping those inside its bounds. Every cell of
+// the bounds counts, the last column and the last row included.
+TEST_F(PhysicsTest, AWideColliderMovedOntoStandingPiecesTouchesThemInEveryCellOfItsBounds) {
+  // The wide box at the origin reaches from -4 to 4 (cells -9 to 7 of the 0.5 grid, more cells than
+  // the pieces fill). Each unit piece overlaps it by 0.2 from one side or corner and lies in the outer
+  // cells only: 4.3 is in cells 7 to 9, the wide box's last column or row.
+  const float e = 4.3f;
+  const std::pair<const char*, Vector2> standing[] = {
+      {"LastColumn", {e, 0}},      {"LastRow", {0, e}},        {"TopRight", {e, e}},     {"FirstColumn", {-e, 0}},
+      {"FirstRow", {0, -e}},       {"BottomLeft", {-e, -e}},   {"BottomRight", {e, -e}}, {"TopLeft", {-e, e}},
+  };
+  for (const auto& [name, at] : standing) Box(name, at, true, nullptr, {1, 1});
+  // Just out of reach beyond the right side: no contact.
+  Box("Beyond", {4.6f, 2}, true, nullptr, {1, 1});
+  BoxCollider2D* wide = Box("Wide", {40, 40}, true, nullptr, {8, 8});
+  Step();
+  EXPECT_TRUE(events.empty());
+  wide->transform()->SetPosition({0, 0});
+  Step();
+  for (const auto& [name, at] : standing) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Count(std::string("Wide.trigger(") + name + ")"), 1);
+  }
+  EXPECT_EQ(Count("Wide.trigger(Beyond)"), 0);
+}
+
 TEST_F(PhysicsTest, RotatedBoxesAndCapsulesOverlapByTheirRealShapes) {
   struct Case {
     const char* what;

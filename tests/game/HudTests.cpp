@@ -138,6 +138,28 @@ TEST_F(HudTest, CountdownTicksOncePerSecondAndRunsOutIntoTimeOut) {
   EXPECT_EQ(Timer(), "00:28");
 }
 
+// The countdown keeps its normal colour down to 10 s and turns coral only below.
+TEST_F(HudTest, TheCountdownTurnsCoralOnlyBelowTenSeconds) {
+  StartBumpLevel(R"({"size": {"x": 5, "y": 5}, "timeLimit": 11, "arrows": [
+      {"nodes": [{"x":0,"y":2},{"x":1,"y":2}], "color": 1}]})");
+  const eng::Color coral = eng::Color::Hex(0xFF6B5E);
+  const eng::Color normal = hud()->TimerText()->color;
+  ASSERT_NE(normal, coral);
+  struct Case {
+    const char* shown;
+    bool warning;
+  };
+  for (const Case& c : {Case{"00:11", false}, Case{"00:10", false}, Case{"00:09", true}, Case{"00:01", true}}) {
+    SCOPED_TRACE(c.shown);
+    while (Timer() != c.shown && hud()->remainingTime > 0) StepSeconds(1.0f);
+    ASSERT_EQ(Timer(), c.shown);
+    EXPECT_EQ(hud()->TimerText()->color, c.warning ? coral : normal);
+  }
+  // Time added back above ten seconds takes the normal colour again.
+  hud()->AddTime(30);
+  EXPECT_EQ(hud()->TimerText()->color, normal);
+}
+
 TEST_F(HudTest, StopAndStartTimerNeverLeaveTwoCountdowns) {
   StartBumpLevel();
   hud()->StartTimer();

@@ -240,6 +240,11 @@ TEST(LevelData, ValidateArrowPlacesOffGridNodesWithinABound) {
       {"one cell further", MakeArrow({{0, 0}, {0, 6 + kMaxOffGrid}}), false,
        "node 1 at (0, 36) is more than 30 cells outside the 5x6 grid"},
       {"below", MakeArrow({{0, -kMaxOffGrid - 1}, {0, 0}}), false, "node 0 at (0, -31)"},
+      // The bound holds on every side, x as well as y.
+      {"left", MakeArrow({{0, 0}, {-kMaxOffGrid - 1, 0}}), false, "node 1 at (-31, 0)"},
+      {"right", MakeArrow({{5 + kMaxOffGrid, 2}, {0, 2}}), false, "node 0 at (35, 2)"},
+      {"right, as far as allowed", MakeArrow({{4 + kMaxOffGrid, 2}, {0, 2}}), true, ""},
+      {"left, as far as allowed", MakeArrow({{-kMaxOffGrid, 2}, {0, 2}}), true, ""},
       {"a million cells away", MakeArrow({{0, 0}, {1000000, 0}}), false, "outside"},
       // Overlapping itself is allowed too; only the whole level's span is bounded.
       {"back and forth", MakeArrow({{0, 0}, {4, 5}, {0, 0}, {4, 5}, {0, 0}, {4, 5}, {0, 0}, {4, 5}}), true, ""},
