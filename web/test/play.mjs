@@ -205,6 +205,24 @@ async function tapSnakesOut(maxTaps) {
   }
 }
 
+// What the page's live region for screen readers says now ("" before the game has said anything).
+const announced = () => page.evaluate(() => {
+  const el = document.getElementById("announcer");
+  return el ? `${el.getAttribute("aria-live")}|${el.textContent}` : "";
+});
+
+// Waits until the live region says text (it must be a polite live region); the last text seen otherwise.
+async function waitForAnnouncement(text, timeoutMs = 5000) {
+  const until = Date.now() + timeoutMs;
+  let last = "";
+  while (Date.now() < until) {
+    last = await announced();
+    if (last === `polite|${text}`) return { ok: true, last };
+    await sleep(100);
+  }
+  return { ok: false, last };
+}
+
 const audioState = () => page.evaluate(() => {
   const sdl = typeof Module !== "undefined" && Module.SDL2;
   return sdl && sdl.audioContext ? sdl.audioContext.state : "none";
@@ -337,6 +355,8 @@ async function play() {
   check(logged("Banner view loaded an ad") && logged("Interstitial ad loaded") && logged("Rewarded ad loaded"),
     "the simulated ad network answered the banner, interstitial and rewarded loads");
   check(result.state === "LevelClear", `tapping the snakes cleared the level (${result.taps} taps for ${snakes} snakes; state ${result.state})`);
+  const clearSaid = await waitForAnnouncement("Level cleared. 40 coins.");
+  check(clearSaid.ok, `the live region told a screen reader of the clear (${clearSaid.last || "nothing"})`);
   const win = await waitForLog("WinUI shown", 5000);
   const buttons = win && (await waitFor("win", (p) => p.objects && p.objects.DoubleBtn, 5000, "DoubleBtn,NextBtn"));
   await sleep(1200);
@@ -367,6 +387,14 @@ async function play() {
         `closing it paid the doubled reward and started level 2 (coins ${coins} -> ${level2 ? level2.coin : "?"}, level ${level2 ? level2.level : "?"})`);
       await sleep(800);
       await shot("3c-level2.png");
+      // A blocked snake tapped: it bumps, costs a life, and the live region says so.
+      const board = await probe("", true);
+      const blocked = board.snakes.find((s) => !s.moving && !s.free);
+      if (check(blocked !== undefined, "level 2 has a blocked snake to bump")) {
+        await tap(blocked.x, blocked.y);
+        const bumpSaid = await waitForAnnouncement("Blocked: 2 lives left.");
+        check(bumpSaid.ok, `the live region told a screen reader of the bump (${bumpSaid.last || "nothing"})`);
+      }
     }
   }
   const synced = log.filter((l) => l.includes("serpentine: storage synced")).length;
