@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "CoinOfferUI.h"
 #include "GameManager.h"
+#include "ScreenSupport.h"
 #include "UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -12,6 +14,17 @@
 void CoinUI::Awake() {
   BasePanel::Awake();
   AutoAssignReferences();
+  WireButton(plusBtn.get(), [this] { OnPlusButtonClicked(); });
+}
+
+void CoinUI::OnPlusButtonClicked() {
+  screens::PlayButtonClick();
+  UIManager* ui = screens::Registry();
+  if (::CoinOfferUI* offer = ui ? ui->CoinOfferUI() : nullptr) {
+    if (!offer->IsOpen()) offer->Show();
+  } else {
+    eng::Log::Warning("UIManager or CoinOfferUI not found! Cannot show the coin offer.");
+  }
 }
 
 void CoinUI::Start() { RegisterToUIManager(); }

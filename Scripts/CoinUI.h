@@ -12,7 +12,7 @@ class Text;
 class CoinUI : public eng::Behaviour<CoinUI, BasePanel> {
  public:
   // --- fields, in declaration order (the scene may set them)
-  eng::Ref<eng::Button> plusBtn;  // found and exposed; the game attaches no action to it
+  eng::Ref<eng::Button> plusBtn;  // opens the coin offer (watch an advertisement for coins)
   eng::Ref<eng::Text> coinValueText;
 
   eng::Button* PlusBtn() const { return plusBtn.get(); }
@@ -21,6 +21,7 @@ class CoinUI : public eng::Behaviour<CoinUI, BasePanel> {
   // Shows the game manager's purse in plain decimal.
   void UpdateCoinValueText();
   void Init() { UpdateCoinValueText(); }
+  void OnPlusButtonClicked();
 
   void RemapRefs(const eng::RefRemap& remap) override;
 

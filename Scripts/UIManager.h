@@ -17,6 +17,7 @@ class PauseSettingUI;
 class MoreHintUI;
 class ToastUI;
 class TutorialPanel;
+class CoinOfferUI;
 
 class UIManager : public eng::Behaviour<UIManager> {
  public:
@@ -34,6 +35,7 @@ class UIManager : public eng::Behaviour<UIManager> {
   eng::Ref<::MoreHintUI> moreHintUI;
   eng::Ref<::ToastUI> toastUI;
   eng::Ref<::TutorialPanel> tutorialPanel;
+  eng::Ref<::CoinOfferUI> coinOfferUI;  // the purse's "+" offer
 
   // --- read-only properties, named after the screens
   ::HomeUI* HomeUI() const { return homeUI.get(); }
@@ -47,6 +49,7 @@ class UIManager : public eng::Behaviour<UIManager> {
   ::MoreHintUI* MoreHintUI() const { return moreHintUI.get(); }
   ::ToastUI* ToastUI() const { return toastUI.get(); }
   ::TutorialPanel* TutorialPanel() const { return tutorialPanel.get(); }
+  ::CoinOfferUI* CoinOfferUI() const { return coinOfferUI.get(); }
 
   // --- setters (none for the toast: it comes from the scene only). Templates so this header needs no
   // screen's definition; each is instantiated where the screen's type is complete.
@@ -60,4 +63,5 @@ class UIManager : public eng::Behaviour<UIManager> {
   template <class T> void SetPauseSettingUI(T* ui) { pauseSettingUI = ui; }
   template <class T> void SetMoreHintUI(T* ui) { moreHintUI = ui; }
   template <class T> void SetTutorialPanel(T* ui) { tutorialPanel = ui; }
+  template <class T> void SetCoinOfferUI(T* ui) { coinOfferUI = ui; }
 };

@@ -8,6 +8,7 @@
 #include "Scripts/BoardManager.h"
 #include "Scripts/CameraController.h"
 #include "Scripts/GameManager.h"
+#include "Scripts/CoinOfferUI.h"
 #include "Scripts/CoinUI.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/HomeUI.h"
@@ -138,6 +139,8 @@ void BuildGameScene(eng::Engine& engine) {
   // The coin counter over everything else: it shows beside the home screen, the win screen and the
   // rescue popups.
   uiManager->SetCoinUI(BuildCoinCounter(canvas));
+  // The purse's own offer, over the purse that opens it.
+  uiManager->SetCoinOfferUI(BuildCoinOfferPopup(canvas));
 
   eng::GameObject* boardObject = engine.CreateGameObject("BoardManager");
   auto* board = boardObject->AddComponent<BoardManager>();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Scripts/CoinOfferUI.h"
 #include "Scripts/LevelFailUI.h"
 #include "Scripts/LifeOutUI.h"
 #include "Scripts/MoreHintUI.h"
@@ -132,6 +133,34 @@ LevelFailUI* BuildLevelFailPopup(eng::GameObject* canvas) {
   fail->canvasGroup = root->GetComponent<eng::CanvasGroup>();
   fail->rectTransform = content->GetComponent<eng::RectTransform>();
   return fail;
+}
+
+CoinOfferUI* BuildCoinOfferPopup(eng::GameObject* canvas) {
+  eng::GameObject* root = parts::HiddenPanel(canvas, "CoinOfferUI");
+  parts::Dim(root);
+  const eng::Vector2 card{840, 820};
+  eng::GameObject* content = ui::MakeRect(root, "Content", ui::Anchor::Center, card, {0, 20});
+  eng::GameObject* board = ui::MakeRect(content, "Board", ui::Anchor::Stretch, {0, 0});
+  parts::CardArt(board);
+  const float top = card.y / 2;
+  parts::CardText(board, "Title", "Free coins", 84, {0, top - 120}, {640, 110});
+  eng::GameObject* reason = ui::MakeRect(board, "Reason", ui::Anchor::Center, {220, 220}, {0, top - 300});
+  parts::Icon(reason, "Coin", "UI/coin", {0, 0}, 180);
+  parts::CardText(board, "Message", "Watch an advert for 50 coins", 48, {0, top - 480}, {660, 90}, false);
+
+  eng::GameObject* buttons = ui::MakeRect(board, "Button", ui::Anchor::Stretch, {0, 0});
+  eng::Button* ad = parts::Pill(buttons, "Ad", "button_blue", {0, -top + 150});
+  parts::Icon(ad->gameObject(), "Icon", "UI/icon_advert", {-90, parts::kFaceLift}, 88);
+  parts::Label(ad->gameObject(), "Text", "+50", -30, eng::HAlign::Left, 330, false, 56);
+
+  eng::Button* close = parts::Round(board, "Close", "close", "", {0, 0}, parts::kRoundButton);
+  ui::Place(close->GetComponent<eng::RectTransform>(), ui::Anchor::TopRight, {parts::kRoundButton, parts::kRoundButton},
+            {36, 36});
+
+  auto* offer = root->AddComponent<CoinOfferUI>();
+  offer->canvasGroup = root->GetComponent<eng::CanvasGroup>();
+  offer->rectTransform = content->GetComponent<eng::RectTransform>();
+  return offer;
 }
 
 }  // namespace serpentine

@@ -4,6 +4,7 @@
 namespace eng {
 class GameObject;
 }
+class CoinOfferUI;
 class LevelFailUI;
 class LifeOutUI;
 class MoreHintUI;
@@ -15,5 +16,7 @@ LifeOutUI* BuildLifeOutPopup(eng::GameObject* canvas);
 TimeOutUI* BuildTimeOutPopup(eng::GameObject* canvas);
 MoreHintUI* BuildMoreHintPopup(eng::GameObject* canvas);
 LevelFailUI* BuildLevelFailPopup(eng::GameObject* canvas);
+// The coin purse's offer, on the rescue popups' shape: one advert button and the close button.
+CoinOfferUI* BuildCoinOfferPopup(eng::GameObject* canvas);
 
 }  // namespace serpentine
