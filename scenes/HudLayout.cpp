@@ -98,7 +98,7 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   eng::GameObject* count = ui::MakeRect(content, "Count", ui::Anchor::Top, kCounter, {0, -kCounterTop});
   // Turned: at the top right, level with the pause button.
   turn(count, ui::Anchor::TopRight, kCounter, {-kEdge, -(kPauseTop + (kPauseButton - kCounter.y) / 2)});
-  ui::AddSlicedArt(count, "panel_dark");
+  ui::AddSlicedArt(count, "panel_solid");  // opaque: a snake on its way out passes under it
   eng::Text* moved = ui::MakeText(count, "MoveCountText", "0", 44, ui::Colors::White, ui::Anchor::Center,
                                   {110, 70}, {-71, 0});
   moved->alignment = eng::HAlign::Right;

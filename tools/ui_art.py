@@ -442,6 +442,15 @@ def panel_dark_svg():
     return svg(w, h, b), rrect_borders(w, h, [(x, y, fw, fh, r)]), [x, y, w - x - fw, h - y - fh]
 
 
+def panel_solid_svg():
+    # The dark pill as it looks over the night background, but opaque: for a pill the board's pieces may
+    # pass under (the snake counter), so nothing shows through it.
+    w = h = 160
+    x, y, fw, fh, r = 8, 8, 144, 144, 40
+    b = rrect(x, y, fw, fh, r, "#151B2F", ' stroke="#2A3049" stroke-width="3"')
+    return svg(w, h, b), rrect_borders(w, h, [(x, y, fw, fh, r)]), [x, y, w - x - fw, h - y - fh]
+
+
 def strip_svg():
     # The banner strip along the bottom edge: a flat dark band with a soft lighter line along its top.
     w, h = 96, 160
@@ -747,7 +756,8 @@ def build():
 
     for name, piece, use, stretch in (
             ("card", card_svg(), "popup and win cards, the level/timer pill, toasts", "xy"),
-            ("panel_dark", panel_dark_svg(), "dark translucent pills: snake counter, coin counter", "xy"),
+            ("panel_dark", panel_dark_svg(), "dark translucent pills: the coin counter, the tutorial's line", "xy"),
+            ("panel_solid", panel_solid_svg(), "the dark pill, opaque: the snake counter (snakes pass under it)", "xy"),
             ("strip", strip_svg(), "the banner strip along the bottom edge", "xy"),
             ("topbar", topbar_svg(), "the HUD top bar (160 high, fades out below)", "xy"),
             ("bar_track", bar_svg(False), "loading bar, the empty track", "x"),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../GameSupport.h"
+#include "../RenderSupport.h"
 #include "Scripts/CoinUI.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/HomeUI.h"
@@ -281,6 +282,31 @@ TEST_F(HudTest, OnlyTheCountdownHasFixedWidthDigits) {
   EXPECT_LT(width(title, "Level 11"), width(title, "Level 00"));
   eng::Text* timer = hud()->TimerText();
   EXPECT_EQ(width(timer, "11:11"), width(timer, "00:00"));
+}
+
+}  // namespace
+
+namespace {
+
+// The board's pieces stay under the interface: a snake on its way out that passes under the snake counter
+// leaves the counter's pixels exactly as they are without it.
+TEST_F(HudTest, ASnakeLeavingTheBoardIsDrawnUnderTheHud) {
+  StartBumpLevel();
+  StepSeconds(0.5f);
+  testsupport::RenderProbe probe(engine());
+  eng::UIService::Get().Layout();
+  auto* count = hud()->MoveCountText()->transform()->parent()->gameObject()->GetComponent<eng::RectTransform>();
+  const eng::Vector2 centre = count->screenRect().center();
+  SnakeManager* snake = board()->GetSnakes().at(0).get();
+  ASSERT_TRUE(probe.Render());
+  const eng::Color bare = probe.Pixel(static_cast<int>(centre.x) - 30, static_cast<int>(centre.y));
+  // The head moved under the counter, as it passes there on its way out.
+  const eng::Vector3 world = eng::Camera::main()->ScreenToWorldPoint({centre.x - 30, centre.y, 0});
+  for (eng::Transform* t : {snake->GetHead()->transform()}) t->SetPosition({world.x, world.y, 0});
+  engine().RequestRedraw();
+  ASSERT_TRUE(probe.Render());
+  const eng::Color over = probe.Pixel(static_cast<int>(centre.x) - 30, static_cast<int>(centre.y));
+  EXPECT_TRUE(testsupport::ColorNear(bare, over, 0.03f)) << testsupport::ColorText(bare) << " vs " << testsupport::ColorText(over);
 }
 
 }  // namespace
