@@ -254,7 +254,9 @@ void GameManager::OnLevelClear() {
 void GameManager::ShowAds() { StartRoutine(ShowAdsIE()); }
 
 eng::Routine GameManager::ShowAdsIE(long forClear) {
+  ++pendingAdOffers;
   co_await eng::WaitForSeconds{1.0f};
+  --pendingAdOffers;
   // The ads controller decides by its counter whether an interstitial is shown now. An advertisement
   // over the level the player has already gone on to (or over the home screen) would cost them play
   // time and hide what they chose: once the win screen it was asked for is gone, one that is due waits

@@ -55,6 +55,9 @@ class GameManager : public eng::Behaviour<GameManager> {
   // road as it is); set by StartDailyLevel, cleared when the game goes home or a test level starts.
   bool isDailyLevel = false;
   int64_t dailyDay = 0;  // the day (UTC, days from 1970-01-01) whose daily board is played
+  // Interstitial offers started and not yet made (a level that starts within a second of the last
+  // clear has one still due; a recording of that level notes it).
+  int pendingAdOffers = 0;
 
   // --- hooks
   void Awake() override;

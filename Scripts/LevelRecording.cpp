@@ -53,6 +53,8 @@ void OnLevelStart(GameManager& gm) {
   header.emplace_back("test", std::string(gm.isTestLevel ? "1" : "0") + " " + std::to_string(gm.levelTestIndex));
   header.emplace_back("daily", std::string(gm.isDailyLevel ? "1" : "0") + " " + std::to_string(gm.dailyDay));
   header.emplace_back("from", std::string(GameStateName(gm.GetState())));
+  // What a replay cannot bring back: the last clear's interstitial offer, still to come in this level.
+  if (gm.pendingAdOffers > 0) header.emplace_back("carried", "interstitial-offer");
   // Level files from a folder of their own (a scenario's "levels" step): the replay reads them there.
   if (std::string folder = LevelFiles::Folder(); !folder.empty()) {
     std::error_code ec;

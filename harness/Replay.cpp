@@ -356,6 +356,9 @@ int RunReplay(const ReplayRun& run, std::ostream& out, std::ostream& err) {
       window->BeginFrames(engine);
       hooks.stepFrame = [&](float delta) { return window->StepFrame(engine, delta, false); };
     }
+    if (recording.Game("carried") == "interstitial-offer")
+      err << "replay: note: this level began within a second of the last clear, whose interstitial offer "
+             "came during it; a replay starts without that offer, so it may differ from there on\n";
     ReplayOutcome o = PlayRecording(engine, recording, hooks);
     if (window) window->EndFrames(engine);
     if (!o.message.empty()) {

@@ -37,6 +37,8 @@ namespace {
 constexpr const char* kMagic = "serpentine-replay";
 constexpr const char* kSuffix = ".replay";
 constexpr const char* kCrashPrefix = "crash-";
+// Nine hours of frames at 60 a second: a file naming more is refused rather than read into memory.
+constexpr long long kMaxFrames = 2000000;
 std::atomic<InputRecorder*> g_active{nullptr};
 
 uint64_t Fnv(const char* data, size_t n) {
@@ -274,7 +276,7 @@ bool ParseRecording(const std::string& text, Recording* out, std::string* error)
     }
     if (op == "end") {
       long long n = 0;
-      if (w.size() != 5 || !ParseLong(w[1], &n) || n < lastFrame || n > 100000000L)
+      if (w.size() != 5 || !ParseLong(w[1], &n) || n < lastFrame || n > kMaxFrames)
         return fail("the end line is end FRAME HASH REASON CHECKSUM, at or after the last frame");
       bool crash = w[2] == "-" && w[4] == "-";
       uint64_t hash = 0, sum = 0;
@@ -291,7 +293,7 @@ bool ParseRecording(const std::string& text, Recording* out, std::string* error)
     }
     long long n = 0;
     const bool numbered = ParseLong(op == "d" || op == "i" || op == "s" || op == "h" ? (w.size() > 1 ? w[1] : "") : op, &n);
-    if (!numbered || n < 1 || n > 100000000L) return fail("expected a frame number (from 1) in \"" + line.substr(0, 40) + "\"");
+    if (!numbered || n < 1 || n > kMaxFrames) return fail("expected a frame number (1 to " + std::to_string(kMaxFrames) + ") in \"" + line.substr(0, 40) + "\"");
     if (n < lastFrame) return fail("frame " + std::to_string(n) + " comes after frame " + std::to_string(lastFrame));
     lastFrame = n;
     if (static_cast<long long>(r.frames.size()) < n) r.frames.resize(static_cast<size_t>(n));
@@ -389,6 +391,7 @@ InputRecorder::~InputRecorder() {
 }
 
 void InputRecorder::SetFolder(std::string folder, int keep) {
+  std::lock_guard<std::mutex> lock(mutex_);
   folder_ = std::move(folder);
   keep_ = std::max(1, keep);
 }
@@ -481,6 +484,12 @@ void InputRecorder::End(const std::string& reason) {
   lastText_ = std::move(text_);
   text_.clear();
   if (onEnd) onEnd(frameIndex_, h, reason);
+  std::vector<std::string> failed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failed.swap(failedWrites_);
+  }
+  for (const std::string& path : failed) Log::Warning("Could not write the recording {0}", path);
   if (folder_.empty()) return;
   static std::atomic<long> sequence{0};
   char seq[16];
@@ -523,7 +532,8 @@ void InputRecorder::WriteLoop() {
     if (ok) fs::rename(temp, path, ec);
     if (!ok || ec) {
       fs::remove(temp, ec);
-      Log::Warning("Could not write the recording {0}", path);
+      std::lock_guard<std::mutex> failed(mutex_);
+      failedWrites_.push_back(path);  // said on the main thread, by the next End
     }
     // The newest `keep` recordings stay; crash recordings are left alone.
     std::vector<fs::path> files;

@@ -162,6 +162,7 @@ class InputRecorder final : public EngineService {
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::vector<std::pair<std::string, std::string>> queue_;  // path, text
+  std::vector<std::string> failedWrites_;
   bool writing_ = false;
   bool stop_ = false;
   std::thread writer_;
