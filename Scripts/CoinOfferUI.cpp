@@ -57,15 +57,15 @@ void CoinOfferUI::EarnReward(const eng::ads::Reward& /*reward: the amount is fix
   screens::PlaySound(&SoundManager::getRewardClip);
   eng::Log::Info("Coin offer: adding {0} coins for a watched ad.", kRewardCoins);
   gm->AddCoin(kRewardCoins);
-  Close();
+  Hide();
 }
 
 void CoinOfferUI::OnCloseButtonClicked() {
   screens::PlayButtonClick();
-  Close();
+  Hide();
 }
 
-void CoinOfferUI::Close() {
+void CoinOfferUI::Hide() {
   open_ = false;
-  Hide();
+  BasePopup::Hide();
 }

@@ -25,6 +25,7 @@ class CoinOfferUI : public eng::Behaviour<CoinOfferUI, BasePopup> {
   eng::Button* CloseBtn() const { return closeBtn.get(); }
 
   void Show() override;
+  void Hide() override;  // however it is closed, a reward arriving later is not paid
   void OnAdButtonClicked();
   void OnCloseButtonClicked();
   // The rewarded advertisement's callback: 50 coins, then the popup closes. Only while it is open.
@@ -39,6 +40,5 @@ class CoinOfferUI : public eng::Behaviour<CoinOfferUI, BasePopup> {
   void Update() override;  // the advert button's look follows the advertisement's readiness
 
  private:
-  void Close();
   bool open_ = false;
 };

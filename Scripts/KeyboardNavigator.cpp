@@ -10,6 +10,7 @@
 #include "BoardManager.h"
 #include "GameManager.h"
 #include "GameUI.h"
+#include "CoinOfferUI.h"
 #include "CoinUI.h"
 #include "HomeUI.h"
 #include "LevelData.h"
@@ -112,8 +113,8 @@ BasePanel* KeyboardNavigator::TopScreen() const {
   UIManager* ui = screens::Registry();
   if (!ui) return nullptr;
   // Popups first (the later built lie on top), then the full screens.
-  BasePanel* order[] = {ui->PauseSettingUI(), ui->MoreHintUI(), ui->TimeOutUI(), ui->LifeOutUI(),
-                        ui->LevelFailUI(),    ui->WinUI(),      ui->GameUI(),    ui->HomeUI()};
+  BasePanel* order[] = {ui->CoinOfferUI(), ui->PauseSettingUI(), ui->MoreHintUI(), ui->TimeOutUI(), ui->LifeOutUI(),
+                        ui->LevelFailUI(), ui->WinUI(),          ui->GameUI(),     ui->HomeUI()};
   for (BasePanel* panel : order)
     if (Shown(panel)) return panel;
   return nullptr;

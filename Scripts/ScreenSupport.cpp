@@ -1,6 +1,7 @@
 #include "ScreenSupport.h"
 
 #include "AdsControl.h"
+#include "CoinOfferUI.h"
 #include "CoinUI.h"
 #include "GameManager.h"
 #include "GameUI.h"
@@ -57,8 +58,8 @@ void HideCoinCounter() {
 void CloseOpenScreens() {
   UIManager* ui = Registry();
   if (!ui) return;
-  BasePanel* screens[] = {ui->WinUI(), ui->LifeOutUI(), ui->TimeOutUI(), ui->MoreHintUI(), ui->LevelFailUI(),
-                          ui->PauseSettingUI()};
+  BasePanel* screens[] = {ui->WinUI(),         ui->LifeOutUI(),       ui->TimeOutUI(),  ui->MoreHintUI(),
+                          ui->LevelFailUI(),   ui->PauseSettingUI(),  ui->CoinOfferUI()};
   for (BasePanel* panel : screens) {
     eng::CanvasGroup* group = panel ? panel->canvasGroup.get() : nullptr;
     if (group && group->blocksRaycasts) panel->Hide();

@@ -82,6 +82,20 @@ TEST_F(CoinOfferTest, PlusOpensTheOfferAndAWatchedAdvertPaysFiftyCoinsAtItsEnd) 
   offer()->EarnReward();
   EXPECT_EQ(gameManager()->coin, 170);
   EXPECT_TRUE(log_.HasContaining(Level::Warning, "not granted"));
+
+  // Opened again and left by the restart key (which closes every open screen): it is gone from the level
+  // and a late reward pays nothing.
+  Tap(registry()->CoinUI()->PlusBtn());
+  StepSeconds(1.0f);
+  ASSERT_TRUE(Open());
+  PressKey(eng::KeyCode::R);
+  StepSeconds(1.0f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(offer()->canvasGroup->alpha, 0);
+  offer()->EarnReward();
+  EXPECT_EQ(gameManager()->coin, 170);
+  log_.MarkSeen(Level::Error, "Level file not found");
 }
 
 TEST_F(CoinOfferTest, NoAdvertToBeHadShowsGreyAndAToastAndAnAdvertLeftEarlyPaysNothing) {
