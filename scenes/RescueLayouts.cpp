@@ -157,6 +157,11 @@ CoinOfferUI* BuildCoinOfferPopup(eng::GameObject* canvas) {
   ui::Place(close->GetComponent<eng::RectTransform>(), ui::Anchor::TopRight, {parts::kRoundButton, parts::kRoundButton},
             {36, 36});
 
+  // As the rescue offers: inside the safe area, off the banner strip.
+  auto* fit = root->AddComponent<SafeAreaFit>();
+  fit->design = {-card.x / 2 - 36, 20 - top, card.x + 72, card.y + 36};
+  fit->Add(content->GetComponent<eng::RectTransform>(), board->GetComponent<eng::RectTransform>());
+
   auto* offer = root->AddComponent<CoinOfferUI>();
   offer->canvasGroup = root->GetComponent<eng::CanvasGroup>();
   offer->rectTransform = content->GetComponent<eng::RectTransform>();

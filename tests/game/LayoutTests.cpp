@@ -9,6 +9,8 @@
 #include "../GameSupport.h"
 #include "../LayoutCheck.h"
 #include "Scripts/AccessibilitySettings.h"
+#include "Scripts/CoinOfferUI.h"
+#include "Scripts/CoinUI.h"
 #include "Scripts/GameUI.h"
 #include "Scripts/HomeUI.h"
 #include "Scripts/LevelFailUI.h"
@@ -59,6 +61,12 @@ TEST_F(ScreenLayoutTest, EveryScreenFitsUprightAndTurned) {
     StartGameScene();
     Step(240);  // the consent step and the first banner
     ExpectLayoutHolds("home");
+    UIManager* registry = gameManager()->GetUIManager();
+    registry->CoinUI()->OnPlusButtonClicked();
+    Step(60);
+    ExpectLayoutHolds("coin offer");
+    registry->CoinOfferUI()->OnCloseButtonClicked();
+    Step(60);
     // The first ten levels too at the two phone sizes the game is tuned for.
     std::vector<int> levels{1, 100, 850};
     if (size.interfacePercent == 100 && !size.leftHanded && (size.w == 540 || size.w == 1080))
