@@ -13,8 +13,8 @@ namespace serpentine {
 
 void RegisterGameScenes(eng::Engine& engine);
 
-// What a background load of "Game" prepares on the loading worker: the art rasterised, the sounds
-// synthesised, the level index read.
+// What a background load of "Game" prepares on the loading worker: the art rasterised, the sound
+// files' headers read, the level index read.
 std::vector<eng::ScenePreparationStep> GameScenePreparation();
 
 }  // namespace serpentine

@@ -8,7 +8,7 @@
 // tests between frames) LoadSceneImmediate switches at once. When several switches are asked for in one
 // frame, the last one wins.
 //
-// Background loads: a scene may carry preparation steps (art to rasterise, sounds to synthesise, files
+// Background loads: a scene may carry preparation steps (art to rasterise, files
 // to read). LoadSceneAsync runs their work on a worker thread, one step after another; each finished
 // step is handed to the main thread through the engine's main-thread queue, where its finishing part
 // runs and the load's progress moves on. Building the scene itself touches engine objects and so always
