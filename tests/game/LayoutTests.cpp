@@ -97,8 +97,8 @@ TEST_F(ScreenLayoutTest, EveryScreenFitsUprightAndTurned) {
       ExpectLayoutHolds("pause");
       // The level card (level, time, hearts) stays in sight beside or above the pause card.
       const eng::Rect card = ScreenRect(screens->PauseSettingUI(), "Content/Board");
-      const eng::Rect level = ScreenRect(screens->GameUI(), "Content/Scoreboard");
-      EXPECT_FALSE(testsupport::Overlap(card, level, 0)) << "the pause card covers the level card";
+      const eng::Rect levelCard = ScreenRect(screens->GameUI(), "Content/Scoreboard");
+      EXPECT_FALSE(testsupport::Overlap(card, levelCard, 0)) << "the pause card covers the level card";
       screens->PauseSettingUI()->OnPauseResumeButtonClicked();
       Step(60);
     }
