@@ -22,6 +22,10 @@
 #include "../core/Random.h"
 #include "../storage/KeyValueStore.h"
 
+// The desktop build writes the version at every build; a build without it (the browser's) is "dev".
+#ifdef SERPENTINE_HAS_BUILD_VERSION
+#include "BuildVersion.h"
+#endif
 #ifndef SERPENTINE_BUILD_VERSION
 #define SERPENTINE_BUILD_VERSION "dev"
 #endif
