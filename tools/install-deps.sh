@@ -25,6 +25,7 @@ TEST_PACKAGES=(
   sox  # level checks of the sound files (sox --i, sox FILE -n stat)
   xvfb xauth xdotool  # bench/report: the window under a virtual display, a key press into it
   clang libclang-rt-dev  # the clang sanitizer build and the libFuzzer targets (tools/fuzz.sh)
+  clang-format  # tools/check-format.sh: changed lines in the style of .clang-format (git clang-format)
   python3  # the level designer and the level checker (tools/), standard library only
 )
 

@@ -10,7 +10,13 @@ namespace eng::detail {
 
 #if defined(SERPENTINE_NO_ENGINE_ASSERTS)
 #define ENG_ASSERT(condition, message) ((void)0)
+namespace eng {
+inline constexpr bool kEngineAsserts = false;
+}  // namespace eng
 #else
+namespace eng {
+inline constexpr bool kEngineAsserts = true;  // whether ENG_ASSERT checks anything in this build
+}  // namespace eng
 #define ENG_ASSERT(condition, message) \
   ((condition) ? (void)0 : ::eng::detail::AssertFailed(#condition, message, __FILE__, __LINE__))
 #endif

@@ -47,7 +47,6 @@ class ScrollView final : public Behaviour<ScrollView> {
  private:
   bool dragging_ = false;
   float velocity_ = 0;  // reference units per second
-  float dragAccum_ = 0;
   double lastDragTime_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../TestSupport.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -134,6 +135,7 @@ TEST_F(EnginePathTest, RoutineHandlesTellWhetherTheirRoutineStillRuns) {
 
 // The guards abort with a message; they stay on in release-with-debug-info builds.
 TEST_F(EnginePathTest, MisuseStopsTheProgramWithAMessage) {
+  if (!kEngineAsserts) GTEST_SKIP() << "engine checks are compiled out in this build (plain Release)";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
