@@ -59,7 +59,7 @@ void AfterFrame(double workMs) {
   const double now = emscripten_get_now();
   const double interval = g_lastFrameAt > 0 && g_lastFrameRunning ? now - g_lastFrameAt : -1;
   g_lastFrameAt = now;
-  g_lastFrameRunning = g_engine->lastFrameBusy() || g_engine->needsNextFrame();
+  g_lastFrameRunning = g_engine->pacing().lastFrameBusy() || g_engine->needsNextFrame();
   EM_ASM({ if (Module.serpentineFrame) Module.serpentineFrame($0, $1); }, interval, workMs);
 }
 
@@ -245,7 +245,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_play_level(int level) {
     gm->SetCurrentLevel(level);
     gm->Restart();
   });
-  g_engine->WakeAt(g_engine->time().time);
+  g_engine->pacing().WakeAt(g_engine->time().time);
   g_engine->RequestRedraw();
   return 0;
 }

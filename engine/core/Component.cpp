@@ -23,7 +23,7 @@ void Component::SetEnabled(bool on) {
   enabled_ = on;
   if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || !Engine::HasCurrent()) return;
   if (on)
-    Engine::Current().OnBecameActive(*this);
+    Engine::Current().tree().OnBecameActive(*this);
   else if (enabledCalled_) {
     enabledCalled_ = false;
     OnDisable();
@@ -31,18 +31,18 @@ void Component::SetEnabled(bool on) {
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
-  return Engine::Current().StartRoutine(*this, std::move(routine));
+  return Engine::Current().routines().Start(*this, std::move(routine));
 }
 
 void Component::StopRoutine(RoutineHandle& handle) {
-  if (handle) Engine::Current().StopRoutine(handle);
+  if (handle) Engine::Current().routines().Stop(handle);
   handle = {};
 }
 
-void Component::StopAllRoutines() { Engine::Current().StopRoutinesOf(*this); }
+void Component::StopAllRoutines() { Engine::Current().routines().StopAllOf(*this); }
 
 bool Component::IsRoutineRunning(const RoutineHandle& handle) const {
-  return Engine::HasCurrent() && Engine::Current().IsRoutineRunning(handle);
+  return Engine::HasCurrent() && Engine::Current().routines().IsRunning(handle);
 }
 
 }  // namespace eng

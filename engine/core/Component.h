@@ -75,6 +75,7 @@ class Component : public Object {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class SceneTree;
   GameObject* gameObject_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;

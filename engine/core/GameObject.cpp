@@ -25,7 +25,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
   c->gameObject_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
-  if (inScene_ && Engine::HasCurrent()) Engine::Current().OnComponentAttached(ref);
+  if (inScene_ && Engine::HasCurrent()) Engine::Current().tree().OnComponentAttached(ref);
 }
 
 void GameObject::SetActive(bool active) {
@@ -44,9 +44,9 @@ void GameObject::RefreshActive() {
     // Index loop: a hook may add components to this object.
     for (size_t i = 0; i < components_.size(); ++i) {
       if (now)
-        e.OnBecameActive(*components_[i]);
+        e.tree().OnBecameActive(*components_[i]);
       else
-        e.OnBecameInactive(*components_[i]);
+        e.tree().OnBecameInactive(*components_[i]);
       if (activeInHierarchy_ != now) return;  // a hook flipped us again; that call finished the job
     }
   }
@@ -56,7 +56,7 @@ void GameObject::RefreshActive() {
 void GameObject::SetInScene(bool inScene) {
   inScene_ = inScene;
   if (inScene && Engine::HasCurrent())
-    for (size_t i = 0; i < components_.size(); ++i) Engine::Current().OnComponentAttached(*components_[i]);
+    for (size_t i = 0; i < components_.size(); ++i) Engine::Current().tree().OnComponentAttached(*components_[i]);
   for (auto& ch : transform_->children_) ch->SetInScene(inScene);
 }
 

@@ -67,6 +67,7 @@ class GameObject final : public Object {
 
  private:
   friend class Engine;
+  friend class SceneTree;
   friend class Transform;
   void RefreshActive();  // recomputes activeInHierarchy here and below, running enable/disable hooks
   void SetInScene(bool inScene);

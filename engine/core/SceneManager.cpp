@@ -51,7 +51,7 @@ bool SceneManager::LoadSceneImmediate(const std::string& name) {
   }
   // Inside a frame the caller (and everything else the old scene holds) is still on the stack:
   // destroying it now would free objects that are running. The switch waits for the switch point.
-  if (engine_.inFrame() || engine_.building()) {
+  if (engine_.inFrame() || engine_.tree().building()) {
     pending_ = name;
     return true;
   }

@@ -153,13 +153,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 worldPos = position();
   float worldRot = rotation();
   Engine& engine = Engine::Current();
-  std::unique_ptr<GameObject> owned = engine.DetachOwned(go);
+  std::unique_ptr<GameObject> owned = engine.tree().DetachOwned(go);
   if (!owned) return;
   parent_ = newParent;
   if (newParent)
     newParent->children_.push_back(std::move(owned));
   else
-    engine.AttachRoot(std::move(owned));
+    engine.tree().AttachRoot(std::move(owned));
   if (worldPositionStays) {
     SetPosition(worldPos);
     SetRotation(worldRot);

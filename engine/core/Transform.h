@@ -94,6 +94,7 @@ class Transform final : public Behaviour<Transform> {
  private:
   friend class GameObject;
   friend class Engine;
+  friend class SceneTree;
   friend class PhysicsService;
   friend struct TransformChanges;
   // Lists this transform in its engine's change list unless it is listed already.

@@ -756,9 +756,9 @@ void PhysicsService::Deliver(std::vector<Pending>& events) {
     auto live = [&] {
       if (!engine || !changes_) return Live(ev);
       if (!Registered(ev)) return false;
-      if (engine->destroyMarks() != seenMarks || changes_->reparents != seenReparents) {
+      if (engine->tree().destroyMarks() != seenMarks || changes_->reparents != seenReparents) {
         away = GoingAway(ev.a.get()->gameObject()) || GoingAway(ev.b.get()->gameObject());
-        seenMarks = engine->destroyMarks();
+        seenMarks = engine->tree().destroyMarks();
         seenReparents = changes_->reparents;
       }
       return !away;

@@ -96,7 +96,7 @@ void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void(double)>
   render.SetTargetKeepsPixels(keeps);
   Log::Info("Canvas {0} its pixels between frames", keeps ? "keeps" : "does not keep");
   loop->SyncSize();
-  engine.SetDrawOnlyWhenBusy(true);
+  engine.pacing().SetDrawOnlyWhenBusy(true);
   engine.RequestRedraw();
   // The display's own pace: every busy frame draws without a sleep of ours.
   loop->pacer.SetVsync(true);

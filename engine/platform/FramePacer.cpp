@@ -40,7 +40,7 @@ void FramePacer::CheckVsync(Engine& engine, double now) {
 }
 
 bool FramePacer::Running(Engine& engine) const {
-  if (engine.lastFrameBusy() || engine.needsNextFrame()) return true;
+  if (engine.pacing().lastFrameBusy() || engine.needsNextFrame()) return true;
   // Wake-up times are in game time, which stands still while the game is covered: whatever covers it
   // moves in real time, so frames keep coming until it is gone.
   if (engine.time().held) return true;

@@ -334,7 +334,7 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
   SyncSize(engine);
   // Frames are drawn only when something may look different; in between the loop sleeps (FramePacer).
-  engine.SetDrawOnlyWhenBusy(true);
+  engine.pacing().SetDrawOnlyWhenBusy(true);
   engine.RequestRedraw();
   FramePacer pacer;
   SDL_DisplayMode mode{};
@@ -379,7 +379,7 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
     // A marker for start-up timing from outside (bench/window): the moment the player first sees a frame.
     if (presented == 0 && service.presentedFrameCount() > 0) Log::Info("First frame shown");
   }
-  engine.SetDrawOnlyWhenBusy(false);
+  engine.pacing().SetDrawOnlyWhenBusy(false);
   result.frames = run;
   if (!screenshot.empty()) {
     std::string why;

@@ -220,11 +220,12 @@ struct RenderService::Piece {
 RenderService::RenderService() : lifetime_(std::make_shared<int>(0)) {
   // Frame pacing: a camera zoom or colour change and live debug shapes are something to draw.
   if (Engine::HasCurrent())
-    busySource_ = Engine::Current().AddBusySource([this] { return !debug_.empty() || !(SeeCamera() == drawnCamera_); });
+    busySource_ =
+        Engine::Current().pacing().AddBusySource([this] { return !debug_.empty() || !(SeeCamera() == drawnCamera_); });
 }
 
 RenderService::~RenderService() {
-  if (busySource_ && Engine::HasCurrent()) Engine::Current().RemoveBusySource(busySource_);
+  if (busySource_ && Engine::HasCurrent()) Engine::Current().pacing().RemoveBusySource(busySource_);
   ReleaseTextures();
 }
 
@@ -602,7 +603,7 @@ bool RenderService::RenderFrame() {
     const bool mayKeep = inFrameRender_ && targetTextures_;
     // Only the interface changed since the last frame drawn: the world looks as it did then.
     if (mayKeep && worldCacheValid_ && keptHoldsAll_ && keptViewKey_ == viewKey && Engine::HasCurrent() &&
-        Engine::Current().lastFrameInterfaceOnly() && worldCacheW_ == w && worldCacheH_ == h) {
+        Engine::Current().pacing().lastFrameInterfaceOnly() && worldCacheW_ == w && worldCacheH_ == h) {
       CopyKeptLayer(w, h);
       stats_.worldFromKeptLayer = true;
       stats_.keptPieces = static_cast<int>(keptCount_);

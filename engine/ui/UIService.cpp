@@ -66,18 +66,20 @@ UIService::UIService() {
   // skipped, so headless runs pay no second layout.
   if (Engine::HasCurrent()) {
     Engine* engine = &Engine::Current();
-    busySource_ = engine->AddBusySource([this, engine] {
-      if (!engine->drawOnlyWhenBusy() || canvases_.empty()) return false;
-      Layout();
-      placedFingerprint_ = PlacedFingerprint();
-      placedFrame_ = engine->time().frameCount;
-      return placedFingerprint_ != drawnFingerprint_;
-    }, /*interfaceOnly=*/true);
+    busySource_ = engine->pacing().AddBusySource(
+        [this, engine] {
+          if (!engine->pacing().drawOnlyWhenBusy() || canvases_.empty()) return false;
+          Layout();
+          placedFingerprint_ = PlacedFingerprint();
+          placedFrame_ = engine->time().frameCount;
+          return placedFingerprint_ != drawnFingerprint_;
+        },
+        /*interfaceOnly=*/true);
   }
 }
 
 UIService::~UIService() {
-  if (busySource_ && Engine::HasCurrent()) Engine::Current().RemoveBusySource(busySource_);
+  if (busySource_ && Engine::HasCurrent()) Engine::Current().pacing().RemoveBusySource(busySource_);
   if (overlayId_ && !renderLifetime_.expired() && Engine::HasCurrent())
     if (auto* render = Engine::Current().FindService<RenderService>()) render->RemoveOverlay(overlayId_);
   for (auto& [key, font] : fonts_)
@@ -416,7 +418,7 @@ void UIService::ProcessPointer() {
 
 void UIService::OnRender() {
   // This frame is drawn: what the busy check's layout placed is what the screen shows now.
-  if (Engine::Current().drawOnlyWhenBusy()) drawnFingerprint_ = PlacedFingerprint();
+  if (Engine::Current().pacing().drawOnlyWhenBusy()) drawnFingerprint_ = PlacedFingerprint();
 }
 
 bool UIService::UnchangedSinceDrawn() {

@@ -452,7 +452,7 @@ TEST_F(EngineTest, RoutineWaitsGameSecondsThenOneFrame) {
   Step(1);
   ASSERT_EQ(t->marks.size(), 3u);
   EXPECT_NEAR(t->marks[2] - t->marks[1], 1.0f / 60.0f, 1e-4);
-  EXPECT_EQ(engine().routineCount(), 0u);
+  EXPECT_EQ(engine().routines().count(), 0u);
 }
 
 TEST_F(EngineTest, StoppedOrOrphanedRoutinesNeverResume) {
@@ -468,7 +468,7 @@ TEST_F(EngineTest, StoppedOrOrphanedRoutinesNeverResume) {
   Step(120);
   EXPECT_EQ(a->marks.size(), 1u);
   EXPECT_EQ(c->marks.size(), 1u);
-  EXPECT_EQ(engine().routineCount(), 0u);
+  EXPECT_EQ(engine().routines().count(), 0u);
   // Starting on an inactive object is refused with a warning.
   RoutineHandle h = c->StartRoutine(c->Wait(0.1f));
   EXPECT_FALSE(h);

@@ -105,7 +105,7 @@ TEST_F(EnginePathTest, RoutineThatStopsItselfEndsAtItsNextWait) {
   Step(10);
   EXPECT_EQ(p->steps, 3);
   EXPECT_FALSE(p->IsRoutineRunning(p->handle));
-  EXPECT_EQ(engine().routineCount(), 0u);
+  EXPECT_EQ(engine().routines().count(), 0u);
 }
 
 TEST_F(EnginePathTest, WaitUntilChecksOncePerFrameAndResumesWhenTrue) {

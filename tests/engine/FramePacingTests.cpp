@@ -80,14 +80,14 @@ class FramePacingTest : public EngineTest {
 }  // namespace
 
 TEST_F(FramePacingTest, RunningObjectGetsEveryFrameAndAStandingOneLetsTheLoopSleep) {
-  engine().SetDrawOnlyWhenBusy(true);
+  engine().pacing().SetDrawOnlyWhenBusy(true);
   auto* runner = engine().CreateGameObject("Snake")->AddComponent<Runner>();
   RunUntil(0.5);
   // Standing: after the first frames, nothing is drawn and the loop waits for input only.
-  long drawn = engine().framesDrawn();
+  long drawn = engine().pacing().framesDrawn();
   EXPECT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
   EXPECT_LE(RunUntil(10.0), 0);
-  EXPECT_EQ(engine().framesDrawn(), drawn);
+  EXPECT_EQ(engine().pacing().framesDrawn(), drawn);
 
   // A tap after the long pause: the first frame has an ordinary delta, the clocks have the whole span.
   runner->running = true;
@@ -99,7 +99,7 @@ TEST_F(FramePacingTest, RunningObjectGetsEveryFrameAndAStandingOneLetsTheLoopSle
   EXPECT_NEAR(engine().time().time, now, 1.0 / 60);
   // Two seconds of running: 120 frames, every one drawn, none missed or doubled.
   EXPECT_NEAR(static_cast<double>(frames), 120.0, 1.0);
-  EXPECT_EQ(engine().framesDrawn() - drawn, frames);
+  EXPECT_EQ(engine().pacing().framesDrawn() - drawn, frames);
   for (float d : runner->deltas) EXPECT_NEAR(d, 1.0f / 60, 1e-3f);
   EXPECT_GE(now - before, 2.0);
 
@@ -110,7 +110,7 @@ TEST_F(FramePacingTest, RunningObjectGetsEveryFrameAndAStandingOneLetsTheLoopSle
 }
 
 TEST_F(FramePacingTest, CountdownKeepsExactTimeOverAMinuteWhileTheBoardStands) {
-  engine().SetDrawOnlyWhenBusy(true);
+  engine().pacing().SetDrawOnlyWhenBusy(true);
   auto* countdown = engine().CreateGameObject("Countdown")->AddComponent<Countdown>();
   countdown->clock = &now;
   long frames = RunUntil(61.0);
@@ -129,7 +129,7 @@ TEST_F(FramePacingTest, CountdownKeepsExactTimeOverAMinuteWhileTheBoardStands) {
     EXPECT_NEAR(countdown->gameTicks[i] - countdown->ticks[i], offset, 1e-4) << "tick " << i;
   // About one frame per tick rather than 3,600: the loop slept in between.
   EXPECT_LE(frames, 130);
-  EXPECT_GE(engine().framesDrawn(), 60);
+  EXPECT_GE(engine().pacing().framesDrawn(), 60);
 }
 
 TEST_F(FramePacingTest, RoutinesWaitingForFramesAndHeldPointersKeepFramesComing) {

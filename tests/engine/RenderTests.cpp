@@ -223,9 +223,9 @@ TEST_F(RenderTest, PiecesOfOneOrderGoTextureByTextureAndAHigherOrderStillCovers)
 
 TEST_F(RenderTest, FramesWhereOnlyTheInterfaceChangedReuseTheWorldDrawnBefore) {
   // Under frame pacing, with an interface source standing in for a countdown's text.
-  engine().SetDrawOnlyWhenBusy(true);
+  engine().pacing().SetDrawOnlyWhenBusy(true);
   bool textChanged = false;
-  engine().AddBusySource([&] { return std::exchange(textChanged, false); }, /*interfaceOnly=*/true);
+  engine().pacing().AddBusySource([&] { return std::exchange(textChanged, false); }, /*interfaceOnly=*/true);
   AddCamera(5);
   RenderProbe probe(engine());
   SpriteRenderer* piece = AddSquare("Piece", {0, 0}, {1, 1}, kRed);
@@ -241,7 +241,7 @@ TEST_F(RenderTest, FramesWhereOnlyTheInterfaceChangedReuseTheWorldDrawnBefore) {
     textChanged = true;
     overlayRuns.clear();
     Step();
-    EXPECT_TRUE(engine().lastFrameInterfaceOnly());
+    EXPECT_TRUE(engine().pacing().lastFrameInterfaceOnly());
     EXPECT_EQ(overlayRuns.size(), 1u);
     EXPECT_EQ(stats.sprites, second == 0 ? 1 : 0);
     EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kRed));
@@ -250,7 +250,7 @@ TEST_F(RenderTest, FramesWhereOnlyTheInterfaceChangedReuseTheWorldDrawnBefore) {
   // The piece moves: the world is drawn again, and the next text change shows it where it is now.
   piece->transform()->SetPosition({1.5f, 0});
   Step();
-  EXPECT_FALSE(engine().lastFrameInterfaceOnly());
+  EXPECT_FALSE(engine().pacing().lastFrameInterfaceOnly());
   EXPECT_EQ(stats.sprites, 1);
   textChanged = true;
   Step();

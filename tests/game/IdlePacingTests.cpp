@@ -30,7 +30,7 @@ class IdlePacingTest : public GameSceneTest {
     WriteLevelFile(2, kLevel);
     SeedStore("CurrentLevel", 2);  // a returning player: no first-level tutorial over the board
     StartGameScene();
-    engine().SetDrawOnlyWhenBusy(true);
+    engine().pacing().SetDrawOnlyWhenBusy(true);
   }
   // A tap on Play: the loop wakes for the input and the game starts inside that frame's time.
   double Play() {
@@ -46,9 +46,9 @@ class IdlePacingTest : public GameSceneTest {
     pacer.RunFrame(engine(), now);
     now += 0.002;
     ++frames;
-    if (engine().lastFrameBusy()) ++drawn;
+    if (engine().pacing().lastFrameBusy()) ++drawn;
     if (const eng::Text* t = Timer()) {
-      if (t->text != lastTimer && !engine().lastFrameBusy())
+      if (t->text != lastTimer && !engine().pacing().lastFrameBusy())
         ADD_FAILURE() << "the timer changed to " << t->text << " at " << now << " s in a frame not drawn";
       if (t->text != lastTimer && t->text == "00:05" && firstAtFive < 0) {
         firstAtFive = now - 0.002;  // the frame ran at the start of its 2 ms

@@ -167,7 +167,7 @@ TEST_F(ToastTest, WithoutATextItStillPopsInAndOutAndDestroyingItMidwayIsSafe) {
   eng::Engine::Current().Destroy(toast->gameObject());
   Step();
   EXPECT_EQ(engine().FindObjectOfType<ToastUI>(true), nullptr);
-  EXPECT_EQ(engine().routineCount(), 0u);
+  EXPECT_EQ(engine().routines().count(), 0u);
   Advance(3.0);  // no tween or routine of the toast outlives it (a fault here shows under ASan)
 }
 

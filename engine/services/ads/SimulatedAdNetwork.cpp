@@ -173,7 +173,7 @@ void SimulatedAdNetwork::Schedule(double delay, bool consent, std::function<void
   double now = engine_ ? engine_->time().unscaledTime : 0;
   pending_.push_back({now + delay, nextSeq_++, consent, std::move(commit), std::move(deliver)});
   // A window that sleeps between frames still wakes for the answer (at least one frame later).
-  if (engine_) engine_->WakeAt(engine_->time().time + std::max(delay, kOneFrame));
+  if (engine_) engine_->pacing().WakeAt(engine_->time().time + std::max(delay, kOneFrame));
 }
 
 size_t SimulatedAdNetwork::pendingAnswers() const { return pending_.size(); }
@@ -230,7 +230,7 @@ void SimulatedAdNetwork::CoverTheGame() {
   if (modal || blockedLastFrame_) engine_->input().BlockForFrame();
   blockedLastFrame_ = modal;
   // A showing moves on its own (countdown, progress bar): it keeps frames coming while it is up.
-  if (showing_) engine_->WakeAt(engine_->time().time + kShowingFrame);
+  if (showing_) engine_->pacing().WakeAt(engine_->time().time + kShowingFrame);
   if (modal != modalLastFrame_) engine_->RequestRedraw();
   modalLastFrame_ = modal;
   if (!overlay_ && (modal || visibleBanner())) overlay_ = AdsOverlay::Create();
@@ -392,7 +392,7 @@ void SimulatedAdNetwork::ShowPrivacyOptionsForm(std::function<void(std::optional
     return;
   }
   form_ = OpenForm{FormKind::PrivacyOptions, std::move(answer)};
-  if (engine_) engine_->WakeAt(engine_->time().time + kOneFrame);  // drawn in the next frame
+  if (engine_) engine_->pacing().WakeAt(engine_->time().time + kOneFrame);  // drawn in the next frame
 }
 
 void SimulatedAdNetwork::AnswerForm(bool consent) {
