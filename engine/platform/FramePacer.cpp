@@ -85,9 +85,9 @@ void FramePacer::RunFrame(Engine& engine, double now) {
   const Input& in = engine.input();
   if (in.touchCount() > 0 || in.GetMouseButton(0) || in.GetMouseButton(1) || in.GetMouseButton(2))
     engine.RequestRedraw();
-  const long drawnBefore = engine.framesDrawn();
+  const long drawnBefore = engine.pacing().framesDrawn();
   engine.Step(static_cast<float>(elapsed));
-  lastPresented_ = engine.framesDrawn() > drawnBefore;
+  lastPresented_ = engine.pacing().framesDrawn() > drawnBefore;
   lastIdle_ = !Running(engine);
 }
 

@@ -177,7 +177,7 @@ TEST_F(FramePacingTest, ClaimedVsyncThatDoesNotHoldIsPacedToTheDisplay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MakeEngine();
-    engine().SetDrawOnlyWhenBusy(true);
+    engine().pacing().SetDrawOnlyWhenBusy(true);
     if (c.draws) {
       engine().CreateGameObject("Snake")->AddComponent<Runner>()->running = true;
     } else {
