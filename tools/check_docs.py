@@ -13,8 +13,9 @@ and tools/ copied, since some commands write there or next to themselves) with H
 must be as empty afterwards as before: no example writes a player's save.
 
 Usage: tools/check_docs.py [--full] [--list]   (after a build in build/)
-  --full   also runs the slow lines as written (the level designer's 850 levels, some minutes);
-           without it the designer writes levels 1-40 and they are compared the same way
+  --full   also runs the slow lines as written (the level designer's 850 levels, some minutes; the test
+           filters and ctest -R lines); without it the designer writes levels 1-40, compared the same
+           way, and the test lines are only checked to name tests (the suite runs those)
   --list   prints each command line with its rule and runs nothing
 """
 import argparse
@@ -25,6 +26,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DOCS = ["README.md"] + sorted("docs/" + f for f in os.listdir(os.path.join(ROOT, "docs")) if f.endswith(".md"))
@@ -132,7 +134,14 @@ def autoplay_all_cleared(run, cmd):
     return f"exit 0, {m.group(1)} levels cleared, no info lines"
 
 
+# The suite runs every test itself; without --full these two only check that the line still names tests
+# (a renamed test leaves a filter that matches nothing, and passes).
 def gtest_runs_some(run, cmd):
+    if not run.full:
+        r = run.sh(cmd + " --gtest_list_tests")
+        named = [l for l in r.stdout.splitlines() if l.startswith("  ")]
+        expect(r.returncode == 0 and named, "the filter matches no test")
+        return f"matches {len(named)} tests, which the suite runs"
     r = run.sh(cmd)
     expect(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-600:]}")
     m = re.search(r"\[  PASSED  \] (\d+) test", r.stdout)
@@ -141,6 +150,11 @@ def gtest_runs_some(run, cmd):
 
 
 def ctest_runs_some(run, cmd):
+    if not run.full:
+        r = run.sh(cmd.replace("ctest ", "ctest -N "))
+        m = re.search(r"Total Tests: (\d+)", r.stdout)
+        expect(r.returncode == 0 and m and int(m.group(1)) > 0, f"no tests match: {r.stdout[-300:]}")
+        return f"matches {m.group(1)} tests, which the suite runs"
     r = run.sh(cmd)
     expect(r.returncode == 0, f"exit {r.returncode}: {r.stdout[-600:]}")
     m = re.search(r"100% tests passed, 0 tests failed out of (\d+)", r.stdout)
@@ -260,9 +274,10 @@ def main():
                 elsewhere += 1
                 continue
             try:
+                began = time.monotonic()
                 result = check(run, cmd)
                 if result:
-                    print(f"ok         {where}  ({result})")
+                    print(f"ok         {where}  ({result}; {time.monotonic() - began:.1f} s)")
                     ran += 1
                 else:
                     print(f"syntax ok  {where}  ({why})")
