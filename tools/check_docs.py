@@ -225,6 +225,7 @@ RULES = [
     (r"^(SERVE_ADDRESS=\S+ )?(\./)?tools/(build-web|serve-web|test-web)\.sh", shell_syntax,
      "the browser build and its test, run by hand (tools/test-web.sh); checked for shell syntax here"),
     (r"^tools/screenshots\.sh$", screenshots, ""),
+    (r"^tools/check-format\.sh", shell_syntax, ".ci/run runs it first; checked for shell syntax here"),
     (r"^python3 tools/check_docs\.py$", None, "this check itself: CTest runs it as docs.command_lines"),
 ]
 
@@ -306,6 +307,8 @@ def main():
         if scratch:
             shutil.rmtree(scratch, ignore_errors=True)
     if args.list:
+        for f in failures:
+            print("FAILED     " + f)
         return 1 if failures else 0
     print(f"check_docs: {ran} command lines run and checked, {syntax} scripts checked for syntax only, "
           f"{elsewhere} run elsewhere, {len(failures)} failed")
