@@ -11,6 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 
 namespace testsupport {
 
@@ -110,6 +111,14 @@ class EngineTest : public ::testing::Test {
     return *engine_;
   }
   void Step(int frames = 1) { engine().StepFrames(frames); }
+  // A tap at a screen point (pixels, y up): pressed, held for holdFrames frames (0: released in the
+  // same frame), released, and the release frame run.
+  void TapScreen(eng::Vector2 p, int holdFrames = 1) {
+    engine().input().QueuePointerDown(p);
+    Step(holdFrames);
+    engine().input().QueuePointerUp(p);
+    Step(1);
+  }
 
   LogWatch log_;
   std::unique_ptr<eng::Engine> engine_;

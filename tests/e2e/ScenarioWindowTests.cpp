@@ -21,9 +21,10 @@
 namespace {
 
 using testsupport::EngineTest;
+using ScenarioWindowTest = EngineTest;
 using testsupport::TempDir;
 
-TEST_F(EngineTest, AScenarioRunsInTheWindowThroughTheLoadingScreenIntoTheGame) {
+TEST_F(ScenarioWindowTest, AScenarioRunsInTheWindowThroughTheLoadingScreenIntoTheGame) {
   testsupport::UseWindowWithoutDisplay();
   const std::string previousRoot = eng::Resources::Root();
   struct RestoreRoot {

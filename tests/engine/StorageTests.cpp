@@ -16,10 +16,13 @@
 
 using namespace eng;
 using testsupport::EngineTest;
+using StoreFileTest = EngineTest;
+using ResourcePathTest = EngineTest;
+using InputQueueTest = EngineTest;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-TEST_F(EngineTest, StoreRoundTripsThroughTheFile) {
+TEST_F(StoreFileTest, StoreRoundTripsThroughTheFile) {
   TempDir dir;
   {
     KeyValueStore s(dir.str());
@@ -39,7 +42,7 @@ TEST_F(EngineTest, StoreRoundTripsThroughTheFile) {
   EXPECT_TRUE(log_.Has(Log::Level::Error, "Store key 'bad=key' is not allowed"));
 }
 
-TEST_F(EngineTest, DamagedStoreIsKeptAsideAndEveryLineThatReadsIsKept) {
+TEST_F(StoreFileTest, DamagedStoreIsKeptAsideAndEveryLineThatReadsIsKept) {
   using Values = std::map<std::string, int, std::less<>>;
   struct Case {
     const char* name;
@@ -84,7 +87,7 @@ TEST_F(EngineTest, DamagedStoreIsKeptAsideAndEveryLineThatReadsIsKept) {
   }
 }
 
-TEST_F(EngineTest, StoreWithCrlfLinesOrAByteOrderMarkReadsAsTheSameFile) {
+TEST_F(StoreFileTest, StoreWithCrlfLinesOrAByteOrderMarkReadsAsTheSameFile) {
   for (const std::string& content : {std::string("serpentine-store 1\r\nCoin=57\r\nCurrentLevel=30\r\n"),
                                      std::string("\xEF\xBB\xBFserpentine-store 1\nCoin=57\nCurrentLevel=30\n"),
                                      std::string("\xEF\xBB\xBFserpentine-store 1\r\nCoin=57\r\nCurrentLevel=30")}) {
@@ -101,7 +104,7 @@ TEST_F(EngineTest, StoreWithCrlfLinesOrAByteOrderMarkReadsAsTheSameFile) {
   }
 }
 
-TEST_F(EngineTest, ResourcePathsStayInsideTheRoot) {
+TEST_F(ResourcePathTest, ResourcePathsStayInsideTheRoot) {
   TempDir dir;
   fs::create_directories(dir.path() / "res/JsonLevels");
   { std::ofstream(dir.path() / "res/JsonLevels/lv7.json") << "{\"a\":1}"; }
@@ -196,7 +199,7 @@ TEST(RandomSource, SeededSequencesRepeatAndStayInRange) {
   }
 }
 
-TEST_F(EngineTest, InputEventsLandInTheNextFrame) {
+TEST_F(InputQueueTest, InputEventsLandInTheNextFrame) {
   Input& in = engine().input();
   in.QueuePointerDown({10, 20});
   EXPECT_FALSE(in.GetMouseButtonDown(0));

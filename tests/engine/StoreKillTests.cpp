@@ -19,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::EngineTest;
+using StoreKillTest = EngineTest;
 
 namespace {
 
@@ -38,7 +39,7 @@ namespace {
 
 }  // namespace
 
-TEST_F(EngineTest, StoreSurvivesAThousandKillsMidSave) {
+TEST_F(StoreKillTest, StoreSurvivesAThousandKillsMidSave) {
   constexpr int kKills = 1000;
   testsupport::TempDir dir;
   std::mt19937 rng(20261223);

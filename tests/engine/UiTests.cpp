@@ -33,11 +33,7 @@ class UiTest : public testsupport::EngineTest {
     return canvas_;
   }
   eng::UIService& Ui() { return engine().GetService<eng::UIService>(); }
-  void Click(Vector2 p) {
-    engine().input().QueuePointerDown(p);
-    engine().input().QueuePointerUp(p);
-    Step(1);
-  }
+  void Click(Vector2 p) { TapScreen(p, 0); }
   eng::GameObject* canvas_ = nullptr;
 };
 

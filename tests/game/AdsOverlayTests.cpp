@@ -50,12 +50,7 @@ class AdsOverlayTest : public testsupport::GameSceneTest {
     eng::Transform* t = root->transform()->Find(path);
     return t ? t->gameObject() : nullptr;
   }
-  void Press(eng::Vector2 p) {
-    engine().input().QueuePointerDown(p);
-    Step(2);
-    engine().input().QueuePointerUp(p);
-    Step(1);
-  }
+  void Press(eng::Vector2 p) { TapScreen(p, 2); }
   eng::Vector2 CentreOf(const char* path) {
     eng::GameObject* go = OverlayPart(path);
     EXPECT_NE(go, nullptr) << path;

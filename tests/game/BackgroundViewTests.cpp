@@ -7,8 +7,9 @@
 #include "engine/render/SpriteRenderer.h"
 
 using testsupport::EngineTest;
+using BackgroundViewTest = EngineTest;
 
-TEST_F(EngineTest, BackdropCoversTheViewWhateverTheCameraSize) {
+TEST_F(BackgroundViewTest, BackdropCoversTheViewWhateverTheCameraSize) {
   eng::GameObject* cam = engine().CreateGameObject("Main Camera");
   cam->transform()->SetPosition({3, -2, -10});
   auto* camera = cam->AddComponent<eng::Camera>();

@@ -42,11 +42,7 @@ class CoinOfferTest : public GameSceneTest {
   void StepSeconds(float s) { Step(static_cast<int>(s * 60 + 0.5f)); }
   void Tap(const eng::Component* c) {
     eng::UIService::Get().Layout();
-    const eng::Vector2 p = c->gameObject()->GetComponent<eng::RectTransform>()->screenRect().center();
-    engine().input().QueuePointerDown(p);
-    Step(1);
-    engine().input().QueuePointerUp(p);
-    Step(1);
+    TapScreen(c->gameObject()->GetComponent<eng::RectTransform>()->screenRect().center());
   }
   std::string AdLook() const {
     auto* look = dynamic_cast<eng::Image*>(offer()->AdBtn()->targetGraphic.get());

@@ -72,12 +72,8 @@ class HomeTest : public GameSceneTest {
     home()->PlayBtn()->Press();
     Step(1);
   }
-  float CanvasScale() const { return home()->transform()->parent()->gameObject()->GetComponent<eng::Canvas>()->scaleFactor(); }
-  void TapScreen(eng::Vector2 p) {
-    engine().input().QueuePointerDown(p);
-    Step(1);
-    engine().input().QueuePointerUp(p);
-    Step(1);
+  float CanvasScale() const {
+    return home()->transform()->parent()->gameObject()->GetComponent<eng::Canvas>()->scaleFactor();
   }
   void OpenPause() {
     hud()->pauseBtn->Press();

@@ -48,12 +48,6 @@ class HudTest : public GameSceneTest {
     return n;
   }
   // A press and release at a screen point, through the input queue, frame by frame.
-  void TapScreen(eng::Vector2 p) {
-    engine().input().QueuePointerDown(p);
-    Step(1);
-    engine().input().QueuePointerUp(p);
-    Step(1);
-  }
   eng::Vector2 CentreOf(const eng::Component* c) const {
     return c->gameObject()->GetComponent<eng::RectTransform>()->screenRect().center();
   }

@@ -59,13 +59,7 @@ class SnakeBoardTest : public GameSceneTest {
   }
 
   // Press at a screen point, hold for holdFrames frames of 1/60 s, release, and run the release frame.
-  void Tap(eng::Vector2 screen, int holdFrames = 3) {
-    engine().input().QueuePointerDown(screen);
-    Step(1);
-    Step(holdFrames);
-    engine().input().QueuePointerUp(screen);
-    Step(1);
-  }
+  void Tap(eng::Vector2 screen, int holdFrames = 3) { TapScreen(screen, 1 + holdFrames); }
   void TapSnake(SnakeManager* snake, int holdFrames = 3) { Tap(ScreenPointOf(snake->GetHead()->gameObject()), holdFrames); }
 
   // Runs frames until the snake is gone from the board's list (escaped), at most 10 s.

@@ -72,12 +72,6 @@ class WinScreenTest : public GameSceneTest {
     return panel->canvasGroup->interactable && panel->canvasGroup->blocksRaycasts;
   }
   void StepSeconds(float s) { Step(static_cast<int>(s * 60 + 0.5f)); }
-  void TapScreen(eng::Vector2 p) {
-    engine().input().QueuePointerDown(p);
-    Step(1);
-    engine().input().QueuePointerUp(p);
-    Step(1);
-  }
   eng::Vector2 CentreOf(const eng::Component* c) const {
     eng::UIService::Get().Layout();
     return c->gameObject()->GetComponent<eng::RectTransform>()->screenRect().center();
