@@ -1,6 +1,7 @@
 #include "GameManager.h"
 
 #include <climits>
+#include <utility>
 
 #include "AccessibilitySettings.h"
 #include "AdsControl.h"
@@ -309,6 +310,7 @@ bool GameManager::UseHint() {
 
 void GameManager::Update() {
   if (instance_.get() != this) return;  // a copy waiting for its destruction takes no keys
+  if (queuedTestLevel_ > 0) LoadTestLevel(std::exchange(queuedTestLevel_, 0));
   if (eng::Inputs::GetKeyDown(eng::KeyCode::R)) {
     screens::CloseOpenScreens();
     Restart();

@@ -95,6 +95,9 @@ class GameManager : public eng::Behaviour<GameManager> {
 
   void LoadNextTestLevel();
   void LoadPrevTestLevel();
+  // Plays `level` in test mode (progress not saved) from the next Update on, as the test keys do: open
+  // screens close first. For tools outside the frame (the browser page's level hook).
+  void QueueTestLevel(int level) { queuedTestLevel_ = level; }
 
   UIManager* GetUIManager() const { return uiManager.get(); }
   void SetUIManager(UIManager* manager);
@@ -114,6 +117,7 @@ class GameManager : public eng::Behaviour<GameManager> {
   eng::Routine ShowAdsIE(long forClear = 0);
 
   long levelClears_ = 0;  // clears so far in this run; tells one win screen from the next
+  int queuedTestLevel_ = 0;  // 0: none
 
   static eng::Ref<GameManager> instance_;
 };

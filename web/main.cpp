@@ -232,21 +232,14 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
   return g_probe.c_str();
 }
 
-// Plays `level` in test mode (as the developer keys do: progress is not saved), for measurements.
+// Plays `level` in test mode (as the developer keys do: progress is not saved), for measurements. The
+// level starts in the game's next Update, where a key would start it (open screens close first); the
+// wake-up makes that frame run even when nothing on the page moves.
 EMSCRIPTEN_KEEPALIVE int serpentine_play_level(int level) {
-  if (!GameManager::Existing() || level < 1) return 1;
-  // Done inside the engine's next frame, where a key or a button would do it, not from the page's call
-  // between frames.
-  g_engine->PostToMainThread([level] {
-    GameManager* gm = GameManager::Existing();
-    if (!gm) return;
-    gm->isTestLevel = true;
-    gm->levelTestIndex = level;
-    gm->SetCurrentLevel(level);
-    gm->Restart();
-  });
+  GameManager* gm = GameManager::Existing();
+  if (!gm || level < 1) return 1;
+  gm->QueueTestLevel(level);
   g_engine->pacing().WakeAt(g_engine->time().time);
-  g_engine->RequestRedraw();
   return 0;
 }
 

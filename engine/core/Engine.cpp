@@ -132,11 +132,21 @@ bool Engine::StepUntil(const std::function<bool()>& condition, int maxFrames, fl
 }
 
 void Engine::PostToMainThread(std::function<void()> fn) {
-  std::lock_guard lock(mainQueueMutex_);
-  mainQueue_.push_back(std::move(fn));
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mainQueueMutex_);
+    mainQueue_.push_back(std::move(fn));
+    wake = mainThreadWake_;
+  }
+  if (wake) wake();
 }
 
-size_t Engine::pendingMainThreadWork() {
+void Engine::SetMainThreadWakeHandler(std::function<void()> wake) {
+  std::lock_guard lock(mainQueueMutex_);
+  mainThreadWake_ = std::move(wake);
+}
+
+size_t Engine::pendingMainThreadWork() const {
   std::lock_guard lock(mainQueueMutex_);
   return mainQueue_.size();
 }

@@ -56,13 +56,19 @@ class Engine {
   void StepFrames(int n, float fixedDelta = 1.0f / 60.0f);  // n frames of a fixed delta (headless runs, tests)
   // Runs until the condition holds or maxFrames pass; true if it held.
   bool StepUntil(const std::function<bool()>& condition, int maxFrames, float fixedDelta = 1.0f / 60.0f);
-  // Runs fn on the main thread in the next frame (any thread may post); work posted and not yet run.
+  // Runs fn on the main thread in the next frame, after physics (any thread may post); work posted and
+  // not yet run. Queued work makes that frame due (needsNextFrame), and the wake handler, when set, is
+  // called from the posting thread after each post, so a loop asleep until input wakes for it (the
+  // window pushes an event that ends its wait); empty to stop.
   void PostToMainThread(std::function<void()> fn);
-  size_t pendingMainThreadWork();
+  size_t pendingMainThreadWork() const;
+  void SetMainThreadWakeHandler(std::function<void()> wake);
   // The earliest game time (Time::time()) at which a frame has work; +infinity when none.
   double NextWakeTime() const;
-  // A routine or a creation or destruction step needs the next frame.
-  bool needsNextFrame() const { return tree_.HasPendingWork() || routines_.NeedsNextFrame(); }
+  // A routine, a creation or destruction step or work posted to the main thread needs the next frame.
+  bool needsNextFrame() const {
+    return tree_.HasPendingWork() || routines_.NeedsNextFrame() || pendingMainThreadWork() > 0;
+  }
   // Moves the clocks on by seconds of real time without running a frame (the sleep between frames).
   void AdvanceIdle(double seconds);
   // The spans AdvanceIdle added since the last frame ended, in order (a recording keeps them, so a
@@ -143,8 +149,9 @@ class Engine {
   std::unique_ptr<Input> input_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<KeyValueStore> store_;
-  std::mutex mainQueueMutex_;
+  mutable std::mutex mainQueueMutex_;
   std::vector<std::function<void()>> mainQueue_;
+  std::function<void()> mainThreadWake_;
   bool quitRequested_ = false;
   bool inFrame_ = false;
   int frameDepth_ = 0;  // inside the part of a frame where components run (asserted on by the guards)

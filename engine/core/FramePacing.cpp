@@ -31,13 +31,15 @@ void FramePacing::RemoveBusySource(int id) {
 }
 
 void FramePacing::WakeAt(double gameTime) {
-  // Game time stands still while held, so a later time would never come; the frames keep coming while
-  // held (FramePacer), and this one is drawn.
-  if (time_.held || !(gameTime > time_.time)) {  // due already (or not a number): the next frame handles it
-    redrawRequested_ = true;
+  if (!time_.held && gameTime > time_.time) {
+    wakeTimes_.push_back(gameTime);
     return;
   }
-  wakeTimes_.push_back(gameTime);
+  // Due now: this frame or the next is drawn. Game time stands still while held, so a later time would
+  // never come; the frames keep coming while held (FramePacer). A time already come (or not a number)
+  // is kept like any other wake-up, so a loop asleep runs the next frame for it.
+  redrawRequested_ = true;
+  if (!time_.held) wakeTimes_.push_back(time_.time);
 }
 
 double FramePacing::NextWakeTime() const {

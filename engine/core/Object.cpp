@@ -42,8 +42,7 @@ struct FreeBlock {
 struct Pool {
   FreeBlock* free[kClasses] = {};
   FreeBlock* freeSmall[kSmallClasses] = {};
-  char* cursor = nullptr;
-  char* end = nullptr;
+  SlabCursor slab;
 };
 thread_local Pool t_pool;
 
@@ -58,26 +57,38 @@ std::vector<void*>& Slabs() {
 
 std::size_t ClassOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
-// A block of `bytes` from the thread's current slab (a new slab when it is used up). The cursor stays
-// 8-byte aligned; a caller that needs 16 rounds it up first.
+void* NewSlab(std::size_t bytes) {
+  void* slab = ::operator new(bytes);
+  std::lock_guard lock(SlabMutex());
+  Slabs().push_back(slab);
+  return slab;
+}
+
 void* Carve(Pool& pool, std::size_t bytes, std::size_t align) {
-  auto misalign = reinterpret_cast<std::uintptr_t>(pool.cursor) & (align - 1);
-  if (misalign && pool.cursor) pool.cursor += align - misalign;
-  if (!pool.cursor || static_cast<std::size_t>(pool.end - pool.cursor) < bytes) {
-    char* slab = static_cast<char*>(::operator new(kSlabBytes));
-    {
-      std::lock_guard lock(SlabMutex());
-      Slabs().push_back(slab);
-    }
-    pool.cursor = slab;
-    pool.end = slab + kSlabBytes;
-  }
-  void* p = pool.cursor;
-  pool.cursor += bytes;
-  return p;
+  return CarveBlock(pool.slab, bytes, align, NewSlab, kSlabBytes);
 }
 
 }  // namespace
+
+void* CarveBlock(SlabCursor& slab, std::size_t bytes, std::size_t align, void* (*newSlab)(std::size_t),
+                 std::size_t slabBytes) {
+  // The room left is measured from the aligned position: a slab need only be 8-byte aligned (the
+  // browser build's heap hands out blocks of that alignment), so rounding a cursor at the very end of a
+  // slab up to 16 steps past the end, and the block must then come from a new slab.
+  auto aligned = [align](std::uintptr_t p) { return (p + align - 1) & ~static_cast<std::uintptr_t>(align - 1); };
+  const auto end = reinterpret_cast<std::uintptr_t>(slab.end);
+  const std::uintptr_t next = slab.cursor ? aligned(reinterpret_cast<std::uintptr_t>(slab.cursor)) : 0;
+  char* at;
+  if (slab.cursor && next <= end && end - next >= bytes) {
+    at = slab.cursor + (next - reinterpret_cast<std::uintptr_t>(slab.cursor));
+  } else {
+    char* fresh = static_cast<char*>(newSlab(slabBytes));
+    slab.end = fresh + slabBytes;
+    at = fresh + (aligned(reinterpret_cast<std::uintptr_t>(fresh)) - reinterpret_cast<std::uintptr_t>(fresh));
+  }
+  slab.cursor = at + bytes;
+  return at;
+}
 
 void* AllocateObject(std::size_t size) {
   if (!kPooled || size == 0 || size > kMaxPooled) return ::operator new(size);

@@ -33,6 +33,15 @@ void FreeObject(void* p, std::size_t size) noexcept;
 // to the nearest 8 bytes rather than 16.
 void* AllocateSmall(std::size_t size);
 void FreeSmall(void* p, std::size_t size) noexcept;
+// Where the next block of a slab is cut: [cursor, end) is what is left of it.
+struct SlabCursor {
+  char* cursor = nullptr;
+  char* end = nullptr;
+};
+// A block of `bytes` at `align` from the slab, or from a new one of slabBytes taken from newSlab when the
+// rest (counted from the aligned cursor) is too small.
+void* CarveBlock(SlabCursor& slab, std::size_t bytes, std::size_t align, void* (*newSlab)(std::size_t),
+                 std::size_t slabBytes);
 
 template <class T>
 struct ObjectAllocator {

@@ -341,6 +341,15 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   const int display = SDL_GetWindowDisplayIndex(window_);
   const double refreshHz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
   pacer.SetVsync(vsync_, refreshHz);
+  // Work posted from another thread (an ads answer, a finished loading step) ends an idle wait: the
+  // frame that runs it is due at once. SDL_PushEvent may be called from any thread.
+  static const Uint32 wakeEvent = SDL_RegisterEvents(1);
+  if (wakeEvent != static_cast<Uint32>(-1))
+    engine.SetMainThreadWakeHandler([] {
+      SDL_Event e{};
+      e.type = wakeEvent;
+      SDL_PushEvent(&e);
+    });
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -379,6 +388,7 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
     // A marker for start-up timing from outside (bench/window): the moment the player first sees a frame.
     if (presented == 0 && service.presentedFrameCount() > 0) Log::Info("First frame shown");
   }
+  engine.SetMainThreadWakeHandler(nullptr);
   engine.pacing().SetDrawOnlyWhenBusy(false);
   result.frames = run;
   if (!screenshot.empty()) {

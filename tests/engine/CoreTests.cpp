@@ -475,12 +475,62 @@ TEST_F(EngineTest, StoppedOrOrphanedRoutinesNeverResume) {
   EXPECT_TRUE(log_.HasContaining(Log::Level::Warning, "inactive"));
 }
 
-TEST_F(EngineTest, MainThreadQueueRunsWorkPostedFromAnotherThread) {
-  int ran = 0;
+TEST_F(EngineTest, MainThreadQueueRunsWorkPostedFromAnotherThreadAndMakesTheNextFrameDue) {
+  int ran = 0, wakes = 0;
+  Step();
+  EXPECT_FALSE(engine().needsNextFrame());
+  engine().SetMainThreadWakeHandler([&] { ++wakes; });
   std::thread([&] { engine().PostToMainThread([&] { ++ran; }); }).join();
   EXPECT_EQ(ran, 0);
+  EXPECT_EQ(wakes, 1);  // a loop asleep until input is woken for it
+  EXPECT_TRUE(engine().needsNextFrame());
   Step();
   EXPECT_EQ(ran, 1);
+  EXPECT_FALSE(engine().needsNextFrame());
+  engine().SetMainThreadWakeHandler(nullptr);
+  engine().PostToMainThread([] {});
+  EXPECT_EQ(wakes, 1);
+}
+
+// Blocks cut from a slab that is only 8-byte aligned, as the browser build's heap hands them out: every
+// block lies inside a slab, however the small and the 16-byte aligned ones follow one another.
+TEST(ObjectMemory, BlocksStayInsideSlabsThatAreOnlyEightByteAligned) {
+  constexpr std::size_t kSlab = 256;
+  static std::vector<std::pair<char*, char*>> slabs;
+  alignas(16) static char arena[16 * (kSlab + 16)];
+  static std::size_t used = 0;
+  slabs.clear();
+  used = 0;
+  auto newSlab = +[](std::size_t bytes) -> void* {
+    char* s = arena + used + 8;  // 8 past a 16-byte boundary
+    used += bytes + 16;
+    slabs.emplace_back(s, s + bytes);
+    return s;
+  };
+  detail::SlabCursor cursor;
+  auto inside = [](void* p, std::size_t bytes) {
+    for (auto [begin, end] : slabs)
+      if (static_cast<char*>(p) >= begin && static_cast<char*>(p) + bytes <= end) return true;
+    return false;
+  };
+  // 8-byte blocks fill the first slab to its last byte; the next 16-byte aligned block must come from a
+  // new slab, not from just past the old one's end.
+  for (std::size_t i = 0; i < kSlab / 8; ++i) ASSERT_TRUE(inside(detail::CarveBlock(cursor, 8, 8, newSlab, kSlab), 8));
+  ASSERT_EQ(slabs.size(), 1u);
+  void* big = detail::CarveBlock(cursor, 32, 16, newSlab, kSlab);
+  EXPECT_TRUE(inside(big, 32));
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big) % 16, 0u);
+  EXPECT_EQ(slabs.size(), 2u);
+  // Mixed sizes never cross an end either.
+  for (int i = 0; i < 40; ++i) {
+    const bool wide = i % 3 == 0;
+    const std::size_t bytes = wide ? 48 : 24;
+    void* p = detail::CarveBlock(cursor, bytes, wide ? 16 : 8, newSlab, kSlab);
+    ASSERT_TRUE(inside(p, bytes)) << "block " << i;
+    if (wide) {
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u);
+    }
+  }
 }
 
 namespace {

@@ -109,6 +109,28 @@ TEST_F(FramePacingTest, RunningObjectGetsEveryFrameAndAStandingOneLetsTheLoopSle
   EXPECT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
 }
 
+// Work handed in from outside the frame while the loop sleeps: a wake-up for now, and work posted to the
+// main thread, each make the next frame due instead of waiting for input that may never come.
+TEST_F(FramePacingTest, AWakeUpForNowAndPostedWorkEndAnIdleWait) {
+  engine().pacing().SetDrawOnlyWhenBusy(true);
+  RunUntil(1.0);
+  ASSERT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
+  engine().pacing().WakeAt(engine().time().time);
+  EXPECT_LE(pacer.WaitBefore(engine(), now), 1.0 / 60);
+  const long drawn = engine().pacing().framesDrawn();
+  // The frame due now, and the one after it that finds nothing changed.
+  EXPECT_EQ(RunUntil(now + 0.5), 2);
+  EXPECT_GE(engine().pacing().framesDrawn(), drawn + 1);
+  ASSERT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
+
+  int ran = 0;
+  engine().PostToMainThread([&] { ++ran; });
+  EXPECT_LE(pacer.WaitBefore(engine(), now), 1.0 / 60);
+  RunUntil(now + 0.5);
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(std::isinf(pacer.WaitBefore(engine(), now)));
+}
+
 TEST_F(FramePacingTest, CountdownKeepsExactTimeOverAMinuteWhileTheBoardStands) {
   engine().pacing().SetDrawOnlyWhenBusy(true);
   auto* countdown = engine().CreateGameObject("Countdown")->AddComponent<Countdown>();

@@ -210,6 +210,39 @@ TEST_F(HomeTest, SettingsFromHomeLeavesTheStateAndCloseHidesThePopup) {
   EXPECT_EQ(gameManager()->GetState(), GameState::Home);
 }
 
+// A level asked for from outside the frame (the browser page's hook) starts as the test keys start one:
+// in the game's next Update, with open screens closed, whether the settings are open or shrinking.
+TEST_F(HomeTest, AQueuedTestLevelStartsInTheNextUpdateAndClosesOpenScreens) {
+  StartGameScene();
+  StepSeconds(0.4f);
+  for (bool closing : {false, true}) {
+    home()->SettingBtn()->Press();
+    StepSeconds(1.0f);
+    ASSERT_TRUE(popup()->canvasGroup->blocksRaycasts);
+    if (closing) {
+      popup()->CloseBtn()->Press();
+      StepSeconds(0.3f);  // the popup still shrinking
+    }
+    const int level = closing ? 3 : 2;
+    gameManager()->QueueTestLevel(level);
+    EXPECT_EQ(gameManager()->GetState(), GameState::Home) << "nothing happens before the frame";
+    Step(1);
+    EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+    EXPECT_EQ(gameManager()->GetCurrentLevel(), level);
+    EXPECT_TRUE(gameManager()->isTestLevel);
+    EXPECT_FALSE(popup()->canvasGroup->blocksRaycasts);
+    EXPECT_EQ(board()->GetSnakes().size(), static_cast<size_t>(board()->GetTotalSnakeCount()));
+    StepSeconds(1.0f);
+    EXPECT_EQ(popup()->canvasGroup->alpha, 0);
+    EXPECT_EQ(StoredInt("CurrentLevel").value_or(1), 1) << "test levels are not saved";
+    // Back home for the next round.
+    OpenPause();
+    popup()->quitGameBtn->Press();
+    StepSeconds(1.0f);
+    ASSERT_EQ(gameManager()->GetState(), GameState::Home);
+  }
+}
+
 TEST_F(HomeTest, PauseStopsTheCountdownAndResumeRestartsItBeforeTheStateReturnsToPlay) {
   StartGameScene();
   PlayFromHome();
