@@ -20,7 +20,6 @@ constexpr float kZoomButton = 140;
 constexpr float kIconLift = 8;       // icons sit above the picture's centre, over the lip
 constexpr float kGap = 24;           // between the controls and the board
 constexpr eng::Vector2 kScoreboard{440, 170};
-constexpr float kScoreboardDepth = 314;  // the pill with the hearts hanging under it
 constexpr eng::Vector2 kCounter{260, 76};
 constexpr float kCounterTop = 336;       // upright: under the hearts
 constexpr float kTopBar = 200;
