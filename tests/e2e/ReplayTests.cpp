@@ -382,6 +382,7 @@ TEST_F(ReplayTest, TheNewestTwentyAreKeptAndACrashWritesTheRunningLevel) {
 
 // A failed engine check, for real: the process aborts, and its last words say where the level is.
 TEST_F(ReplayTest, AFailedEngineCheckSaysWhereTheRecordingIs) {
+  if (!eng::kEngineAsserts) GTEST_SKIP() << "engine checks are compiled out in this build (plain Release)";
   testsupport::TempDir crashes;
   EXPECT_EXIT(
       {
