@@ -172,11 +172,17 @@ build_game() {
   for p in "${SOURCE_PACKAGES[@]}"; do cp "$(src_dir "$p")/debian/copyright" "$licenses/$p.txt"; done
   cp /usr/share/doc/fonts-quicksand/copyright "$licenses/font-quicksand.txt"
   cp /usr/share/doc/fonts-dejavu-core/copyright "$licenses/font-dejavu.txt"
-  local wasm data
-  wasm=$(gzip -9 -c "$web/www/serpentine.wasm" | wc -c)
-  data=$(gzip -9 -c "$web/www/serpentine.data" | wc -c)
-  log "build-web/www: serpentine.wasm $(stat -c %s "$web/www/serpentine.wasm") bytes ($wasm gzipped)," \
-    "serpentine.data $(stat -c %s "$web/www/serpentine.data") bytes ($data gzipped)"
+  # Each file the page loads also goes out compressed beforehand (tools/serve_web.py sends the smaller
+  # form a browser accepts): gzip always, brotli too where Debian's brotli tool is installed.
+  local f
+  for f in index.html serpentine.js serpentine.wasm serpentine.data; do
+    gzip -9 -n -c "$web/www/$f" >"$web/www/$f.gz"
+    rm -f "$web/www/$f.br"
+    if command -v brotli >/dev/null; then brotli -q 11 -f -o "$web/www/$f.br" "$web/www/$f"; fi
+  done
+  log "build-web/www: serpentine.wasm $(stat -c %s "$web/www/serpentine.wasm") bytes" \
+    "($(stat -c %s "$web/www/serpentine.wasm.gz") gzipped), serpentine.data $(stat -c %s "$web/www/serpentine.data")" \
+    "bytes ($(stat -c %s "$web/www/serpentine.data.gz") gzipped)"
 }
 
 build_deps

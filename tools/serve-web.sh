@@ -24,5 +24,6 @@ if [ "$address" != "127.0.0.1" ]; then
   echo "serve-web: serving on $address:$port (reachable from the network)"
 fi
 echo "serve-web: http://$address:$port/ (Ctrl-C stops it)"
-# python3's server sends .wasm as application/wasm, which the browser needs to compile it while loading.
-exec python3 -m http.server "$port" --bind "$address" --directory "$www"
+# The precompressed copies go out where the browser accepts them; .wasm as application/wasm, which the
+# browser needs to compile it while loading.
+exec python3 "$root/tools/serve_web.py" "$port" "$address" "$www"

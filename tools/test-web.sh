@@ -20,7 +20,7 @@ else
 fi
 
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')"
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web/www" >"$web/http.log" 2>&1 &
+python3 "$root/tools/serve_web.py" "$port" 127.0.0.1 "$web/www" >"$web/http.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
