@@ -245,7 +245,6 @@ void KeyboardNavigator::Activate() {
     return;
   }
   if (eng::Button* b = focusButton_.get()) {
-    eng::Ref<eng::Button> pressed(b);
     b->Press();
     // A press that changed screens leaves the focus for the next Tab.
     if (TopScreen() != focusScreen_.get()) Clear();
