@@ -194,10 +194,10 @@ void BoardManager::SpawnNodes() {
   for (int x = 0; x < width; ++x) {
     for (int y = 0; y < height; ++y) {
       const eng::Vector3 world = CellToWorld(x, y, width, height);
-      eng::GameObject* node =
-          container ? eng::Engine::Current().InstantiateLocal(*nodeTemplate, container, toContainer.Apply(world),
-                                                              0.0f - containerRotation)
-                    : eng::Instantiate(*nodeTemplate, world, 0.0f, nullptr);
+      eng::GameObject* node = container
+                                  ? eng::Engine::Current().tree().InstantiateLocal(
+                                        *nodeTemplate, container, toContainer.Apply(world), 0.0f - containerRotation)
+                                  : eng::Instantiate(*nodeTemplate, world, 0.0f, nullptr);
       node->SetName("Node_" + std::to_string(x) + "_" + std::to_string(y));
       nodeGrid[static_cast<size_t>(x)][static_cast<size_t>(y)] = node;
     }
@@ -405,8 +405,8 @@ void BoardManager::SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng
       eng::Log::Error("Snake template has no {0} template!", role);
       return nullptr;
     }
-    eng::GameObject* copy =
-        eng::Engine::Current().InstantiateLocal(*segmentTemplate, container, toContainer.Apply(position), 0.0f - containerRotation);
+    eng::GameObject* copy = eng::Engine::Current().tree().InstantiateLocal(
+        *segmentTemplate, container, toContainer.Apply(position), 0.0f - containerRotation);
     copy->SetName(std::move(name));
     SnakeBodySegment* segment = copy->GetComponent<SnakeBodySegment>();
     if (!segment) return nullptr;

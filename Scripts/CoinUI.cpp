@@ -50,7 +50,7 @@ void CoinUI::UpdateCoinValueText() {
   std::string value = std::to_string(gm->GetCoin());
   if (text->text == value) return;
   text->text = std::move(value);
-  if (eng::Engine::HasCurrent()) eng::Engine::Current().RequestRedraw();
+  if (eng::Engine::HasCurrent()) eng::Engine::Current().pacing().RequestRedraw();
 }
 
 void CoinUI::RemapRefs(const eng::RefRemap& remap) {

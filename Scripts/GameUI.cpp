@@ -147,7 +147,7 @@ eng::Rect GameUI::GetFreePlayArea() const {
 void GameUI::EnsureBannerStrip() {
   eng::Transform* self = transform();
   if (!self || self->Find("BannerBackground")) return;
-  eng::GameObject* strip = eng::Engine::Current().CreateGameObject("BannerBackground");
+  eng::GameObject* strip = eng::Engine::Current().tree().CreateGameObject("BannerBackground");
   strip->transform()->SetParent(self, false);
   strip->transform()->SetAsFirstSibling();
   auto* rect = strip->AddComponent<eng::RectTransform>();

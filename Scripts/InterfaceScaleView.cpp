@@ -25,5 +25,5 @@ void InterfaceScaleView::Update() {
   const float scale = ScaleThatFits(requested, base, config.screenWidth, config.screenHeight);
   if (canvas->userScale == scale) return;
   canvas->userScale = scale;
-  eng::Engine::Current().RequestRedraw();
+  eng::Engine::Current().pacing().RequestRedraw();
 }

@@ -25,7 +25,7 @@ namespace {
 
 eng::InputRecorder* Recorder() {
   if (!eng::Engine::HasCurrent()) return nullptr;
-  eng::InputRecorder* r = eng::Engine::Current().FindService<eng::InputRecorder>();
+  eng::InputRecorder* r = eng::Engine::Current().services().Find<eng::InputRecorder>();
   return r && r->enabled() ? r : nullptr;
 }
 
@@ -60,7 +60,7 @@ void OnLevelStart(GameManager& gm) {
     std::error_code ec;
     header.emplace_back("levels", std::filesystem::absolute(folder, ec).lexically_normal().string());
   }
-  if (auto* ads = engine.FindService<eng::ads::SimulatedAdNetwork>()) {
+  if (auto* ads = engine.services().Find<eng::ads::SimulatedAdNetwork>()) {
     const eng::ads::NetworkConfig& c = ads->config();
     header.emplace_back("ads", Hex(c.latency) + " " + Hex(c.fillRate) + " " + std::to_string(c.seed) + " " +
                                    (c.region == eng::ads::ConsentRegion::EEA ? "eea" : "elsewhere") + " " +

@@ -45,7 +45,7 @@ void LoadingView::SetFill(float fill) {
   eng::Image* bar = valueBar.get();
   if (!bar || bar->fillAmount == fill) return;
   bar->fillAmount = fill;
-  eng::Engine::Current().RequestRedraw();  // not a transform: the window would not know it changed
+  eng::Engine::Current().pacing().RequestRedraw();  // not a transform: the window would not know it changed
 }
 
 float LoadingView::Fill() const {

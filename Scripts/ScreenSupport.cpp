@@ -98,7 +98,7 @@ void ShowAdButtonReady(eng::Button* button, bool ready) {
   const char* sprite = ready ? kAdReadySprite : kAdNotReadySprite;
   if (image->sprite == sprite) return;
   image->sprite = sprite;
-  if (eng::Engine::HasCurrent()) eng::Engine::Current().RequestRedraw();
+  if (eng::Engine::HasCurrent()) eng::Engine::Current().pacing().RequestRedraw();
 }
 
 }  // namespace screens

@@ -279,14 +279,14 @@ int main(int argc, char** argv) {
   config.dataDir = dataDir;
   config.headless = headless;
   eng::Engine engine(config);
-  engine.GetService<eng::ads::SimulatedAdNetwork>().Configure(adNetwork);
+  engine.services().Get<eng::ads::SimulatedAdNetwork>().Configure(adNetwork);
   // Every level played in the window (headless with --record) is recorded; the newest 20 recordings
   // stay in the data folder, and a crash writes the level being played beside the log.
   if (window || record) {
     // Headless there is no loading screen: the sounds are made before the first level, as there, so a
     // collision's or an escape's random pick happens in the recording as it will in its replay.
     if (!window) DefaultSoundBank();
-    auto& recorder = engine.GetService<eng::InputRecorder>();
+    auto& recorder = engine.services().Get<eng::InputRecorder>();
     const fs::path replays = fs::path(dataDir) / "replays";
     recorder.SetEnabled(true);
     recorder.SetFolder(replays.string(), 20);

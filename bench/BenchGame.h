@@ -109,8 +109,8 @@ struct Game {
     engine.store().SetInt(GameManager::kCurrentLevelKey, kLevel);
     serpentine::RegisterGameScenes(engine);
     engine.scenes().LoadSceneImmediate("Game");
-    gm = engine.FindObjectOfType<GameManager>();
-    board = engine.FindObjectOfType<BoardManager>();
+    gm = engine.tree().FindObjectOfType<GameManager>();
+    board = engine.tree().FindObjectOfType<BoardManager>();
     board->segmentSpacing = segmentSpacing;
     engine.StepFrames(1);
     gm->currentLevel = kLevel;

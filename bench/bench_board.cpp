@@ -78,7 +78,7 @@ BENCHMARK(BM_BoardClear)->Arg(3)->Arg(1)->ArgName("spacing_tenths")->Unit(benchm
 // along, the most a recorded frame writes); the board's hash is taken every 60th frame as when playing.
 void FrameWithRunningSnakes(benchmark::State& state, bool record) {
   Game game(static_cast<float>(state.range(0)) / 10.0f);
-  if (record) game.engine.GetService<eng::InputRecorder>().SetEnabled(true);
+  if (record) game.engine.services().Get<eng::InputRecorder>().SetEnabled(true);
   game.gm->StartGame();
   game.engine.StepFrames(1);
   std::vector<SnakeManager*> runners;
@@ -103,7 +103,9 @@ void FrameWithRunningSnakes(benchmark::State& state, bool record) {
   state.counters["segments"] = game.SegmentCount();
   state.counters["moving_avg"] = frames ? static_cast<double>(moving) / static_cast<double>(frames) : 0;
   state.counters["escaped"] = game.board->GetEscapedSnakeCount();
-  if (record) state.counters["recorded_frames"] = static_cast<double>(game.engine.GetService<eng::InputRecorder>().frameIndex());
+  if (record)
+    state.counters["recorded_frames"] =
+        static_cast<double>(game.engine.services().Get<eng::InputRecorder>().frameIndex());
 }
 void BM_FrameWithRunningSnakes(benchmark::State& state) { FrameWithRunningSnakes(state, false); }
 void BM_FrameWithRunningSnakesRecorded(benchmark::State& state) { FrameWithRunningSnakes(state, true); }

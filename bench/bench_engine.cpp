@@ -14,8 +14,8 @@ void BM_FrameWith10kEmptyUpdates(benchmark::State& state) {
   eng::Log::SetConsoleEnabled(false);
   eng::Engine engine;
   for (int i = 0; i < 100; ++i) {
-    auto* parent = engine.CreateGameObject("P" + std::to_string(i));
-    for (int j = 0; j < 100; ++j) engine.CreateGameObject("C", parent->transform())->AddComponent<Empty>();
+    auto* parent = engine.tree().CreateGameObject("P" + std::to_string(i));
+    for (int j = 0; j < 100; ++j) engine.tree().CreateGameObject("C", parent->transform())->AddComponent<Empty>();
   }
   engine.Step(1.0f / 60);
   for (auto _ : state) engine.Step(1.0f / 60);

@@ -34,14 +34,14 @@ struct Board {
 
   explicit Board(int movingSnakes) {
     eng::Log::SetConsoleEnabled(false);
-    eng::GameObject* board = engine.CreateGameObject("Board");
+    eng::GameObject* board = engine.tree().CreateGameObject("Board");
     int snakes = kColumns * kRows / kSegments;
     for (int s = 0; s < snakes; ++s) {
       int row = s / (kColumns / kSegments);
       int col0 = (s % (kColumns / kSegments)) * kSegments;
-      eng::GameObject* snake = engine.CreateGameObject("Snake_" + std::to_string(s), board->transform());
+      eng::GameObject* snake = engine.tree().CreateGameObject("Snake_" + std::to_string(s), board->transform());
       for (int i = 0; i < kSegments; ++i) {
-        eng::GameObject* seg = engine.CreateGameObject("Segment", snake->transform());
+        eng::GameObject* seg = engine.tree().CreateGameObject("Segment", snake->transform());
         seg->transform()->SetLocalPosition({(col0 + i) * kSpacing, row * kSpacing, 0});
         auto* box = seg->AddComponent<eng::BoxCollider2D>();
         box->size = {0.48f, 0.48f};
@@ -58,7 +58,7 @@ struct Board {
       }
     physics().OnPhysics();  // first sync and contact pass outside the timing
   }
-  eng::PhysicsService& physics() { return engine.GetService<eng::PhysicsService>(); }
+  eng::PhysicsService& physics() { return engine.services().Get<eng::PhysicsService>(); }
 
   // Running snakes sway across their neighbours' rows, so contacts begin and end all the time.
   void MoveFrame(long frame) {

@@ -67,18 +67,18 @@ eng::EngineConfig PhoneScreen() {
 struct Scene {
   Scene(float spritePixels, bool headless) : engine(PhoneScreen()) {
     eng::Log::SetConsoleEnabled(false);
-    auto* camGo = engine.CreateGameObject("Main Camera");
+    auto* camGo = engine.tree().CreateGameObject("Main Camera");
     camGo->transform()->SetPosition({0, 0, -10});
     auto* cam = camGo->AddComponent<eng::Camera>();
     cam->orthographicSize = 10;  // 48 pixels per unit
     auto sprite = SegmentSprite();
-    auto* spinner = engine.CreateGameObject("Spinner")->AddComponent<Spinner>();
+    auto* spinner = engine.tree().CreateGameObject("Spinner")->AddComponent<Spinner>();
     float worldSize = spritePixels / 48.0f;
     const eng::Color palette[] = {eng::Color::Hex(0xE69F00), eng::Color::Hex(0x56B4E9), eng::Color::Hex(0x009E73),
                                   eng::Color::Hex(0xF0E442), eng::Color::Hex(0x0072B2), eng::Color::Hex(0xD55E00)};
     // A 60 x 100 grid of sprites over the visible 11.25 x 20 units.
     for (int i = 0; i < kSprites; ++i) {
-      auto* go = engine.CreateGameObject("S" + std::to_string(i));
+      auto* go = engine.tree().CreateGameObject("S" + std::to_string(i));
       float x = -5.4f + (i % 60) * 0.183f, y = -9.7f + (i / 60) * 0.196f;
       go->transform()->SetPosition({x, y, 0});
       go->transform()->SetRotation(static_cast<float>((i * 37) % 360));
@@ -98,7 +98,7 @@ struct Scene {
       eng::platform::RunResult failure;
       window = eng::platform::SdlWindow::Open(wc, &failure);
       if (window) {
-        auto& service = engine.GetService<eng::RenderService>();
+        auto& service = engine.services().Get<eng::RenderService>();
         service.SetTarget(window->renderer());
         // Vsync would measure the display, not the drawing.
         SDL_RenderSetVSync(window->renderer(), 0);
@@ -109,7 +109,7 @@ struct Scene {
     engine.Step(1.0f / 60);
   }
   ~Scene() {
-    if (window) engine.GetService<eng::RenderService>().SetTarget(nullptr);
+    if (window) engine.services().Get<eng::RenderService>().SetTarget(nullptr);
   }
   eng::Engine engine;
   std::unique_ptr<eng::platform::HeadlessTarget> target;
@@ -120,7 +120,7 @@ struct Scene {
 using Clock = std::chrono::steady_clock;
 
 void Report(benchmark::State& state, Scene& scene, Clock::duration total) {
-  const auto& s = scene.engine.GetService<eng::RenderService>().lastFrameStats();
+  const auto& s = scene.engine.services().Get<eng::RenderService>().lastFrameStats();
   state.counters["sprites"] = s.sprites;
   state.counters["triangles"] = s.triangles;
   state.counters["batches"] = s.batches;

@@ -31,7 +31,7 @@ struct Hud {
 Hud BuildHud(eng::Engine& engine) {
   Hud hud;
   eng::GameObject* canvas = ui::MakeCanvas(engine, "Canvas");
-  engine.BeginBuild();
+  engine.tree().BeginBuild();
   eng::GameObject* panel = ui::MakePanel(canvas, "GameUI");
   eng::GameObject* bar = ui::MakeRect(panel, "TopBar", ui::Anchor::StretchTop, {0, 160});
   ui::AddImage(bar, ui::Colors::Dim);
@@ -76,7 +76,7 @@ Hud BuildHud(eng::Engine& engine) {
     ui::AddImage(dot, ui::Colors::Coin, "", 12);
     ++hud.graphics;
   }
-  engine.EndBuild();
+  engine.tree().EndBuild();
   return hud;
 }
 

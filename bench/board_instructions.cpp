@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   double seconds = 0;
   if (frame) {
-    if (recorded) game.engine.GetService<eng::InputRecorder>().SetEnabled(true);
+    if (recorded) game.engine.services().Get<eng::InputRecorder>().SetEnabled(true);
     game.gm->StartGame();
     game.engine.StepFrames(1);
     std::vector<SnakeManager*> runners;

@@ -127,8 +127,8 @@ std::optional<std::vector<LevelRange>> ParseLevelRanges(const std::string& text,
 
 AutoPlayer::AutoPlayer(eng::Engine& engine, AutoPlayOptions options) : engine_(engine), options_(options) {}
 
-GameManager* AutoPlayer::gameManager() const { return engine_.FindObjectOfType<GameManager>(); }
-BoardManager* AutoPlayer::board() const { return engine_.FindObjectOfType<BoardManager>(); }
+GameManager* AutoPlayer::gameManager() const { return engine_.tree().FindObjectOfType<GameManager>(); }
+BoardManager* AutoPlayer::board() const { return engine_.tree().FindObjectOfType<BoardManager>(); }
 
 bool AutoPlayer::Prepare(std::string* error) {
   if (!gameManager() || !board()) {
@@ -238,7 +238,7 @@ std::optional<eng::Vector2> AutoPlayer::UncoveredPoint(SnakeManager* snake) cons
 bool AutoPlayer::TapSnake(SnakeManager* snake) {
   if (!snake || !snake->GetHead()) return false;
   std::optional<eng::Vector2> point = UncoveredPoint(snake);
-  CameraController* cc = engine_.FindObjectOfType<CameraController>();
+  CameraController* cc = engine_.tree().FindObjectOfType<CameraController>();
   const int zoomFrames = static_cast<int>(std::ceil(1.0f / options_.frameDelta));
   auto settle = [&] { engine_.StepUntil([&] { return !cc->isZooming; }, zoomFrames, options_.frameDelta); };
   bool zoomed = false;

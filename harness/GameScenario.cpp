@@ -122,7 +122,7 @@ json Dump(eng::Engine& engine) {
   d["scene"] = engine.scenes().activeSceneName();
   d["frame"] = engine.time().frameCount;
   d["time"] = engine.time().time;
-  if (GameManager* gm = engine.FindObjectOfType<GameManager>()) {
+  if (GameManager* gm = engine.tree().FindObjectOfType<GameManager>()) {
     d["state"] = std::string(GameStateName(gm->GetState()));
     d["currentLevel"] = gm->currentLevel;
     d["coins"] = gm->coin;
@@ -140,7 +140,7 @@ json Dump(eng::Engine& engine) {
                   {"streak", daily::StreakOn(today)},
                   {"clearedToday", daily::ClearedOn(today)}};
   }
-  if (BoardManager* board = engine.FindObjectOfType<BoardManager>()) {
+  if (BoardManager* board = engine.tree().FindObjectOfType<BoardManager>()) {
     json b = {{"totalSnakeCount", board->GetTotalSnakeCount()},
               {"escapedSnakeCount", board->GetEscapedSnakeCount()},
               {"nodeSpacing", board->nodeSpacing},
@@ -159,13 +159,13 @@ json Dump(eng::Engine& engine) {
   }
   if (eng::Camera* cam = eng::Camera::main()) {
     json c = {{"size", cam->orthographicSize}, {"position", Vec(cam->transform()->position())}};
-    if (CameraController* cc = engine.FindObjectOfType<CameraController>()) {
+    if (CameraController* cc = engine.tree().FindObjectOfType<CameraController>()) {
       c["zoomIndex"] = cc->currentZoomLevelIndex;
       c["canZoom"] = cc->canZoom;
     }
     d["camera"] = c;
   }
-  if (const DemoPath* demo = engine.FindObjectOfType<DemoPath>()) d["demoPath"] = DumpDemoPath(*demo);
+  if (const DemoPath* demo = engine.tree().FindObjectOfType<DemoPath>()) d["demoPath"] = DumpDemoPath(*demo);
   d["screens"] = DumpScreens(engine);
   return d;
 }
@@ -255,7 +255,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
   runner.SetSceneStarter([&engine, scene, pendingLevel] {
     if (!engine.scenes().LoadSceneImmediate(*scene)) return;
     if (*pendingLevel > 0)
-      if (GameManager* gm = engine.FindObjectOfType<GameManager>()) {
+      if (GameManager* gm = engine.tree().FindObjectOfType<GameManager>()) {
         gm->isTestLevel = true;
         gm->levelTestIndex = *pendingLevel;
       }
@@ -278,7 +278,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     eng::GameObject* go = FindScenarioObject(engine, object, true);
     // Templates live outside the scene: "SnakeTemplate" names the board's snake template.
     if (!go && object == "SnakeTemplate")
-      if (BoardManager* b = engine.FindObjectOfType<BoardManager>()) go = b->snakeTemplate.get();
+      if (BoardManager* b = engine.tree().FindObjectOfType<BoardManager>()) go = b->snakeTemplate.get();
     if (!go) {
       *why = "no object " + object;
       return false;
@@ -326,7 +326,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     return (*target)->ok() && (*target)->SavePNG(path);
   });
   using CR = ScenarioRunner::CheckResult;
-  auto gm = [&engine]() -> GameManager* { return engine.FindObjectOfType<GameManager>(); };
+  auto gm = [&engine]() -> GameManager* { return engine.tree().FindObjectOfType<GameManager>(); };
   runner.AddCheck("state", [gm](const std::vector<std::string>& a) {
     if (a.size() != 1) throw std::invalid_argument("usage: state NAME");
     GameManager* g = gm();
@@ -358,7 +358,7 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
   }, "set-date YYYY-MM-DD");
   runner.AddCheck("escaped", [&engine](const std::vector<std::string>& a) {
     if (a.size() != 1) throw std::invalid_argument("usage: escaped N");
-    BoardManager* b = engine.FindObjectOfType<BoardManager>();
+    BoardManager* b = engine.tree().FindObjectOfType<BoardManager>();
     if (!b) return CR{false, "no board"};
     return CR{b->GetEscapedSnakeCount() == ScenarioInt(a[0]), std::to_string(b->GetEscapedSnakeCount())};
   }, "escaped N   (snakes escaped on this board)");

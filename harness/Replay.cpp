@@ -85,7 +85,7 @@ bool LeftByInput(const std::string& reason) { return reason == "home" || reason 
 
 ReplayOutcome PlayRecording(eng::Engine& engine, const eng::Recording& recording, const ReplayHooks& hooks) {
   ReplayOutcome o;
-  auto& ads = engine.GetService<eng::ads::SimulatedAdNetwork>();
+  auto& ads = engine.services().Get<eng::ads::SimulatedAdNetwork>();
   if (std::string line = recording.Game("ads"); !line.empty() && !ConfigureAds(ads, line)) {
     o.message = "the recording's ads line cannot be read: " + line;
     return o;
@@ -113,7 +113,7 @@ ReplayOutcome PlayRecording(eng::Engine& engine, const eng::Recording& recording
   if (hooks.beforeLevel) hooks.beforeLevel(engine);
 
   // The replay records itself as it goes: the same hashes at the same points of the same frames.
-  auto& recorder = engine.GetService<eng::InputRecorder>();
+  auto& recorder = engine.services().Get<eng::InputRecorder>();
   recorder.SetEnabled(true);
   recorder.SetFolder("");
   auto differs = [&](long frame, uint64_t recorded, uint64_t replayed) {

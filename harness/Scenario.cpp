@@ -49,7 +49,7 @@ void Collect(eng::GameObject* go, bool includeInactive, std::vector<eng::GameObj
 
 std::vector<eng::GameObject*> AllObjects(eng::Engine& engine, bool includeInactive) {
   std::vector<eng::GameObject*> out;
-  for (eng::GameObject* root : engine.SceneRoots()) Collect(root, includeInactive, out);
+  for (eng::GameObject* root : engine.tree().SceneRoots()) Collect(root, includeInactive, out);
   return out;
 }
 
@@ -102,7 +102,7 @@ eng::GameObject* FindScenarioObject(eng::Engine& engine, const std::string& name
     return nullptr;
   }
   std::string root = nameOrPath.substr(0, slash);
-  for (eng::GameObject* r : engine.SceneRoots()) {
+  for (eng::GameObject* r : engine.tree().SceneRoots()) {
     if (r->name() != root) continue;
     if (eng::Transform* t = r->transform()->Find(nameOrPath.substr(slash + 1)))
       if (includeInactive || t->gameObject()->activeInHierarchy()) return t->gameObject();

@@ -70,10 +70,10 @@ bool Under(const eng::GameObject* go, const eng::Graphic* g) {
 
 json DumpScreens(eng::Engine& engine) {
   json screens = json::array();
-  eng::UIService* ui = engine.FindService<eng::UIService>();
+  eng::UIService* ui = engine.services().Find<eng::UIService>();
   if (!ui) return screens;
   ui->Layout();
-  for (eng::Canvas* c : engine.FindObjectsOfType<eng::Canvas>()) Collect(*ui, c->gameObject(), screens);
+  for (eng::Canvas* c : engine.tree().FindObjectsOfType<eng::Canvas>()) Collect(*ui, c->gameObject(), screens);
   return screens;
 }
 

@@ -29,7 +29,7 @@ using namespace demo_path_layout;
 // object therefore carries its sprite on a child turned half round.
 eng::SpriteRenderer* AddSegmentSprite(eng::Engine& engine, eng::GameObject* segment, const char* name,
                                       const std::shared_ptr<eng::Sprite>& sprite, int order) {
-  eng::GameObject* art = engine.CreateGameObject(name, segment->transform());
+  eng::GameObject* art = engine.tree().CreateGameObject(name, segment->transform());
   art->transform()->SetLocalRotation(180.0f);
   if (sprite && sprite->worldSize().x > 0) {
     const float scale = kSegmentSize / sprite->worldSize().x;
@@ -98,22 +98,23 @@ void BuildInterface(eng::Engine& engine, DemoPathController* controller) {
 }  // namespace
 
 void BuildDemoPathScene(eng::Engine& engine) {
-  eng::GameObject* cameraObject = engine.CreateGameObject("Main Camera");
+  eng::GameObject* cameraObject = engine.tree().CreateGameObject("Main Camera");
   cameraObject->transform()->SetPosition({0, 0, kCameraZ});
   auto* camera = cameraObject->AddComponent<eng::Camera>();
   camera->backgroundColor = eng::Color::Hex(kBackgroundColor);
   camera->orthographicSize = kCameraSize;
   cameraObject->AddComponent<BackgroundView>();
 
-  eng::GameObject* pathObject = engine.CreateGameObject("DemoPath");
+  eng::GameObject* pathObject = engine.tree().CreateGameObject("DemoPath");
   auto* demo = pathObject->AddComponent<DemoPath>();
 
-  eng::GameObject* waypointRoot = engine.CreateGameObject("Waypoints", pathObject->transform());
+  eng::GameObject* waypointRoot = engine.tree().CreateGameObject("Waypoints", pathObject->transform());
   const std::shared_ptr<eng::Sprite> handle =
       eng::Sprite::LoadSVG("Sprites/waypoint_handle", kWaypointSize, kWaypointSize);
   int index = 0;
   for (const eng::Vector2 p : kWaypoints) {
-    eng::GameObject* w = engine.CreateGameObject("Waypoint_" + std::to_string(index++), waypointRoot->transform());
+    eng::GameObject* w =
+        engine.tree().CreateGameObject("Waypoint_" + std::to_string(index++), waypointRoot->transform());
     w->transform()->SetPosition({p.x, p.y, 0});
     auto* renderer = w->AddComponent<eng::SpriteRenderer>();
     renderer->sprite = handle;
@@ -125,17 +126,17 @@ void BuildDemoPathScene(eng::Engine& engine) {
   const SnakeTypeDatabase* types = SnakeTypeDatabase::Shipped();
   const SnakeTypeSO* look = types ? types->GetSnakeTypeByColorID(kColorId) : nullptr;
   const std::shared_ptr<eng::Sprite> none;
-  eng::GameObject* snake = engine.CreateGameObject("Snake", pathObject->transform());
+  eng::GameObject* snake = engine.tree().CreateGameObject("Snake", pathObject->transform());
   int order = 2 * (kBodyCount + 2);
-  eng::GameObject* head = engine.CreateGameObject("Head", snake->transform());
+  eng::GameObject* head = engine.tree().CreateGameObject("Head", snake->transform());
   AddSegmentSprite(engine, head, "Sprite", look ? look->headSprite : none, order--);
   demo->headObject = head;
   for (int i = 0; i < kBodyCount; ++i) {
-    eng::GameObject* body = engine.CreateGameObject("Body_" + std::to_string(i), snake->transform());
+    eng::GameObject* body = engine.tree().CreateGameObject("Body_" + std::to_string(i), snake->transform());
     AddSegmentSprite(engine, body, "Sprite", look ? look->bodySprite : none, order--);
     demo->bodyObjects.emplace_back(body);
   }
-  eng::GameObject* tail = engine.CreateGameObject("Tail", snake->transform());
+  eng::GameObject* tail = engine.tree().CreateGameObject("Tail", snake->transform());
   AddSegmentSprite(engine, tail, "Sprite", look ? look->tailSprite[0] : none, order--);
   AddSegmentSprite(engine, tail, "TailTip", look ? look->tailSprite[1] : none, order--);
   demo->tailObject = tail;
@@ -147,7 +148,7 @@ void BuildDemoPathScene(eng::Engine& engine) {
   demo->UpdateAllSegments();
   demo->segmentDistances.clear();
 
-  eng::GameObject* controllerObject = engine.CreateGameObject("DemoPathController");
+  eng::GameObject* controllerObject = engine.tree().CreateGameObject("DemoPathController");
   auto* controller = controllerObject->AddComponent<DemoPathController>();
   controller->demoPath = demo;
   controller->mainCamera = camera;

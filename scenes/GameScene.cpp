@@ -45,7 +45,7 @@ namespace {
 
 // One grid node: a faint dot.
 eng::GameObject* MakeNodeTemplate(eng::Engine& engine) {
-  eng::GameObject* node = engine.CreateTemplate("NodeTemplate");
+  eng::GameObject* node = engine.tree().CreateTemplate("NodeTemplate");
   auto* renderer = node->AddComponent<eng::SpriteRenderer>();
   renderer->sprite = eng::Sprite::LoadSVG(game_layout::kNodeSprite, game_layout::kNodeDotSize,
                                           game_layout::kNodeDotSize, game_layout::kNodeDotPixelsPerUnit);
@@ -62,7 +62,7 @@ void PrepareGameSceneArt() {
 }
 
 eng::Camera* CreateNightCamera(eng::Engine& engine) {
-  eng::GameObject* cameraObject = engine.CreateGameObject("Main Camera");
+  eng::GameObject* cameraObject = engine.tree().CreateGameObject("Main Camera");
   cameraObject->transform()->SetPosition({0, 0, game_layout::kCameraZ});
   auto* camera = cameraObject->AddComponent<eng::Camera>();
   camera->backgroundColor = eng::Color::Hex(game_layout::kBackgroundColor);
@@ -119,7 +119,7 @@ void BuildGameScene(eng::Engine& engine) {
   CreateSoundManagerObject();
   CreateAdsControlObject();
 
-  eng::GameObject* uiObject = engine.CreateGameObject("UIManager");
+  eng::GameObject* uiObject = engine.tree().CreateGameObject("UIManager");
   auto* uiManager = uiObject->AddComponent<UIManager>();
   uiManager->toastUI = BuildToast(engine);
 
@@ -142,7 +142,7 @@ void BuildGameScene(eng::Engine& engine) {
   // The purse's own offer, over the purse that opens it.
   uiManager->SetCoinOfferUI(BuildCoinOfferPopup(canvas));
 
-  eng::GameObject* boardObject = engine.CreateGameObject("BoardManager");
+  eng::GameObject* boardObject = engine.tree().CreateGameObject("BoardManager");
   auto* board = boardObject->AddComponent<BoardManager>();
   board->nodeTemplate = MakeNodeTemplate(engine);
   board->snakeTemplate = CreateSnakeTemplates(engine).snake;
@@ -153,7 +153,7 @@ void BuildGameScene(eng::Engine& engine) {
 
   BuildKeyboardFocus(engine, uiObject);
 
-  eng::GameObject* managerObject = engine.CreateGameObject("GameManager");
+  eng::GameObject* managerObject = engine.tree().CreateGameObject("GameManager");
   auto* gameManager = managerObject->AddComponent<GameManager>();
   gameManager->uiManager = uiManager;
   gameManager->boardManager = board;

@@ -34,7 +34,7 @@ constexpr float kSparkSize = 0.16f;
 // The hint marker: an inactive glow ring under the segment, drawn below every snake so that on a hinted
 // snake the rings merge into one bright outline.
 eng::GameObject* AddHintMarker(eng::Engine& engine, eng::GameObject* segment) {
-  eng::GameObject* marker = engine.CreateGameObject("HintMarker", segment->transform());
+  eng::GameObject* marker = engine.tree().CreateGameObject("HintMarker", segment->transform());
   auto* sr = marker->AddComponent<eng::SpriteRenderer>();
   sr->sprite = eng::Sprite::LoadSVG(kHintMarkerSprite, kHintMarkerSize, kHintMarkerSize);
   sr->sortingOrder = 0;
@@ -43,7 +43,7 @@ eng::GameObject* AddHintMarker(eng::Engine& engine, eng::GameObject* segment) {
 }
 
 eng::GameObject* MakeSegment(eng::Engine& engine, const char* name, SegmentType kind) {
-  eng::GameObject* go = engine.CreateTemplate(name);
+  eng::GameObject* go = engine.tree().CreateTemplate(name);
   auto* sr = go->AddComponent<eng::SpriteRenderer>();
   const char* art = kind == SegmentType::HEAD ? "head" : kind == SegmentType::TAIL ? "tail" : "body";
   sr->sprite = eng::Sprite::LoadSVG(SnakeArt(art, kTemplateColorId), kSnakeSpriteSize, kSnakeSpriteSize);
@@ -100,7 +100,7 @@ SnakeTemplates CreateSnakeTemplates(eng::Engine& engine) {
   t.head = MakeSegment(engine, "Head", SegmentType::HEAD);
   {
     // The head's hit effect: a short burst of sparks.
-    eng::GameObject* vfx = engine.CreateGameObject("HitVfx", t.head->transform());
+    eng::GameObject* vfx = engine.tree().CreateGameObject("HitVfx", t.head->transform());
     auto* fx = vfx->AddComponent<eng::ParticleEffect>();
     fx->burstCount = 14;
     fx->lifetime = 0.45f;
@@ -119,14 +119,14 @@ SnakeTemplates CreateSnakeTemplates(eng::Engine& engine) {
   t.tail = MakeSegment(engine, "Tail", SegmentType::TAIL);
   {
     // The tail's tip: a second sprite the board draws just below the main one.
-    eng::GameObject* tip = engine.CreateGameObject("TailTip", t.tail->transform());
+    eng::GameObject* tip = engine.tree().CreateGameObject("TailTip", t.tail->transform());
     auto* sr = tip->AddComponent<eng::SpriteRenderer>();
     sr->sprite =
         eng::Sprite::LoadSVG(SnakeArt("tail2", kTemplateColorId), kSnakeSpriteSize, kSnakeSpriteSize);
     t.tail->GetComponent<SnakeBodySegment>()->tailSpriteRenderer = sr;
   }
 
-  t.snake = engine.CreateTemplate("Snake");
+  t.snake = engine.tree().CreateTemplate("Snake");
   // One kinematic body for the whole snake: its segment colliders report collision contacts with other
   // snakes' segments without any push.
   auto* body = t.snake->AddComponent<eng::Rigidbody2D>();
@@ -137,8 +137,8 @@ SnakeTemplates CreateSnakeTemplates(eng::Engine& engine) {
   // only a snake that moves looks for what it runs into.
   body->sleepMode = eng::RigidbodySleepMode2D::StartAsleep;
   auto* snake = t.snake->AddComponent<SnakeManager>();
-  eng::GameObject* renderer = engine.CreateGameObject("Renderer", t.snake->transform());
-  eng::GameObject* tracer = engine.CreateGameObject("Tracer", t.snake->transform());
+  eng::GameObject* renderer = engine.tree().CreateGameObject("Renderer", t.snake->transform());
+  eng::GameObject* tracer = engine.tree().CreateGameObject("Tracer", t.snake->transform());
   snake->rendererContainer = renderer;
   snake->tracerContainer = tracer;
   snake->headTemplate = t.head;

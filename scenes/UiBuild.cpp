@@ -49,7 +49,7 @@ eng::RectTransform* RectOf(eng::GameObject* go) {
 }  // namespace
 
 eng::GameObject* MakeCanvas(eng::Engine& engine, const std::string& name, int sortingOrder) {
-  eng::GameObject* go = engine.CreateGameObject(name);
+  eng::GameObject* go = engine.tree().CreateGameObject(name);
   RectOf(go)->Stretch();
   auto* canvas = go->AddComponent<eng::Canvas>();
   canvas->sortingOrder = sortingOrder;
@@ -73,7 +73,7 @@ RectPlacement Placement(Anchor anchor, eng::Vector2 size, eng::Vector2 pos) {
 
 eng::GameObject* MakeRect(eng::GameObject* parent, const std::string& name, Anchor anchor, eng::Vector2 size,
                           eng::Vector2 pos) {
-  eng::GameObject* go = eng::Engine::Current().CreateGameObject(name, parent ? parent->transform() : nullptr);
+  eng::GameObject* go = eng::Engine::Current().tree().CreateGameObject(name, parent ? parent->transform() : nullptr);
   Place(RectOf(go), anchor, size, pos);
   return go;
 }

@@ -83,9 +83,9 @@ class GameSceneTest : public EngineTest {
     StartGameScene([] {});
   }
 
-  GameManager* gameManager() const { return engine_->FindObjectOfType<GameManager>(); }
-  BoardManager* board() const { return engine_->FindObjectOfType<BoardManager>(); }
-  CameraController* cameraController() const { return engine_->FindObjectOfType<CameraController>(); }
+  GameManager* gameManager() const { return engine_->tree().FindObjectOfType<GameManager>(); }
+  BoardManager* board() const { return engine_->tree().FindObjectOfType<BoardManager>(); }
+  CameraController* cameraController() const { return engine_->tree().FindObjectOfType<CameraController>(); }
 
   // Presses a key for one frame and runs that frame.
   void PressKey(eng::KeyCode key) {

@@ -54,7 +54,7 @@ inline std::vector<Control> VisibleControls() {
   eng::UIService& ui = eng::UIService::Get();
   ui.Layout();
   std::vector<Control> controls;
-  for (eng::Button* b : eng::Engine::Current().FindObjectsOfType<eng::Button>()) {
+  for (eng::Button* b : eng::Engine::Current().tree().FindObjectsOfType<eng::Button>()) {
     const eng::GameObject* go = b->gameObject();
     if (!go->activeInHierarchy() || !ui.IsVisible(go) || !TakesTaps(go)) continue;
     const auto* rt = go->GetComponent<eng::RectTransform>();

@@ -151,7 +151,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   config.resourceRoot = kResources;
   config.dataDir = kDataDir;
   g_engine = std::make_unique<eng::Engine>(config);
-  g_engine->GetService<eng::ads::SimulatedAdNetwork>().Configure(AdNetworkFromPage());
+  g_engine->services().Get<eng::ads::SimulatedAdNetwork>().Configure(AdNetworkFromPage());
   serpentine::RegisterGameScenes(*g_engine);
   if (!g_engine->scenes().LoadSceneImmediate("Loading")) {
     std::fprintf(stderr, "serpentine: no loading scene\n");
@@ -187,7 +187,7 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
     out["camera"] = {{"size", camera->orthographicSize}, {"x", at.x}, {"y", at.y}};
   }
   nlohmann::json snakes = nlohmann::json::array();
-  if (BoardManager* board = engine.FindObjectOfType<BoardManager>(); board && camera) {
+  if (BoardManager* board = engine.tree().FindObjectOfType<BoardManager>(); board && camera) {
     if (probeFree) board->CalculateObstacleCountsForAllSnakes();
     for (const eng::Ref<SnakeManager>& snake : board->GetSnakes()) {
       if (!snake || !snake->GetHead()) continue;
@@ -211,7 +211,7 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
     // "A/B/C": the first active object named A, then its descendant B/C (which must be active too);
     // an interface object only while it is visible.
     const size_t slash = name.find('/');
-    eng::GameObject* go = engine.Find(name.substr(0, slash));
+    eng::GameObject* go = engine.tree().Find(name.substr(0, slash));
     if (go && slash != std::string::npos) {
       eng::Transform* t = go->transform()->Find(name.substr(slash + 1));
       go = t && t->gameObject()->activeInHierarchy() ? t->gameObject() : nullptr;

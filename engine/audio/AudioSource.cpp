@@ -9,10 +9,10 @@ namespace eng {
 
 namespace {
 // The service of the current engine, made on first use: only calls that start sound create it.
-AudioService& Service() { return Engine::Current().GetService<AudioService>(); }
+AudioService& Service() { return Engine::Current().services().Get<AudioService>(); }
 // Queries and stops never create the service (and so never open a device just to answer "no").
 AudioService* ExistingService() {
-  return Engine::HasCurrent() ? Engine::Current().FindService<AudioService>() : nullptr;
+  return Engine::HasCurrent() ? Engine::Current().services().Find<AudioService>() : nullptr;
 }
 }  // namespace
 

@@ -14,6 +14,14 @@ namespace eng {
 namespace {
 Engine* g_current = nullptr;
 volatile std::sig_atomic_t g_quitSignal = 0;
+
+// Runs a hook of every service, in the order they were made (by index: a hook may make another, and
+// order() grows under it).
+template <class Hook>
+void ForEachService(const ServiceRegistry& services, Hook hook) {
+  const auto& order = services.order();
+  for (size_t si = 0; si < order.size(); ++si) hook(*order[si]);
+}
 }  // namespace
 
 void Engine::NoteQuitSignal(int signal) { g_quitSignal = signal; }
@@ -75,7 +83,7 @@ void Engine::Step(float realDelta) {
   // 1. Input first: every later step of this frame sees the same presses and positions.
   ++frameDepth_;
   input_->BeginFrame();
-  ForEachService([](EngineService& s) { s.OnBeginFrame(); });
+  ForEachService(services_, [](EngineService& s) { s.OnBeginFrame(); });
   // 2. First-frame steps, so a component's Start always runs before its first Update.
   tree_.RunStarts();
   // 3. Updates in creation order.
@@ -83,13 +91,13 @@ void Engine::Step(float realDelta) {
   // 4. Routines after updates, so a routine sees the state this frame's updates left.
   routines_.RunDue();
   // 5-6. Tweens, then physics: contacts are found from the positions updates, routines and tweens set.
-  ForEachService([this](EngineService& s) { s.OnTweens(time_.deltaTime); });
-  ForEachService([](EngineService& s) { s.OnPhysics(); });
+  ForEachService(services_, [this](EngineService& s) { s.OnTweens(time_.deltaTime); });
+  ForEachService(services_, [](EngineService& s) { s.OnPhysics(); });
   // 7. Work handed over from other threads (ads answers, finished loading steps) joins here, on the
   //    main thread.
   DrainMainThreadQueue();
   // 8. Rendering sees the frame's final state (in a window, only when something may look different).
-  if (pacing_.DecideDraw()) ForEachService([](EngineService& s) { s.OnRender(); });
+  if (pacing_.DecideDraw()) ForEachService(services_, [](EngineService& s) { s.OnRender(); });
   --frameDepth_;
   // 9. Destruction last, so nothing this frame touches a freed object.
   tree_.FlushDestroyQueue();
@@ -99,7 +107,7 @@ void Engine::Step(float realDelta) {
   //     scene's creation steps run now; its first Start and Update come in the next frame.
   scenes_->ProcessPending();
   tree_.FlushDestroyQueue();
-  ForEachService([](EngineService& s) { s.OnEndFrame(); });
+  ForEachService(services_, [](EngineService& s) { s.OnEndFrame(); });
   if (!transformChanges_.drainedByPhysics) transformChanges_.Drain();
   pacing_.EndFrame();
   idleSpans_.clear();

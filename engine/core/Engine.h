@@ -89,54 +89,8 @@ class Engine {
   static int quitSignal();  // the signal that asked to quit; 0 when none
   static void ClearQuitSignal();
 
-  // --- the parts' calls game code makes most, kept here
-  GameObject* CreateGameObject(std::string name, Transform* parent = nullptr) {
-    return tree_.CreateGameObject(std::move(name), parent);
-  }
-  GameObject* CreateTemplate(std::string name) { return tree_.CreateTemplate(std::move(name)); }
-  GameObject* Instantiate(const GameObject& original, Vector3 position, float rotation, Transform* parent = nullptr) {
-    return tree_.Instantiate(original, position, rotation, parent);
-  }
-  GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr) {
-    return tree_.Instantiate(original, parent);
-  }
-  GameObject* InstantiateLocal(const GameObject& original, Transform* parent, Vector3 localPosition,
-                               float localRotation) {
-    return tree_.InstantiateLocal(original, parent, localPosition, localRotation);
-  }
-  void Destroy(GameObject* go, float delay = 0) { tree_.Destroy(go, delay); }
-  void Destroy(Component* c) { tree_.Destroy(c); }
-  void DontDestroyOnLoad(GameObject* go) { tree_.DontDestroyOnLoad(go); }
-  std::vector<GameObject*> SceneRoots() const { return tree_.SceneRoots(); }
-  GameObject* Find(std::string_view name) const { return tree_.Find(name); }
-  template <class T>
-  T* FindObjectOfType(bool includeInactive = false) const {
-    return tree_.FindObjectOfType<T>(includeInactive);
-  }
-  template <class T>
-  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
-    return tree_.FindObjectsOfType<T>(includeInactive);
-  }
-  void BeginBuild() { tree_.BeginBuild(); }
-  void EndBuild() { tree_.EndBuild(); }
-  template <class T>
-  T& GetService() {
-    return services_.Get<T>();
-  }
-  template <class T>
-  T* FindService() const {
-    return services_.Find<T>();
-  }
-  void RequestRedraw() { pacing_.RequestRedraw(); }
-
  private:
   void DrainMainThreadQueue();
-  // Runs a hook of every service, in the order they were made (by index: a hook may make another).
-  template <class Hook>
-  void ForEachService(Hook hook) {
-    const auto& order = services_.order();
-    for (size_t si = 0; si < order.size(); ++si) hook(*order[si]);
-  }
 
   EngineConfig config_;
   TimeState time_;
@@ -160,24 +114,24 @@ class Engine {
 
 // Shorthands on the current engine, in the style game code expects.
 inline GameObject* Instantiate(const GameObject& t, Vector3 pos, float rot, Transform* parent = nullptr) {
-  return Engine::Current().Instantiate(t, pos, rot, parent);
+  return Engine::Current().tree().Instantiate(t, pos, rot, parent);
 }
 inline GameObject* Instantiate(const GameObject& t, Transform* parent = nullptr) {
-  return Engine::Current().Instantiate(t, parent);
+  return Engine::Current().tree().Instantiate(t, parent);
 }
-inline void Destroy(GameObject* go, float delay = 0) { Engine::Current().Destroy(go, delay); }
-inline void Destroy(Component* c) { Engine::Current().Destroy(c); }
-inline void DontDestroyOnLoad(GameObject* go) { Engine::Current().DontDestroyOnLoad(go); }
+inline void Destroy(GameObject* go, float delay = 0) { Engine::Current().tree().Destroy(go, delay); }
+inline void Destroy(Component* c) { Engine::Current().tree().Destroy(c); }
+inline void DontDestroyOnLoad(GameObject* go) { Engine::Current().tree().DontDestroyOnLoad(go); }
 inline GameObject* CreateGameObject(std::string name, Transform* parent = nullptr) {
-  return Engine::Current().CreateGameObject(std::move(name), parent);
+  return Engine::Current().tree().CreateGameObject(std::move(name), parent);
 }
 template <class T>
 T* FindObjectOfType(bool includeInactive = false) {
-  return Engine::Current().FindObjectOfType<T>(includeInactive);
+  return Engine::Current().tree().FindObjectOfType<T>(includeInactive);
 }
 template <class T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
-  return Engine::Current().FindObjectsOfType<T>(includeInactive);
+  return Engine::Current().tree().FindObjectsOfType<T>(includeInactive);
 }
 
 }  // namespace eng

@@ -159,10 +159,10 @@ void SceneManager::ProcessPending() {
 void SceneManager::Switch(const std::string& name) {
   engine_.UnloadSceneObjects();
   active_ = name;
-  engine_.BeginBuild();
+  engine_.tree().BeginBuild();
   builders_[name]();
-  engine_.EndBuild();
-  engine_.RequestRedraw();  // the new scene is drawn in the next frame, even if nothing in it moves
+  engine_.tree().EndBuild();
+  engine_.pacing().RequestRedraw();  // the new scene is drawn in the next frame, even if nothing in it moves
 }
 
 }  // namespace eng

@@ -37,7 +37,7 @@ bool Collider2D::OverlapPoint(Vector2 worldPoint) const {
 }
 
 void Collider2D::OnEnable() {
-  if (!world_ && Engine::HasCurrent()) Engine::Current().GetService<PhysicsService>().Register(*this);
+  if (!world_ && Engine::HasCurrent()) Engine::Current().services().Get<PhysicsService>().Register(*this);
 }
 
 void Collider2D::OnDisable() {
@@ -50,19 +50,19 @@ Collider2D::~Collider2D() {
 
 void Rigidbody2D::OnEnable() {
   if (Engine::HasCurrent())
-    if (auto* physics = Engine::Current().FindService<PhysicsService>()) physics->BodiesChanged();
+    if (auto* physics = Engine::Current().services().Find<PhysicsService>()) physics->BodiesChanged();
 }
 
 void Rigidbody2D::OnDisable() {
   if (Engine::HasCurrent())
-    if (auto* physics = Engine::Current().FindService<PhysicsService>()) physics->BodiesChanged();
+    if (auto* physics = Engine::Current().services().Find<PhysicsService>()) physics->BodiesChanged();
 }
 
 namespace Physics2D {
 
 namespace {
 PhysicsService* Service() {
-  return Engine::HasCurrent() ? &Engine::Current().GetService<PhysicsService>() : nullptr;
+  return Engine::HasCurrent() ? &Engine::Current().services().Get<PhysicsService>() : nullptr;
 }
 }  // namespace
 

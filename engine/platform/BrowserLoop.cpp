@@ -50,12 +50,12 @@ struct BrowserLoop {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (events.Handle(e, *engine) || e.type == SDL_WINDOWEVENT) {
-        engine->RequestRedraw();
+        engine->pacing().RequestRedraw();
         input = true;
       }
     }
     if (SyncSize()) {
-      engine->RequestRedraw();
+      engine->pacing().RequestRedraw();
       input = true;
     }
     // The browser paces the callbacks to the display; a frame is due when the pacer's wait is less than
@@ -63,7 +63,7 @@ struct BrowserLoop {
     const double wait = pacer.WaitBefore(*engine, now);
     const double half = 0.5 / std::max(1, engine->time().targetFrameRate);
     if (input || wait <= half) {
-      auto& render = engine->GetService<RenderService>();
+      auto& render = engine->services().Get<RenderService>();
       const long presented = render.presentedFrameCount();
       pacer.RunFrame(*engine, now);
       // A marker for start-up timing (the browser test's phone profile): the first frame the page shows.
@@ -84,7 +84,7 @@ void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void(double)>
   loop->window = &window;
   loop->engine = &engine;
   loop->onFrame = std::move(onFrame);
-  auto& render = engine.GetService<RenderService>();
+  auto& render = engine.services().Get<RenderService>();
   render.SetPresentEnabled(true);
   render.SetTarget(window.renderer());
   // The canvas keeps its pixels from frame to frame when the page's WebGL context was made so.
@@ -97,7 +97,7 @@ void RunInBrowser(SdlWindow& window, Engine& engine, std::function<void(double)>
   Log::Info("Canvas {0} its pixels between frames", keeps ? "keeps" : "does not keep");
   loop->SyncSize();
   engine.pacing().SetDrawOnlyWhenBusy(true);
-  engine.RequestRedraw();
+  engine.pacing().RequestRedraw();
   // The display's own pace: every busy frame draws without a sleep of ours.
   loop->pacer.SetVsync(true);
   // 0 frames a second: the browser's animation frames. The caller returns (the loop and what it drives

@@ -84,7 +84,7 @@ void FramePacer::RunFrame(Engine& engine, double now) {
   // they change is not a transform.
   const Input& in = engine.input();
   if (in.touchCount() > 0 || in.GetMouseButton(0) || in.GetMouseButton(1) || in.GetMouseButton(2))
-    engine.RequestRedraw();
+    engine.pacing().RequestRedraw();
   const long drawnBefore = engine.pacing().framesDrawn();
   engine.Step(static_cast<float>(elapsed));
   lastPresented_ = engine.pacing().framesDrawn() > drawnBefore;

@@ -40,7 +40,7 @@ bool HeadlessTarget::Create(int width, int height) {
     surface_ = nullptr;
     return false;
   }
-  auto& service = engine_.GetService<RenderService>();
+  auto& service = engine_.services().Get<RenderService>();
   serviceAlive_ = service.lifetime();
   // The surface is read straight after drawing; there is nothing to present to.
   service.SetPresentEnabled(false);
@@ -52,7 +52,7 @@ void HeadlessTarget::Destroy() {
   if (renderer_) {
     // The textures belong to this renderer: detach (which frees them) before it goes.
     if (!serviceAlive_.expired()) {
-      auto& service = engine_.GetService<RenderService>();
+      auto& service = engine_.services().Get<RenderService>();
       if (service.target() == renderer_) {
         service.SetTarget(nullptr);
         service.SetPresentEnabled(true);
@@ -76,7 +76,7 @@ bool HeadlessTarget::Resize(int width, int height) {
 
 bool HeadlessTarget::Render() {
   if (!renderer_) return false;
-  bool drawn = engine_.GetService<RenderService>().RenderFrame();
+  bool drawn = engine_.services().Get<RenderService>().RenderFrame();
   SDL_RenderFlush(renderer_);
   return drawn;
 }

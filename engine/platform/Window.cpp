@@ -306,7 +306,7 @@ bool SdlWindow::SyncSize(Engine& engine) {
 
 bool SdlWindow::SaveScreenshot(Engine& engine, const std::string& path, std::string* error) {
   // Drawn again and read before presenting: after a present the back buffer's content is undefined.
-  auto& service = engine.GetService<RenderService>();
+  auto& service = engine.services().Get<RenderService>();
   if (!service.RenderFrame()) {
     *error = "nothing could be drawn";
     return false;
@@ -328,14 +328,14 @@ bool SdlWindow::SaveScreenshot(Engine& engine, const std::string& path, std::str
 
 RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screenshot) {
   RunResult result;
-  auto& service = engine.GetService<RenderService>();
+  auto& service = engine.services().Get<RenderService>();
   service.SetPresentEnabled(true);
   service.SetTarget(renderer_);
   windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
   SyncSize(engine);
   // Frames are drawn only when something may look different; in between the loop sleeps (FramePacer).
   engine.pacing().SetDrawOnlyWhenBusy(true);
-  engine.RequestRedraw();
+  engine.pacing().RequestRedraw();
   FramePacer pacer;
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
@@ -357,7 +357,7 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   auto handle = [&](const SDL_Event& e) {
     // Window changes (shown, exposed, resized) and input the game took are drawn: a press or a hover
     // may change what is shown without moving anything.
-    if (events_.Handle(e, engine) || e.type == SDL_WINDOWEVENT) engine.RequestRedraw();
+    if (events_.Handle(e, engine) || e.type == SDL_WINDOWEVENT) engine.pacing().RequestRedraw();
   };
   long run = 0;
   while (!engine.quitRequested() && (frames <= 0 || run < frames)) {
@@ -380,7 +380,7 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     while (SDL_PollEvent(&e)) handle(e);
-    if (SyncSize(engine)) engine.RequestRedraw();
+    if (SyncSize(engine)) engine.pacing().RequestRedraw();
     if (engine.quitRequested()) break;
     const long presented = service.presentedFrameCount();
     pacer.RunFrame(engine, now());
@@ -403,7 +403,7 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
 }
 
 void SdlWindow::BeginFrames(Engine& engine) {
-  auto& service = engine.GetService<RenderService>();
+  auto& service = engine.services().Get<RenderService>();
   service.SetPresentEnabled(true);
   service.SetTarget(renderer_);
   windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
@@ -429,7 +429,7 @@ bool SdlWindow::StepFrame(Engine& engine, float dt, bool takeInput) {
 }
 
 void SdlWindow::EndFrames(Engine& engine) {
-  engine.GetService<RenderService>().SetTarget(nullptr);  // frees the textures while the renderer exists
+  engine.services().Get<RenderService>().SetTarget(nullptr);  // frees the textures while the renderer exists
 }
 
 RunResult RunWindowed(Engine& engine, const WindowRunOptions& options) {

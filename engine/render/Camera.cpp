@@ -95,7 +95,7 @@ Camera* Camera::main() {
   for (auto& r : reg) consider(r.get());
   // A camera whose creation step is still waiting (a scene under construction) is not listed yet.
   if (!any && Engine::HasCurrent())
-    for (Camera* c : Engine::Current().FindObjectsOfType<Camera>()) consider(c);
+    for (Camera* c : Engine::Current().tree().FindObjectsOfType<Camera>()) consider(c);
   return marked ? marked : any;
 }
 

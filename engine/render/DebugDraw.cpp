@@ -16,19 +16,19 @@ bool enabled() { return g_enabled; }
 void Line(Vector2 from, Vector2 to, Color color, float duration) {
   if (!g_enabled || !Engine::HasCurrent()) return;
   Engine& e = Engine::Current();
-  e.GetService<RenderService>().AddDebugLine(from, to, color, e.time().time + std::max(0.0f, duration));
+  e.services().Get<RenderService>().AddDebugLine(from, to, color, e.time().time + std::max(0.0f, duration));
 }
 
 void Circle(Vector2 center, float radius, Color color, float duration) {
   if (!g_enabled || !Engine::HasCurrent()) return;
   Engine& e = Engine::Current();
-  e.GetService<RenderService>().AddDebugCircle(center, radius, color, e.time().time + std::max(0.0f, duration));
+  e.services().Get<RenderService>().AddDebugCircle(center, radius, color, e.time().time + std::max(0.0f, duration));
 }
 
 void Disc(Vector2 center, float radius, Color color, float duration) {
   if (!g_enabled || !Engine::HasCurrent()) return;
   Engine& e = Engine::Current();
-  e.GetService<RenderService>().AddDebugDisc(center, radius, color, e.time().time + std::max(0.0f, duration));
+  e.services().Get<RenderService>().AddDebugDisc(center, radius, color, e.time().time + std::max(0.0f, duration));
 }
 
 }  // namespace eng::DebugDraw

@@ -17,7 +17,7 @@ void DrawableSlot::List(Component& owner, DrawableKind kind) {
   Engine& engine = Engine::Current();
   if (listedIn_ == &engine) return;
   listedIn_ = &engine;
-  engine.GetService<RenderService>().AddDrawable(owner, kind, serial_);
+  engine.services().Get<RenderService>().AddDrawable(owner, kind, serial_);
 }
 
 }  // namespace eng

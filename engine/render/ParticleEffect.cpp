@@ -49,7 +49,7 @@ void ParticleEffect::Stop() { particles.clear(); }
 void ParticleEffect::Update() {
   if (particles.empty()) return;
   Advance(Time::deltaTime());
-  Engine::Current().RequestRedraw();  // live particles move every frame
+  Engine::Current().pacing().RequestRedraw();  // live particles move every frame
 }
 
 void ParticleEffect::Advance(float dt) {

@@ -93,7 +93,7 @@ void HapticsService::Rumble(HapticPreset preset) {
 
 namespace Haptics {
 void PlayPreset(HapticPreset preset) {
-  if (Engine::HasCurrent()) Engine::Current().GetService<HapticsService>().Play(preset);
+  if (Engine::HasCurrent()) Engine::Current().services().Get<HapticsService>().Play(preset);
 }
 void MediumImpact() { PlayPreset(HapticPreset::MediumImpact); }
 void HeavyImpact() { PlayPreset(HapticPreset::HeavyImpact); }

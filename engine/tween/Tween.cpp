@@ -97,7 +97,7 @@ void TweenService::Advance(float dt) {
   // Tweens started by a completion action wait for the next advance.
   const size_t count = tweens_.size();
   // Running tweens animate whatever they set (a fade is no transform change): the frame is drawn.
-  if (count > 0 && Engine::HasCurrent()) Engine::Current().RequestRedraw();
+  if (count > 0 && Engine::HasCurrent()) Engine::Current().pacing().RequestRedraw();
   std::vector<std::shared_ptr<detail::TweenData>> finished;
   for (size_t i = 0; i < count; ++i) {
     auto t = tweens_[i];  // a copy: apply may start tweens and grow the list
@@ -130,7 +130,7 @@ void TweenService::OnGameObjectDestroyed(GameObject& go) { Kill(&go); }
 
 namespace Tweens {
 
-TweenService& Service() { return Engine::Current().GetService<TweenService>(); }
+TweenService& Service() { return Engine::Current().services().Get<TweenService>(); }
 
 TweenHandle Float(Object& target, float from, float to, float duration, std::function<void(float)> set) {
   return Service().Start(target, duration, [from, to, set = std::move(set)](float e) { set(from + (to - from) * e); });
@@ -154,7 +154,7 @@ TweenHandle Scale(RectTransform* rect, Vector3 to, float duration) {
 }
 
 int Kill(const Object* target) {
-  auto* s = Engine::Current().FindService<TweenService>();
+  auto* s = Engine::Current().services().Find<TweenService>();
   return s ? s->Kill(target) : 0;
 }
 

@@ -81,17 +81,17 @@ UIService::UIService() {
 UIService::~UIService() {
   if (busySource_ && Engine::HasCurrent()) Engine::Current().pacing().RemoveBusySource(busySource_);
   if (overlayId_ && !renderLifetime_.expired() && Engine::HasCurrent())
-    if (auto* render = Engine::Current().FindService<RenderService>()) render->RemoveOverlay(overlayId_);
+    if (auto* render = Engine::Current().services().Find<RenderService>()) render->RemoveOverlay(overlayId_);
   for (auto& [key, font] : fonts_)
     if (font) TTF_CloseFont(font);
   fonts_.clear();
   if (ttfInitialised_) TTF_Quit();
 }
 
-UIService& UIService::Get() { return Engine::Current().GetService<UIService>(); }
+UIService& UIService::Get() { return Engine::Current().services().Get<UIService>(); }
 
 UIService* UIService::Existing() {
-  return Engine::HasCurrent() ? Engine::Current().FindService<UIService>() : nullptr;
+  return Engine::HasCurrent() ? Engine::Current().services().Find<UIService>() : nullptr;
 }
 
 void UIService::AddCanvas(Canvas* c) {
@@ -112,7 +112,7 @@ void UIService::EnsureOverlay() {
   if (!Engine::HasCurrent()) return;
   // The render service is made here if need be (it costs nothing without a target), so a target
   // attached later draws the interface from its first frame.
-  auto* render = &Engine::Current().GetService<RenderService>();
+  auto* render = &Engine::Current().services().Get<RenderService>();
   if (overlayId_ && !renderLifetime_.expired()) return;
   renderLifetime_ = render->lifetime();
   overlayId_ = render->AddOverlay([this](SDL_Renderer* r) { Draw(r); }, [this] { return UnchangedSinceDrawn(); });
@@ -451,7 +451,7 @@ void UIService::Draw(SDL_Renderer* renderer) {
   };
   // A frame drawn by regions: each graphic again only where it drew last time meets a region, clipped to
   // it (nothing placed has changed since, see UnchangedSinceDrawn).
-  auto* render = Engine::Current().FindService<RenderService>();
+  auto* render = Engine::Current().services().Find<RenderService>();
   if (render && !render->redrawRegions().empty() && BoundsFitPlaced()) {
     for (const SDL_Rect& region : render->redrawRegions()) {
       for (size_t i = 0; i < placed_.size(); ++i) {
@@ -507,7 +507,7 @@ void UIService::NoteDrawn(const SDL_FRect& d) {
 void UIService::Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex, const Rect& src, const Rect& dst,
                      Color color, int targetHeight) {
   if (!tex || dst.width <= 0 || dst.height <= 0 || src.width <= 0 || src.height <= 0) return;
-  auto* render = Engine::Current().FindService<RenderService>();
+  auto* render = Engine::Current().services().Find<RenderService>();
   if (!render) return;
   SDL_Texture* sdl = render->TextureFor(tex);
   if (!sdl) return;

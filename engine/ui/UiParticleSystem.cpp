@@ -71,7 +71,7 @@ void UiParticleSystem::Play() {
                              : colors[std::min(static_cast<size_t>(Random01() * colors.size()), colors.size() - 1)];
     particles.push_back(p);
   }
-  if (Engine::HasCurrent()) Engine::Current().RequestRedraw();
+  if (Engine::HasCurrent()) Engine::Current().pacing().RequestRedraw();
 }
 
 void UiParticleSystem::Stop() { particles.clear(); }
@@ -79,7 +79,7 @@ void UiParticleSystem::Stop() { particles.clear(); }
 void UiParticleSystem::Update() {
   if (particles.empty()) return;
   Advance(Time::deltaTime());
-  Engine::Current().RequestRedraw();  // live pieces move every frame
+  Engine::Current().pacing().RequestRedraw();  // live pieces move every frame
 }
 
 void UiParticleSystem::Advance(float dt) {
@@ -106,7 +106,7 @@ void UiParticleSystem::Advance(float dt) {
 
 void UiParticleSystem::Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawItem& item, int targetHeight) {
   if (particles.empty() || item.alpha <= 0 || item.rect.width <= 0) return;
-  auto* render = Engine::Current().FindService<RenderService>();
+  auto* render = Engine::Current().services().Find<RenderService>();
   if (!render) return;
   // Target pixels per reference unit, the subtree's own scale included.
   const float k = item.pixelSize.x > 0 ? item.rect.width / item.pixelSize.x : 1;

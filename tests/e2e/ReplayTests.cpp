@@ -97,7 +97,7 @@ class ReplayTest : public testsupport::EngineTest {
   // Runs a script with recording on; the first level's recording text.
   std::string Record(const std::string& script) {
     eng::Engine& e = FreshEngine();
-    auto& recorder = e.GetService<eng::InputRecorder>();
+    auto& recorder = e.services().Get<eng::InputRecorder>();
     recorder.SetEnabled(true);
     std::string first;
     recorder.onEnd = [&](long, uint64_t, const std::string&) {
@@ -188,7 +188,7 @@ TEST_F(ReplayTest, APlantedChangeIsReportedAtTheFirstDifferingFrame) {
     serpentine::ReplayHooks hooks;
     eng::Engine* engine = nullptr;
     auto nudge = [&engine] {
-      BoardManager* board = engine->FindObjectOfType<BoardManager>();
+      BoardManager* board = engine->tree().FindObjectOfType<BoardManager>();
       SnakeManager* s = board->GetSnakes().front().get();
       eng::Transform* t = s->segments.back()->transform();
       t->SetPosition(t->position() + eng::Vector3{0.001f, 0, 0});
@@ -202,7 +202,7 @@ TEST_F(ReplayTest, APlantedChangeIsReportedAtTheFirstDifferingFrame) {
       };
     } else {
       hooks.beforeLevel = [](eng::Engine& e) {
-        BoardManager* board = e.FindObjectOfType<BoardManager>();
+        BoardManager* board = e.tree().FindObjectOfType<BoardManager>();
         board->snakeTemplate.get()->GetComponent<SnakeManager>()->moveSpeed *= 1.05f;
       };
     }
@@ -332,7 +332,7 @@ TEST(ReplayFormat, PositionsComeBackToTheSamePixelsOnEveryScreen) {
 TEST_F(ReplayTest, TheNewestTwentyAreKeptAndACrashWritesTheRunningLevel) {
   testsupport::TempDir folder, crashes;
   eng::Engine& e = FreshEngine();
-  auto& recorder = e.GetService<eng::InputRecorder>();
+  auto& recorder = e.services().Get<eng::InputRecorder>();
   recorder.SetEnabled(true);
   recorder.SetFolder(folder.str(), 20);
   recorder.SetCrashFolder(crashes.str());
@@ -387,7 +387,7 @@ TEST_F(ReplayTest, AFailedEngineCheckSaysWhereTheRecordingIs) {
   EXPECT_EXIT(
       {
         eng::Engine& e = FreshEngine();
-        auto& recorder = e.GetService<eng::InputRecorder>();
+        auto& recorder = e.services().Get<eng::InputRecorder>();
         recorder.SetEnabled(true);
         recorder.SetCrashFolder(crashes.str());
         eng::platform::InstallCrashHandlers(&eng::InputRecorder::CrashReport);

@@ -39,9 +39,9 @@ class ScenarioTest : public EngineTest {
     }
     ScenarioRunner runner(engine());
     runner.SetSceneStarter([this] {
-      engine().BeginBuild();
-      engine().CreateGameObject("Root")->AddComponent<KeyCounter>();
-      engine().EndBuild();
+      engine().tree().BeginBuild();
+      engine().tree().CreateGameObject("Root")->AddComponent<KeyCounter>();
+      engine().tree().EndBuild();
     });
     runner.SetDump([this] { return nlohmann::json{{"frames", engine().time().frameCount}, {"nested", {{"a", 1.5}}}}; });
     return runner.Run(lines, out, err);
@@ -134,8 +134,8 @@ TEST_F(ScenarioTest, NamePatternsMatchInLinearTime) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     MakeEngine();
-    engine().CreateGameObject("Snake_12");
-    engine().CreateGameObject(std::string(200, 'a'));
+    engine().tree().CreateGameObject("Snake_12");
+    engine().tree().CreateGameObject(std::string(200, 'a'));
     EXPECT_EQ(RunScript("expect count \"" + c.pattern + "\" " + std::to_string(c.count) + "\n"), 0) << err.str();
   }
 }

@@ -60,7 +60,7 @@ TEST_F(ScenarioWindowTest, AScenarioRunsInTheWindowThroughTheLoadingScreenIntoTh
   EXPECT_EQ(code, 0) << err.str();
   EXPECT_GE(endTime, 1.5);
   EXPECT_EQ(engine().scenes().activeSceneName(), "Game");
-  EXPECT_EQ(engine().GetService<eng::RenderService>().target(), nullptr) << "the window gave the target back";
+  EXPECT_EQ(engine().services().Get<eng::RenderService>().target(), nullptr) << "the window gave the target back";
   SDL_Surface* png = IMG_Load(shot.c_str());
   ASSERT_NE(png, nullptr) << "the screenshot came from the window";
   int pw = 0, ph = 0;

@@ -37,7 +37,7 @@ class UiScenarioTest : public testsupport::EngineTest {
     ScenarioRunner runner(engine());
     runner.SetSceneStarter([this] {
       eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
-      engine().BeginBuild();
+      engine().tree().BeginBuild();
       eng::Button* open = ui::MakeButton(canvas, "Open", {300, 150}, {0, -600}, {});
       eng::GameObject* root = ui::MakePanel(canvas, "Popup");
       ui::AddImage(root, ui::Colors::Dim, "", 0, true);
@@ -50,7 +50,7 @@ class UiScenarioTest : public testsupport::EngineTest {
       auto* popup = root->AddComponent<DemoPopup>();
       popup->canvasGroup = root->GetComponent<eng::CanvasGroup>();
       popup->rectTransform = card->GetComponent<eng::RectTransform>();
-      engine().EndBuild();
+      engine().tree().EndBuild();
       open->onClick.AddListener([popup] { popup->Show(); });
       count->onClick.AddListener([counter] { counter->text = std::to_string(std::stoi(counter->text) + 1); });
     });

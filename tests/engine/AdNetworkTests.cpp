@@ -38,7 +38,7 @@ class AdNetworkTest : public testsupport::EngineTest {
 };
 
 TEST_F(AdNetworkTest, AnswersComeOnTheWorkerAfterTheLatencyAndTheHandOffBringsThemToMain) {
-  auto* anchor = engine().CreateGameObject("Anchor")->AddComponent<Anchor>();
+  auto* anchor = engine().tree().CreateGameObject("Anchor")->AddComponent<Anchor>();
   const auto mainThread = std::this_thread::get_id();
   std::thread::id answeredOn, handedTo;
   int handed = 0;

@@ -46,7 +46,7 @@ TEST_F(AdsHandoffStress, FourThreadsTenThousandCallbacksWhileScenesChange) {
     ++scenesBuilt;
     current.clear();
     for (int i = 0; i < kTargetsPerScene; ++i) {
-      auto* t = engine().CreateGameObject("Target")->AddComponent<HandoffTarget>();
+      auto* t = engine().tree().CreateGameObject("Target")->AddComponent<HandoffTarget>();
       t->id = nextTargetId++;
       t->live = &live;
       live.insert(t->id);

@@ -47,10 +47,10 @@ std::vector<int> PlayingChannelVolumes() {
 class AudioTest : public EngineTest {
  protected:
   AudioSource* MakeSource(const std::string& objectName = "Speaker") {
-    GameObject* go = engine().CreateGameObject(objectName);
+    GameObject* go = engine().tree().CreateGameObject(objectName);
     return go->AddComponent<AudioSource>();
   }
-  AudioService& audio() { return engine().GetService<AudioService>(); }
+  AudioService& audio() { return engine().services().Get<AudioService>(); }
 };
 
 // ---------------------------------------------------------------- clips
@@ -328,7 +328,7 @@ TEST_F(AudioTest, DestroyingTheSourceStopsItsVoices) {
   src->Play();
   src->PlayOneShot(ToneClip("Shot", 2));
   ASSERT_EQ(audio().activeVoiceCount(), 2);
-  engine().Destroy(src->gameObject());
+  engine().tree().Destroy(src->gameObject());
   Step();
   EXPECT_EQ(audio().activeVoiceCount(), 0);
   if (audio().deviceOpen()) {
@@ -339,13 +339,13 @@ TEST_F(AudioTest, DestroyingTheSourceStopsItsVoices) {
 }
 
 TEST_F(AudioTest, CopiedSourceTakesTheSettingsButNoVoices) {
-  GameObject* tmpl = engine().CreateTemplate("SpeakerTemplate");
+  GameObject* tmpl = engine().tree().CreateTemplate("SpeakerTemplate");
   AudioSource* src = tmpl->AddComponent<AudioSource>();
   src->SetClip(ToneClip("Loop", 1));
   src->SetLoop(true);
   src->SetVolume(0.3f);
   src->SetMute(true);
-  GameObject* copy = engine().Instantiate(*tmpl);
+  GameObject* copy = engine().tree().Instantiate(*tmpl);
   auto* c = copy->GetComponent<AudioSource>();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->clip(), src->clip());
@@ -389,9 +389,9 @@ TEST_F(AudioTest, ASecondLiveEngineRunsSilentInsteadOfFightingOverTheDevice) {
   if (!first.deviceOpen()) GTEST_SKIP() << "no device in this environment";
   {
     Engine second;
-    AudioService& other = second.GetService<AudioService>();
+    AudioService& other = second.services().Get<AudioService>();
     EXPECT_FALSE(other.deviceOpen());
-    GameObject* go = second.CreateGameObject("Other");
+    GameObject* go = second.tree().CreateGameObject("Other");
     go->AddComponent<AudioSource>()->PlayOneShot(ToneClip("x", 0.1f));
     EXPECT_EQ(other.playLog().size(), 1u);
     EXPECT_TRUE(PlayingChannelVolumes().empty());  // nothing reached the first engine's mixer
@@ -409,7 +409,7 @@ TEST_F(HapticsTest, PulsesAreRecordedWithKindAndTimeAndLogged) {
   Step(30);
   Haptics::HeavyImpact();
   Haptics::Vibrate();
-  auto& haptics = engine().GetService<HapticsService>();
+  auto& haptics = engine().services().Get<HapticsService>();
   ASSERT_EQ(haptics.pulses().size(), 3u);
   EXPECT_EQ(haptics.pulses()[0].kind, HapticPreset::MediumImpact);
   EXPECT_NEAR(haptics.pulses()[0].time, 0.5, 1e-6);

@@ -60,47 +60,47 @@ class EventsTest : public EngineTest {
 }  // namespace
 
 TEST_F(EventsTest, RefReadsNullOnlyAfterEndOfFrameDestroy) {
-  GameObject* go = engine().CreateGameObject("A");
+  GameObject* go = engine().tree().CreateGameObject("A");
   auto* rec = go->AddComponent<Recorder>();
   Ref<GameObject> ref(go);
   Ref<Recorder> cref(rec);
-  engine().Destroy(go);
+  engine().tree().Destroy(go);
   EXPECT_TRUE(ref) << "destroy is deferred to the end of the frame";
   Step();
   EXPECT_FALSE(ref);
   EXPECT_FALSE(cref);
-  EXPECT_EQ(engine().FindObjectOfType<Recorder>(), nullptr);
+  EXPECT_EQ(engine().tree().FindObjectOfType<Recorder>(), nullptr);
 }
 
 TEST_F(EventsTest, StartRunsBeforeFirstUpdateAndDestroyRunsHooksParentThenChildren) {
-  engine().BeginBuild();
-  GameObject* parent = engine().CreateGameObject("P");
+  engine().tree().BeginBuild();
+  GameObject* parent = engine().tree().CreateGameObject("P");
   parent->AddComponent<Recorder>()->tag = "p";
-  GameObject* child = engine().CreateGameObject("C", parent->transform());
+  GameObject* child = engine().tree().CreateGameObject("C", parent->transform());
   child->AddComponent<Recorder>()->tag = "c";
-  engine().EndBuild();
+  engine().tree().EndBuild();
   Step();
-  engine().Destroy(parent);
+  engine().tree().Destroy(parent);
   Step();
   std::vector<std::string> expected = {"p.Awake",  "p.OnEnable",  "c.Awake",   "c.OnEnable",  "p.Start",
                                        "c.Start",  "p.Update",    "c.Update",  "p.Update",    "c.Update",
                                        "p.OnDisable", "p.OnDestroy", "c.OnDisable", "c.OnDestroy"};
   EXPECT_EQ(events, expected);
-  EXPECT_TRUE(engine().SceneRoots().empty());
+  EXPECT_TRUE(engine().tree().SceneRoots().empty());
 }
 
 TEST_F(EventsTest, BuildingHoldsAwakeUntilFieldsAreSet) {
-  engine().BeginBuild();
-  auto* rec = engine().CreateGameObject("A")->AddComponent<Recorder>();
+  engine().tree().BeginBuild();
+  auto* rec = engine().tree().CreateGameObject("A")->AddComponent<Recorder>();
   rec->tag = "configured";
   EXPECT_TRUE(events.empty());
-  engine().EndBuild();
+  engine().tree().EndBuild();
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(events.front(), "configured.Awake");
 }
 
 TEST_F(EventsTest, InactiveObjectsAreNotUpdatedAndWakeWhenActivated) {
-  GameObject* go = engine().CreateGameObject("A");
+  GameObject* go = engine().tree().CreateGameObject("A");
   go->SetActive(false);
   go->AddComponent<Recorder>();
   Step();
@@ -108,16 +108,16 @@ TEST_F(EventsTest, InactiveObjectsAreNotUpdatedAndWakeWhenActivated) {
   go->SetActive(true);
   Step();
   EXPECT_EQ(events, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update"}));
-  GameObject* child = engine().CreateGameObject("B", go->transform());
+  GameObject* child = engine().tree().CreateGameObject("B", go->transform());
   go->SetActive(false);
   EXPECT_FALSE(child->activeInHierarchy());
   EXPECT_TRUE(child->activeSelf());
 }
 
 TEST_F(EventsTest, InstantiateCopiesHierarchyAndRemapsInnerReferences) {
-  GameObject* shared = engine().CreateGameObject("Board");
-  GameObject* tmpl = engine().CreateTemplate("Head");
-  GameObject* marker = engine().CreateGameObject("Hint", tmpl->transform());
+  GameObject* shared = engine().tree().CreateGameObject("Board");
+  GameObject* tmpl = engine().tree().CreateTemplate("Head");
+  GameObject* marker = engine().tree().CreateGameObject("Hint", tmpl->transform());
   auto* rec = marker->AddComponent<Recorder>();
   rec->tag = "hint";
   auto* link = tmpl->AddComponent<Linker>();
@@ -128,7 +128,7 @@ TEST_F(EventsTest, InstantiateCopiesHierarchyAndRemapsInnerReferences) {
   Step();
   EXPECT_TRUE(events.empty()) << "templates are outside the scene";
 
-  GameObject* copy = engine().Instantiate(*tmpl, Vector3{3, 4, 0}, 90.0f, shared->transform());
+  GameObject* copy = engine().tree().Instantiate(*tmpl, Vector3{3, 4, 0}, 90.0f, shared->transform());
   auto* copyLink = copy->GetComponent<Linker>();
   ASSERT_NE(copyLink, nullptr);
   ASSERT_TRUE(copyLink->child);
@@ -146,10 +146,10 @@ TEST_F(EventsTest, InstantiateCopiesHierarchyAndRemapsInnerReferences) {
 }
 
 TEST_F(EventsTest, TransformHierarchyPathsSiblingsAndWorldSpace) {
-  GameObject* root = engine().CreateGameObject("Root");
-  GameObject* a = engine().CreateGameObject("A", root->transform());
-  GameObject* b = engine().CreateGameObject("B", a->transform());
-  GameObject* c = engine().CreateGameObject("C", root->transform());
+  GameObject* root = engine().tree().CreateGameObject("Root");
+  GameObject* a = engine().tree().CreateGameObject("A", root->transform());
+  GameObject* b = engine().tree().CreateGameObject("B", a->transform());
+  GameObject* c = engine().tree().CreateGameObject("C", root->transform());
   EXPECT_EQ(root->transform()->Find("A/B"), b->transform());
   EXPECT_EQ(root->transform()->Find("A/X"), nullptr);
   EXPECT_EQ(root->transform()->Find("C"), c->transform());
@@ -173,12 +173,12 @@ TEST_F(EventsTest, TransformHierarchyPathsSiblingsAndWorldSpace) {
 }
 
 TEST_F(EventsTest, FindObjectsSkipsInactiveUnlessAsked) {
-  engine().CreateGameObject("A")->AddComponent<Recorder>();
-  GameObject* b = engine().CreateGameObject("B");
+  engine().tree().CreateGameObject("A")->AddComponent<Recorder>();
+  GameObject* b = engine().tree().CreateGameObject("B");
   b->AddComponent<Recorder>();
   b->SetActive(false);
-  EXPECT_EQ(engine().FindObjectsOfType<Recorder>().size(), 1u);
-  EXPECT_EQ(engine().FindObjectsOfType<Recorder>(true).size(), 2u);
+  EXPECT_EQ(engine().tree().FindObjectsOfType<Recorder>().size(), 1u);
+  EXPECT_EQ(engine().tree().FindObjectsOfType<Recorder>(true).size(), 2u);
 }
 
 TEST_F(EventsTest, SceneLoadKeepsOnlyKeptAliveObjects) {
@@ -188,13 +188,13 @@ TEST_F(EventsTest, SceneLoadKeepsOnlyKeptAliveObjects) {
   });
   engine().scenes().RegisterScene("Two", [] { CreateGameObject("Other"); });
   ASSERT_TRUE(engine().scenes().LoadSceneImmediate("One"));
-  engine().DontDestroyOnLoad(engine().Find("Keeper"));
+  engine().tree().DontDestroyOnLoad(engine().tree().Find("Keeper"));
   engine().scenes().LoadScene("Two");
   Step();
   EXPECT_EQ(engine().scenes().activeSceneName(), "Two");
-  EXPECT_NE(engine().Find("Keeper"), nullptr);
-  EXPECT_EQ(engine().Find("Local"), nullptr);
-  EXPECT_NE(engine().Find("Other"), nullptr);
+  EXPECT_NE(engine().tree().Find("Keeper"), nullptr);
+  EXPECT_EQ(engine().tree().Find("Local"), nullptr);
+  EXPECT_NE(engine().tree().Find("Other"), nullptr);
   EXPECT_FALSE(engine().scenes().LoadScene("Missing"));
   EXPECT_TRUE(log_.Has(Log::Level::Error, "Scene 'Missing' is not registered"));
 }
@@ -270,13 +270,13 @@ TEST_F(EventsTest, SceneSwitchFromInsideAnUpdateWaitsForTheSwitchPoint) {
     engine().scenes().RegisterScene("Two", [] { CreateGameObject("Other")->AddComponent<Recorder>()->tag = "two"; });
     ASSERT_TRUE(engine().scenes().LoadSceneImmediate("One"));  // outside a frame: at once
     EXPECT_EQ(engine().scenes().activeSceneName(), "One");
-    Ref<SceneSwitcher> switcher(engine().FindObjectOfType<SceneSwitcher>());
+    Ref<SceneSwitcher> switcher(engine().tree().FindObjectOfType<SceneSwitcher>());
     ASSERT_TRUE(switcher);
     Step();
     EXPECT_EQ(engine().scenes().activeSceneName(), "Two");
     EXPECT_FALSE(switcher) << "the old scene is gone after the frame";
-    EXPECT_NE(engine().Find("Other"), nullptr);
-    EXPECT_EQ(engine().Find("Later"), nullptr);
+    EXPECT_NE(engine().tree().Find("Other"), nullptr);
+    EXPECT_EQ(engine().tree().Find("Later"), nullptr);
     // The caller finished its Update on a live object, and the rest of the old scene still had its
     // frame (its Update ran after the switch was asked for) before everything was destroyed.
     std::vector<std::string> expected = {"later.Awake", "later.OnEnable", "later.Start", "switcher.AfterSwitch",
@@ -307,8 +307,8 @@ TEST_F(EventsTest, SwitchesAskedForInOneFrameLastOneWinsAndBuildersWaitAFrame) {
   EXPECT_EQ(engine().scenes().pendingSceneName(), "Two");
   Step();
   EXPECT_EQ(engine().scenes().activeSceneName(), "Two");
-  EXPECT_NE(engine().Find("InTwo"), nullptr);
-  EXPECT_EQ(engine().Find("InThree"), nullptr);
+  EXPECT_NE(engine().tree().Find("InTwo"), nullptr);
+  EXPECT_EQ(engine().tree().Find("InThree"), nullptr);
   EXPECT_EQ(builtThree, 1);
 }
 
@@ -360,7 +360,7 @@ TEST_F(EventsTest, BackgroundLoadRunsPreparationOnAWorkerAndProgressFollowsTheWe
   EXPECT_FLOAT_EQ(op->progress, 0.9f);
   Step(5);
   EXPECT_FALSE(op->isDone) << "held until activation is allowed";
-  EXPECT_EQ(engine().Find("GameRoot"), nullptr);
+  EXPECT_EQ(engine().tree().Find("GameRoot"), nullptr);
   op->allowSceneActivation = true;
   Step();
   EXPECT_TRUE(op->isDone);
@@ -439,7 +439,7 @@ class Timer : public Behaviour<Timer> {
 }  // namespace
 
 TEST_F(EngineTest, RoutineWaitsGameSecondsThenOneFrame) {
-  auto* t = engine().CreateGameObject("T")->AddComponent<Timer>();
+  auto* t = engine().tree().CreateGameObject("T")->AddComponent<Timer>();
   t->handle = t->StartRoutine(t->Wait(1.0f));
   ASSERT_EQ(t->marks.size(), 1u) << "runs to its first wait at once";
   Step(59);
@@ -456,14 +456,14 @@ TEST_F(EngineTest, RoutineWaitsGameSecondsThenOneFrame) {
 }
 
 TEST_F(EngineTest, StoppedOrOrphanedRoutinesNeverResume) {
-  auto* a = engine().CreateGameObject("A")->AddComponent<Timer>();
-  auto* b = engine().CreateGameObject("B")->AddComponent<Timer>();
-  auto* c = engine().CreateGameObject("C")->AddComponent<Timer>();
+  auto* a = engine().tree().CreateGameObject("A")->AddComponent<Timer>();
+  auto* b = engine().tree().CreateGameObject("B")->AddComponent<Timer>();
+  auto* c = engine().tree().CreateGameObject("C")->AddComponent<Timer>();
   a->handle = a->StartRoutine(a->Wait(0.5f));
   b->handle = b->StartRoutine(b->Wait(0.5f));
   c->handle = c->StartRoutine(c->Wait(0.5f));
   a->StopRoutine(a->handle);
-  engine().Destroy(b->gameObject());
+  engine().tree().Destroy(b->gameObject());
   c->gameObject()->SetActive(false);  // deactivation ends routines too
   Step(120);
   EXPECT_EQ(a->marks.size(), 1u);
@@ -547,8 +547,8 @@ class Other : public Behaviour<Other> {};
 }  // namespace
 
 TEST_F(EngineTest, ComponentLookupsAnswerAsDynamicCastDoesForEveryClassAgain) {
-  GameObject* a = engine().CreateGameObject("A");
-  GameObject* b = engine().CreateGameObject("B");
+  GameObject* a = engine().tree().CreateGameObject("A");
+  GameObject* b = engine().tree().CreateGameObject("B");
   auto* plain = a->AddComponent<Plain>();
   auto* marked = b->AddComponent<Marked>();
   // Twice over: the second round is answered from what the first one learned.

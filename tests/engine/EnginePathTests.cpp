@@ -55,10 +55,10 @@ using EnginePathTest = EngineTest;
 
 TEST_F(EnginePathTest, DelayedDestroyWaitsForGameTimeThenRunsTheHooks) {
   std::vector<std::string> events;
-  GameObject* go = engine().CreateGameObject("Later");
+  GameObject* go = engine().tree().CreateGameObject("Later");
   go->AddComponent<Probe>()->events = &events;
   Ref<GameObject> ref(go);
-  engine().Destroy(go, 0.5f);
+  engine().tree().Destroy(go, 0.5f);
   Step(29);  // 29/60 s: not yet
   EXPECT_TRUE(ref);
   EXPECT_TRUE(events.empty());
@@ -66,9 +66,9 @@ TEST_F(EnginePathTest, DelayedDestroyWaitsForGameTimeThenRunsTheHooks) {
   EXPECT_FALSE(ref) << "gone once half a second of game time has passed";
   EXPECT_EQ(events, (std::vector<std::string>{"Later.OnDisable", "Later.OnDestroy"}));
   // Game time, not frames: with time stopped it never comes.
-  GameObject* frozen = engine().CreateGameObject("Frozen");
+  GameObject* frozen = engine().tree().CreateGameObject("Frozen");
   Ref<GameObject> frozenRef(frozen);
-  engine().Destroy(frozen, 0.1f);
+  engine().tree().Destroy(frozen, 0.1f);
   engine().time().timeScale = 0;
   Step(60);
   EXPECT_TRUE(frozenRef);
@@ -79,27 +79,27 @@ TEST_F(EnginePathTest, DelayedDestroyWaitsForGameTimeThenRunsTheHooks) {
 
 TEST_F(EnginePathTest, DestroyingTheOnlyComponentLeavesTheObjectAndItsTransform) {
   std::vector<std::string> events;
-  GameObject* go = engine().CreateGameObject("Lone");
+  GameObject* go = engine().tree().CreateGameObject("Lone");
   Probe* p = go->AddComponent<Probe>();
   p->events = &events;
   Ref<Probe> ref(p);
-  engine().Destroy(p);
+  engine().tree().Destroy(p);
   EXPECT_TRUE(ref) << "destruction waits for the end of the frame";
   Step();
   EXPECT_FALSE(ref);
   EXPECT_EQ(events, (std::vector<std::string>{"Lone.OnDisable", "Lone.OnDestroy"}));
   EXPECT_EQ(go->GetComponent<Probe>(), nullptr);
   EXPECT_NE(go->transform(), nullptr);
-  EXPECT_EQ(engine().Find("Lone"), go);
+  EXPECT_EQ(engine().tree().Find("Lone"), go);
   // The transform itself cannot go.
-  engine().Destroy(go->transform());
+  engine().tree().Destroy(go->transform());
   Step();
   EXPECT_TRUE(log_.Has(Log::Level::Error, "Cannot destroy the Transform of Lone"));
   EXPECT_NE(go->transform(), nullptr);
 }
 
 TEST_F(EnginePathTest, RoutineThatStopsItselfEndsAtItsNextWait) {
-  Probe* p = engine().CreateGameObject("R")->AddComponent<Probe>();
+  Probe* p = engine().tree().CreateGameObject("R")->AddComponent<Probe>();
   p->handle = p->StartRoutine(p->StopsItself());
   EXPECT_TRUE(p->IsRoutineRunning(p->handle));
   Step(10);
@@ -109,7 +109,7 @@ TEST_F(EnginePathTest, RoutineThatStopsItselfEndsAtItsNextWait) {
 }
 
 TEST_F(EnginePathTest, WaitUntilChecksOncePerFrameAndResumesWhenTrue) {
-  Probe* p = engine().CreateGameObject("W")->AddComponent<Probe>();
+  Probe* p = engine().tree().CreateGameObject("W")->AddComponent<Probe>();
   p->handle = p->StartRoutine(p->WaitsForFlag());
   Step(30);
   EXPECT_EQ(p->steps, 1);
@@ -121,7 +121,7 @@ TEST_F(EnginePathTest, WaitUntilChecksOncePerFrameAndResumesWhenTrue) {
 }
 
 TEST_F(EnginePathTest, RoutineHandlesTellWhetherTheirRoutineStillRuns) {
-  Probe* p = engine().CreateGameObject("H")->AddComponent<Probe>();
+  Probe* p = engine().tree().CreateGameObject("H")->AddComponent<Probe>();
   EXPECT_FALSE(p->IsRoutineRunning(RoutineHandle{}));
   EXPECT_FALSE(p->IsRoutineRunning(RoutineHandle{987654}));
   RoutineHandle a = p->StartRoutine(p->WaitsForFlag());
@@ -145,9 +145,9 @@ TEST_F(EnginePathTest, MisuseStopsTheProgramWithAMessage) {
       "Ref dereferenced while null");
   EXPECT_DEATH(
       {
-        GameObject* go = engine().CreateGameObject("Gone");
+        GameObject* go = engine().tree().CreateGameObject("Gone");
         Ref<GameObject> ref(go);
-        engine().Destroy(go);
+        engine().tree().Destroy(go);
         Step();
         (*ref).SetName("x");
       },
@@ -155,7 +155,7 @@ TEST_F(EnginePathTest, MisuseStopsTheProgramWithAMessage) {
   // Tearing the scene down from a component's Update would free the component while it runs.
   EXPECT_DEATH(
       {
-        engine().CreateGameObject("U")->AddComponent<Probe>()->onUpdate = [this](Probe&) {
+        engine().tree().CreateGameObject("U")->AddComponent<Probe>()->onUpdate = [this](Probe&) {
           engine().UnloadSceneObjects();
         };
         Step(2);
@@ -163,13 +163,15 @@ TEST_F(EnginePathTest, MisuseStopsTheProgramWithAMessage) {
       "scene objects unloaded from inside a frame");
   EXPECT_DEATH(
       {
-        engine().CreateGameObject("S")->AddComponent<Probe>()->onUpdate = [this](Probe&) { engine().Step(0.1f); };
+        engine().tree().CreateGameObject("S")->AddComponent<Probe>()->onUpdate = [this](Probe&) {
+          engine().Step(0.1f);
+        };
         Step(2);
       },
       "Engine::Step called from inside a frame");
   // The same calls between frames are fine.
-  engine().CreateGameObject("Fine");
+  engine().tree().CreateGameObject("Fine");
   engine().UnloadSceneObjects();
-  EXPECT_EQ(engine().Find("Fine"), nullptr);
+  EXPECT_EQ(engine().tree().Find("Fine"), nullptr);
   Step();
 }

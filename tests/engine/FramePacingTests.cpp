@@ -43,7 +43,7 @@ class Countdown : public Behaviour<Countdown> {
       --left;
       ticks.push_back(*clock);
       gameTicks.push_back(Engine::Current().time().time);
-      Engine::Current().RequestRedraw();
+      Engine::Current().pacing().RequestRedraw();
     }
   }
 };
@@ -81,7 +81,7 @@ class FramePacingTest : public EngineTest {
 
 TEST_F(FramePacingTest, RunningObjectGetsEveryFrameAndAStandingOneLetsTheLoopSleep) {
   engine().pacing().SetDrawOnlyWhenBusy(true);
-  auto* runner = engine().CreateGameObject("Snake")->AddComponent<Runner>();
+  auto* runner = engine().tree().CreateGameObject("Snake")->AddComponent<Runner>();
   RunUntil(0.5);
   // Standing: after the first frames, nothing is drawn and the loop waits for input only.
   long drawn = engine().pacing().framesDrawn();
@@ -133,7 +133,7 @@ TEST_F(FramePacingTest, AWakeUpForNowAndPostedWorkEndAnIdleWait) {
 
 TEST_F(FramePacingTest, CountdownKeepsExactTimeOverAMinuteWhileTheBoardStands) {
   engine().pacing().SetDrawOnlyWhenBusy(true);
-  auto* countdown = engine().CreateGameObject("Countdown")->AddComponent<Countdown>();
+  auto* countdown = engine().tree().CreateGameObject("Countdown")->AddComponent<Countdown>();
   countdown->clock = &now;
   long frames = RunUntil(61.0);
   ASSERT_EQ(countdown->ticks.size(), 60u);
@@ -164,7 +164,7 @@ TEST_F(FramePacingTest, RoutinesWaitingForFramesAndHeldPointersKeepFramesComing)
       }(this));
     }
   };
-  auto* poller = engine().CreateGameObject("Poller")->AddComponent<Poller>();
+  auto* poller = engine().tree().CreateGameObject("Poller")->AddComponent<Poller>();
   long frames = RunUntil(1.0);
   EXPECT_NEAR(static_cast<double>(frames), 60.0, 2.0);
   poller->done = true;
@@ -201,11 +201,10 @@ TEST_F(FramePacingTest, ClaimedVsyncThatDoesNotHoldIsPacedToTheDisplay) {
     MakeEngine();
     engine().pacing().SetDrawOnlyWhenBusy(true);
     if (c.draws) {
-      engine().CreateGameObject("Snake")->AddComponent<Runner>()->running = true;
+      engine().tree().CreateGameObject("Snake")->AddComponent<Runner>()->running = true;
     } else {
-      engine().CreateGameObject("Waiter")->AddComponent<Runner>()->StartRoutine([]() -> Routine {
-        co_await WaitUntil{[] { return false; }};
-      }());
+      engine().tree().CreateGameObject("Waiter")->AddComponent<Runner>()->StartRoutine(
+          []() -> Routine { co_await WaitUntil{[] { return false; }}; }());
     }
     pacer = platform::FramePacer();
     pacer.SetVsync(true, c.refreshHz);

@@ -41,11 +41,11 @@ class ContactLog : public Behaviour<ContactLog> {
 
 class PhysicsTest : public EngineTest {
  protected:
-  PhysicsService& physics() { return engine().GetService<PhysicsService>(); }
+  PhysicsService& physics() { return engine().services().Get<PhysicsService>(); }
 
   BoxCollider2D* Box(const std::string& name, Vector2 pos, bool trigger = true, Transform* parent = nullptr,
                      Vector2 size = {0.48f, 0.48f}) {
-    GameObject* go = engine().CreateGameObject(name, parent);
+    GameObject* go = engine().tree().CreateGameObject(name, parent);
     go->transform()->SetPosition(pos);
     auto* box = go->AddComponent<BoxCollider2D>();
     box->size = size;
@@ -55,7 +55,7 @@ class PhysicsTest : public EngineTest {
   }
   template <class T>
   T* Shape(const std::string& name, Vector2 pos, float rotation = 0) {
-    GameObject* go = engine().CreateGameObject(name);
+    GameObject* go = engine().tree().CreateGameObject(name);
     go->transform()->SetPosition(pos);
     go->transform()->SetRotation(rotation);
     auto* c = go->AddComponent<T>();
@@ -118,10 +118,10 @@ TEST_F(PhysicsTest, PointQueryUsesRotatedScaledAndOffsetShapes) {
 
   // A circle under a parent scaled (2, 3): the radius grows by the larger factor; the offset moves
   // with the scale too.
-  GameObject* parent = engine().CreateGameObject("Parent");
+  GameObject* parent = engine().tree().CreateGameObject("Parent");
   parent->transform()->SetPosition(Vector3(10, 0));
   parent->transform()->SetLocalScale({2, 3, 1});
-  GameObject* child = engine().CreateGameObject("Child", parent->transform());
+  GameObject* child = engine().tree().CreateGameObject("Child", parent->transform());
   auto* circle = child->AddComponent<CircleCollider2D>();
   circle->radius = 0.5f;
   circle->offset = {1, 0};
@@ -423,7 +423,7 @@ TEST_F(PhysicsTest, SameObjectAndSameBodyNeverReport) {
   BoxCollider2D* first = Box("Twin", {0, 0});
   first->gameObject()->AddComponent<CircleCollider2D>()->isTrigger = true;
   // Two parts of one dynamic body, and an outsider overlapping both.
-  GameObject* body = engine().CreateGameObject("Body");
+  GameObject* body = engine().tree().CreateGameObject("Body");
   body->AddComponent<Rigidbody2D>();
   body->transform()->SetPosition(Vector3(10, 0));
   Box("PartA", {10, 0}, false, body->transform());
@@ -456,7 +456,7 @@ TEST_F(PhysicsTest, BodyAddedLaterTurnsSolidsIntoCollisions) {
   Box("A", {0, 0}, false);
   BoxCollider2D* b = Box("B", {5, 0}, false);
   Step();
-  GameObject* holder = engine().CreateGameObject("Holder");
+  GameObject* holder = engine().tree().CreateGameObject("Holder");
   holder->AddComponent<Rigidbody2D>();
   b->transform()->SetParent(holder->transform());
   b->transform()->SetPosition(Vector3(0.3f, 0));
@@ -465,7 +465,7 @@ TEST_F(PhysicsTest, BodyAddedLaterTurnsSolidsIntoCollisions) {
 }
 
 TEST_F(PhysicsTest, ChildColliderFollowsItsParent) {
-  GameObject* snake = engine().CreateGameObject("Snake");
+  GameObject* snake = engine().tree().CreateGameObject("Snake");
   snake->transform()->SetPosition(Vector3(-5, 0));
   BoxCollider2D* seg = Box("Segment", {-5, 1}, true, snake->transform());
   Box("Target", {0, 1});
@@ -487,15 +487,15 @@ TEST_F(PhysicsTest, ChildColliderFollowsItsParent) {
   // The parent moves under another board (keeping its local place) and the old board is destroyed,
   // both after this frame's physics step (from the main-thread queue), so the next step meets a parent
   // that is gone: the segment follows the new board and nothing reads the old one.
-  GameObject* oldBoard = engine().CreateGameObject("OldBoard");
-  GameObject* newBoard = engine().CreateGameObject("NewBoard");
+  GameObject* oldBoard = engine().tree().CreateGameObject("OldBoard");
+  GameObject* newBoard = engine().tree().CreateGameObject("NewBoard");
   newBoard->transform()->SetPosition(Vector3(20, 0));
   snake->transform()->SetParent(oldBoard->transform());
   Step();
   EXPECT_EQ(Physics2D::OverlapPoint({-1, 0}), seg);
   engine().PostToMainThread([&] {
     snake->transform()->SetParent(newBoard->transform(), false);
-    engine().Destroy(oldBoard);
+    engine().tree().Destroy(oldBoard);
   });
   Step(2);
   EXPECT_EQ(Physics2D::OverlapPoint({19, 0}), seg);
@@ -585,7 +585,7 @@ TEST_F(PhysicsTest, HooksThatDisableOrDeactivateThemselvesEndTheirContacts) {
     MakeEngine();
     events.clear();
     // The reaction comes before the object's log, so the log must not hear of the contact at all.
-    GameObject* self = engine().CreateGameObject("Self");
+    GameObject* self = engine().tree().CreateGameObject("Self");
     self->AddComponent<BoxCollider2D>()->size = {0.48f, 0.48f};
     self->GetComponent<BoxCollider2D>()->isTrigger = true;
     auto* reaction = self->AddComponent<Reaction>();
@@ -606,7 +606,7 @@ TEST_F(PhysicsTest, HooksThatDisableOrDeactivateThemselvesEndTheirContacts) {
 
 TEST_F(PhysicsTest, CopiesRegisterOnTheirOwnAndDestroyingLeavesNoTrace) {
   BoxCollider2D* original = Box("Original", {0, 0});
-  GameObject* copy = engine().Instantiate(*original->gameObject(), Vector3(5, 0), 0);
+  GameObject* copy = engine().tree().Instantiate(*original->gameObject(), Vector3(5, 0), 0);
   auto* copied = copy->GetComponent<BoxCollider2D>();
   ASSERT_NE(copied, nullptr);
   EXPECT_NE(copied->proxyId, -1);
@@ -614,18 +614,18 @@ TEST_F(PhysicsTest, CopiesRegisterOnTheirOwnAndDestroyingLeavesNoTrace) {
   EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), copied);
 
   // From a template: inactive outside the scene until copied into it.
-  GameObject* tmpl = engine().CreateTemplate("Segment");
+  GameObject* tmpl = engine().tree().CreateTemplate("Segment");
   tmpl->AddComponent<CircleCollider2D>()->radius = 0.24f;
   EXPECT_EQ(tmpl->GetComponent<Collider2D>()->proxyId, -1);
-  GameObject* seg = engine().Instantiate(*tmpl, Vector3(-5, 0), 0);
+  GameObject* seg = engine().tree().Instantiate(*tmpl, Vector3(-5, 0), 0);
   EXPECT_EQ(Physics2D::OverlapPoint({-5, 0}), seg->GetComponent<Collider2D>());
 
-  engine().Destroy(original->gameObject());
+  engine().tree().Destroy(original->gameObject());
   Step();
   EXPECT_EQ(Physics2D::OverlapPoint({0, 0}), nullptr);
   EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), copied);
   EXPECT_EQ(physics().colliderCount(), 2);
-  engine().Destroy(copied);
+  engine().tree().Destroy(copied);
   Step();
   EXPECT_EQ(Physics2D::OverlapPoint({5, 0}), nullptr);
   EXPECT_EQ(physics().colliderCount(), 1);
@@ -653,7 +653,7 @@ TEST_F(PhysicsTest, BodiesStartingAsleepStackedOnOneCellNeverPairUntilOneMoves) 
   // Forty kinematic snakes with full contacts, all on the same spot: standing, none of them pairs.
   std::vector<BoxCollider2D*> stack;
   for (int i = 0; i < 40; ++i) {
-    GameObject* snake = engine().CreateGameObject("Snake" + std::to_string(i));
+    GameObject* snake = engine().tree().CreateGameObject("Snake" + std::to_string(i));
     auto* body = snake->AddComponent<Rigidbody2D>();
     body->bodyType = RigidbodyType2D::Kinematic;
     body->useFullKinematicContacts = true;
@@ -692,7 +692,7 @@ TEST_F(PhysicsTest, BodiesStartingAsleepStackedOnOneCellNeverPairUntilOneMoves) 
   EXPECT_EQ(Count("Seg5.collision(Seg6)"), 2);
   // Moved and destroyed in the same frame: nothing of it stays behind.
   stack[5]->transform()->SetPosition(Vector3(0.2f, 0));
-  engine().Destroy(stack[5]->transform()->parent()->gameObject());
+  engine().tree().Destroy(stack[5]->transform()->parent()->gameObject());
   Step();
   EXPECT_EQ(physics().contactCount(), 0u);
   EXPECT_EQ(physics().colliderCount(), 39 + 1 - 1);  // the disabled probe is not registered
@@ -700,7 +700,7 @@ TEST_F(PhysicsTest, BodiesStartingAsleepStackedOnOneCellNeverPairUntilOneMoves) 
 
 TEST_F(PhysicsTest, OnlyWhatChangedIsSyncedAndEveryWayOfChangingIsSeen) {
   // Each row changes a transform one way between two steps and expects the query to follow.
-  GameObject* parent = engine().CreateGameObject("Parent");
+  GameObject* parent = engine().tree().CreateGameObject("Parent");
   BoxCollider2D* child = Box("Child", {0, 0}, true, parent->transform());
   BoxCollider2D* other = Box("Other", {5, 5});
   Step();

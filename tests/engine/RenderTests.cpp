@@ -67,7 +67,7 @@ class RenderTest : public EngineTest {
 
   // A camera at (x, y, -10) of the given half height, clearing to black.
   Camera* AddCamera(float size = 5, Vector2 at = {}) {
-    GameObject* go = engine().CreateGameObject("Main Camera");
+    GameObject* go = engine().tree().CreateGameObject("Main Camera");
     go->transform()->SetPosition({at.x, at.y, -10});
     auto* cam = go->AddComponent<Camera>();
     cam->orthographicSize = size;
@@ -77,7 +77,7 @@ class RenderTest : public EngineTest {
   // A white 1 x 1 unit square tinted c, scaled and placed.
   SpriteRenderer* AddSquare(const std::string& name, Vector2 at, Vector2 scale, Color c, int order = 0,
                             int layer = 0) {
-    GameObject* go = engine().CreateGameObject(name);
+    GameObject* go = engine().tree().CreateGameObject(name);
     go->transform()->SetPosition(at);
     go->transform()->SetLocalScale({scale.x, scale.y, 1});
     auto* sr = go->AddComponent<SpriteRenderer>();
@@ -157,16 +157,16 @@ TEST_F(RenderTest, MainCameraPrefersMarkedActiveCamerasInCreationOrder) {
   b->gameObject()->SetActive(false);
   EXPECT_EQ(Camera::main(), a);  // no marked camera left: the first active one
   b->gameObject()->SetActive(true);
-  engine().Destroy(b->gameObject());
+  engine().tree().Destroy(b->gameObject());
   Step();
   EXPECT_EQ(Camera::main(), a);
   // A camera made inside a scene build is found before its creation step runs.
-  engine().Destroy(a->gameObject());
+  engine().tree().Destroy(a->gameObject());
   Step();
-  engine().BeginBuild();
+  engine().tree().BeginBuild();
   Camera* c = AddCamera();
   EXPECT_EQ(Camera::main(), c);
-  engine().EndBuild();
+  engine().tree().EndBuild();
 }
 
 // ---------------------------------------------------------------- sprites
@@ -212,7 +212,7 @@ TEST_F(RenderTest, PiecesOfOneOrderGoTextureByTextureAndAHigherOrderStillCovers)
   }
   AddSquare("Above", {-3, 0}, {1.5f, 0.5f}, Color::White(), 6)->sprite = red;
   Step();
-  const auto& stats = engine().GetService<RenderService>().lastFrameStats();
+  const auto& stats = engine().services().Get<RenderService>().lastFrameStats();
   EXPECT_EQ(stats.sprites, 9);
   EXPECT_EQ(stats.batches, 3) << "one draw call per art within the order, then the piece above";
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.5f, 0.4f}), kBlue));  // piece 1 outside the one above
@@ -230,9 +230,9 @@ TEST_F(RenderTest, FramesWhereOnlyTheInterfaceChangedReuseTheWorldDrawnBefore) {
   RenderProbe probe(engine());
   SpriteRenderer* piece = AddSquare("Piece", {0, 0}, {1, 1}, kRed);
   std::vector<std::string> overlayRuns;
-  engine().GetService<RenderService>().AddOverlay([&](SDL_Renderer*) { overlayRuns.push_back("ui"); });
+  engine().services().Get<RenderService>().AddOverlay([&](SDL_Renderer*) { overlayRuns.push_back("ui"); });
   Step();
-  const auto& stats = engine().GetService<RenderService>().lastFrameStats();
+  const auto& stats = engine().services().Get<RenderService>().lastFrameStats();
   EXPECT_EQ(stats.sprites, 1);
   // The text changes: the frame is drawn, the world comes from the copy (and the first time the copy
   // is made), the interface is drawn over it.
@@ -258,7 +258,7 @@ TEST_F(RenderTest, FramesWhereOnlyTheInterfaceChangedReuseTheWorldDrawnBefore) {
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kBlack));
   // A redraw asked for (a colour set by code) is never taken from the copy.
   piece->color = kBlue;
-  engine().RequestRedraw();
+  engine().pacing().RequestRedraw();
   Step();
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0}), kBlue));
   textChanged = true;
@@ -287,7 +287,7 @@ class KeptLayerTest : public RenderTest {
     ASSERT_TRUE(probe.Render());
     EXPECT_TRUE(fromLayer == Grab(probe)) << "the frame differs from a full draw of the same state";
   }
-  const RenderService::FrameStats& stats() { return engine().GetService<RenderService>().lastFrameStats(); }
+  const RenderService::FrameStats& stats() { return engine().services().Get<RenderService>().lastFrameStats(); }
 
   const Color kGrey{0.5f, 0.5f, 0.5f, 1};
   std::vector<SpriteRenderer*> board_;
@@ -335,7 +335,7 @@ TEST_F(KeptLayerTest, APieceThatShouldLieUnderAStandingOneMakesTheFrameDrawEvery
   for (int y = 2; y < 6; ++y)
     for (int x = 2; x < 6; ++x) framed->SetPixel(x, y, kBlue);
   framed->Apply();
-  GameObject* frameGo = engine().CreateGameObject("Framed");
+  GameObject* frameGo = engine().tree().CreateGameObject("Framed");
   frameGo->transform()->SetPosition({1.5f, 4.4f});
   auto* framedSr = frameGo->AddComponent<SpriteRenderer>();
   framedSr->sprite = Sprite::Create(framed, Rect{0, 0, 8, 8}, {0.5f, 0.5f}, 4);  // 2 x 2 units, blue in the middle unit
@@ -405,7 +405,7 @@ TEST_F(KeptLayerTest, AStandingPieceThatChangesOrGoesLeavesTheLayerAtOnce) {
   EXPECT_EQ(stats().sprites, 1);
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kGreen));
   // Destroyed, hidden, and a new texture version: each shows at once.
-  engine().Destroy(board_[0]->gameObject());
+  engine().tree().Destroy(board_[0]->gameObject());
   Step(2);  // gone at the end of the first frame
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.4f, -2.4f}), kBlack));
   ExpectSameAsFullDraw(probe);
@@ -433,7 +433,7 @@ TEST_F(KeptLayerTest, AStandingPieceThatChangesOrGoesLeavesTheLayerAtOnce) {
 TEST_F(KeptLayerTest, OnATargetThatKeepsItsPixelsOnlyTheChangedRegionsAreDrawnAgain) {
   BuildBoard();
   RenderProbe probe(engine());
-  engine().GetService<RenderService>().SetTargetKeepsPixels(true);
+  engine().services().Get<RenderService>().SetTargetKeepsPixels(true);
   GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
   Image* strip = ui::AddImage(ui::MakeRect(canvas, "Strip", ui::Anchor::Center, {1080, 160}), Color{1, 1, 1, 0.5f});
   ui::AddImage(ui::MakeRect(canvas, "Corner", ui::Anchor::TopLeft, {200, 200}, {100, -100}), kGreen);
@@ -473,7 +473,7 @@ TEST_F(RenderTest, RotatedSpriteCoversTheTurnedStrip) {
   tex->Fill(Color::White());
   tex->SetPixel(0, 2, kRed);
   tex->Apply();
-  GameObject* go = engine().CreateGameObject("Strip");
+  GameObject* go = engine().tree().CreateGameObject("Strip");
   auto* sr = go->AddComponent<SpriteRenderer>();
   sr->sprite = Sprite::Create(tex, {0, 0, 1, 3}, {0.5f, 0.5f}, 1);
   Step();
@@ -520,7 +520,7 @@ TEST_F(RenderTest, TurnedSmallTextureKeepsEveryTexel) {
   const Color cells[] = {kRed, kGreen, kBlue, Color::White()};
   for (int y = 0; y < 4; ++y) tex->SetPixel(0, y, cells[y]);
   tex->Apply();
-  GameObject* go = engine().CreateGameObject("Cells");
+  GameObject* go = engine().tree().CreateGameObject("Cells");
   go->AddComponent<SpriteRenderer>()->sprite = Sprite::Create(tex, {0, 0, 1, 4}, {0.5f, 0.5f}, 1);
   go->transform()->SetRotation(90.5f);  // not a multiple of 90: drawn as plain triangles
   Step();
@@ -533,7 +533,7 @@ TEST_F(RenderTest, TurnedSmallTextureKeepsEveryTexel) {
 
 TEST_F(RenderTest, WorldBoundsFollowPivotScaleAndFlip) {
   auto sprite = Sprite::Create(Texture::Create(200, 100), {0, 0, 200, 100}, {0, 0}, 100);  // 2 x 1 units
-  GameObject* go = engine().CreateGameObject("S");
+  GameObject* go = engine().tree().CreateGameObject("S");
   auto* sr = go->AddComponent<SpriteRenderer>();
   EXPECT_EQ(sr->WorldBounds().width, 0);  // no sprite yet
   sr->sprite = sprite;
@@ -566,25 +566,25 @@ TEST_F(RenderTest, OnlyActiveEnabledSceneSpritesAreDrawn) {
   SpriteRenderer* a = AddSquare("A", {-2, 0}, {1, 1}, kRed);
   SpriteRenderer* b = AddSquare("B", {0, 0}, {1, 1}, kGreen);
   SpriteRenderer* c = AddSquare("C", {2, 0}, {1, 1}, kBlue);
-  GameObject* tmpl = engine().CreateTemplate("T");
+  GameObject* tmpl = engine().tree().CreateTemplate("T");
   tmpl->AddComponent<SpriteRenderer>()->sprite = white_;
   tmpl->transform()->SetLocalScale({1, 1, 1});
   a->SetEnabled(false);
   b->gameObject()->SetActive(false);
-  engine().Destroy(c->gameObject());
+  engine().tree().Destroy(c->gameObject());
   Step();  // c is still drawn in the frame it is destroyed in
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({2, 0}), kBlue));
   Step();
   EXPECT_EQ(probe.CountNot(kBlack), 0);  // the template at the origin is never drawn
   // Copies of a template are drawn, each as its own renderer.
-  GameObject* copy1 = engine().Instantiate(*tmpl, Vector3{-2, 2, 0}, 0);
-  engine().Instantiate(*copy1, Vector3{2, 2, 0}, 0);  // a copy of a live, listed renderer
+  GameObject* copy1 = engine().tree().Instantiate(*tmpl, Vector3{-2, 2, 0}, 0);
+  engine().tree().Instantiate(*copy1, Vector3{2, 2, 0}, 0);  // a copy of a live, listed renderer
   a->SetEnabled(true);
   Step();
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2, 2}), Color::White()));
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({2, 2}), Color::White()));
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2, 0}), kRed));
-  EXPECT_EQ(engine().GetService<RenderService>().lastFrameStats().sprites, 3);
+  EXPECT_EQ(engine().services().Get<RenderService>().lastFrameStats().sprites, 3);
 }
 
 TEST_F(RenderTest, NoCameraClearsToBlackAndCameraBackgroundIsUsed) {
@@ -595,10 +595,10 @@ TEST_F(RenderTest, NoCameraClearsToBlackAndCameraBackgroundIsUsed) {
   Camera* cam = AddCamera();
   cam->backgroundColor = Color::Hex(0x1E2438);
   AddSquare("Small", {-100, 0}, {1, 1}, kRed);  // off screen
-  engine().Destroy(engine().Find("A"));
+  engine().tree().Destroy(engine().tree().Find("A"));
   Step(2);
   EXPECT_TRUE(ColorNear(probe.Pixel(5, 5), Color::Hex(0x1E2438), 0.01f));
-  EXPECT_EQ(engine().GetService<RenderService>().lastFrameStats().sprites, 0);  // culled
+  EXPECT_EQ(engine().services().Get<RenderService>().lastFrameStats().sprites, 0);  // culled
 }
 
 // ---------------------------------------------------------------- textures
@@ -622,10 +622,10 @@ TEST_F(RenderTest, TexturesUploadLazilyAgainAfterApplyAndAreFreedWithTheTarget) 
   auto tex = Texture::Create(1, 1);
   tex->Fill(kRed);
   tex->Apply();
-  GameObject* go = engine().CreateGameObject("S");
+  GameObject* go = engine().tree().CreateGameObject("S");
   go->transform()->SetLocalScale({2, 2, 1});
   go->AddComponent<SpriteRenderer>()->sprite = Sprite::Create(tex, {0, 0, 1, 1}, {0.5f, 0.5f}, 1);
-  auto& service = engine().GetService<RenderService>();
+  auto& service = engine().services().Get<RenderService>();
   Step();  // no target: nothing is uploaded
   EXPECT_EQ(service.textureUploads(), 0);
   {
@@ -706,7 +706,7 @@ TEST_F(RenderTest, SpritesLoadFromResourceSvgFilesAndRejectBadInput) {
 TEST_F(RenderTest, LineDrawsItsWidthWithColourFromStartToEnd) {
   AddCamera(5);
   RenderProbe probe(engine());
-  GameObject* go = engine().CreateGameObject("Line");
+  GameObject* go = engine().tree().CreateGameObject("Line");
   auto* line = go->AddComponent<LineRenderer>();
   line->SetPositions({{-2, 0, 0}, {2, 0, 0}});
   line->startWidth = line->endWidth = 0.5f;
@@ -739,7 +739,7 @@ TEST_F(RenderTest, LineDrawsItsWidthWithColourFromStartToEnd) {
 TEST_F(RenderTest, TranslucentOutlineHasRoundCornersAndNoDoubleBlending) {
   AddCamera(5);
   RenderProbe probe(engine());
-  auto* line = engine().CreateGameObject("Border")->AddComponent<LineRenderer>();
+  auto* line = engine().tree().CreateGameObject("Border")->AddComponent<LineRenderer>();
   // The board's border: five points, back to the start, counter-clockwise.
   line->SetPositions({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}, {-2, -2, 0}});
   line->startWidth = line->endWidth = 1;
@@ -764,7 +764,7 @@ TEST_F(RenderTest, TranslucentOutlineHasRoundCornersAndNoDoubleBlending) {
 TEST_F(RenderTest, ParticleBurstCountDirectionAndLifetime) {
   AddCamera();
   RenderProbe probe(engine());
-  GameObject* go = engine().CreateGameObject("Vfx");
+  GameObject* go = engine().tree().CreateGameObject("Vfx");
   auto* fx = go->AddComponent<ParticleEffect>();
   fx->burstCount = 20;
   fx->lifetime = 0.5f;
@@ -784,7 +784,7 @@ TEST_F(RenderTest, ParticleBurstCountDirectionAndLifetime) {
     EXPECT_NEAR(p.position.y, 0, 1e-4);
   }
   EXPECT_GT(probe.CountNear(kRed, 0.5f), 0);
-  EXPECT_EQ(engine().GetService<RenderService>().lastFrameStats().particles, 20);
+  EXPECT_EQ(engine().services().Get<RenderService>().lastFrameStats().particles, 20);
   fx->Play();  // a new burst replaces the old one
   EXPECT_EQ(fx->particles.size(), 20u);
   Step(29);
@@ -802,9 +802,9 @@ TEST_F(RenderTest, ParticleBurstCountDirectionAndLifetime) {
 }
 
 TEST_F(RenderTest, ParticlesSpreadFallAndLeaveTheSharedRandomSequenceAlone) {
-  GameObject* root = engine().CreateGameObject("Confetti");
+  GameObject* root = engine().tree().CreateGameObject("Confetti");
   auto* a = root->AddComponent<ParticleEffect>();
-  auto* b = engine().CreateGameObject("Child", root->transform())->AddComponent<ParticleEffect>();
+  auto* b = engine().tree().CreateGameObject("Child", root->transform())->AddComponent<ParticleEffect>();
   a->gravity = 10;
   a->speed = 0;
   b->burstCount = 5;
@@ -822,9 +822,9 @@ TEST_F(RenderTest, ParticlesSpreadFallAndLeaveTheSharedRandomSequenceAlone) {
 }
 
 TEST_F(RenderTest, PlayOnAwakeStartsWithTheObject) {
-  GameObject* tmpl = engine().CreateTemplate("Hit");
+  GameObject* tmpl = engine().tree().CreateTemplate("Hit");
   tmpl->AddComponent<ParticleEffect>()->playOnAwake = true;
-  GameObject* copy = engine().Instantiate(*tmpl);
+  GameObject* copy = engine().tree().Instantiate(*tmpl);
   EXPECT_EQ(copy->GetComponent<ParticleEffect>()->particles.size(), 12u);
   EXPECT_TRUE(tmpl->GetComponent<ParticleEffect>()->particles.empty());
 }
@@ -834,7 +834,7 @@ TEST_F(RenderTest, PlayOnAwakeStartsWithTheObject) {
 TEST_F(RenderTest, DebugOverlayDrawsOnlyWhileEnabledAndForItsDuration) {
   AddCamera();
   RenderProbe probe(engine());
-  auto& service = engine().GetService<RenderService>();
+  auto& service = engine().services().Get<RenderService>();
   DebugDraw::Line({-2, 0}, {2, 0}, kGreen);
   DebugDraw::Circle({0, 0}, 1, kGreen, 5);
   EXPECT_EQ(service.debugShapeCount(), 0u);
@@ -863,7 +863,7 @@ TEST_F(RenderTest, OverlayPassesRunAfterTheWorldInTheOrderAdded) {
   AddCamera();
   RenderProbe probe(engine());
   AddSquare("World", {0, 0}, {20, 20}, kRed);
-  auto& service = engine().GetService<RenderService>();
+  auto& service = engine().services().Get<RenderService>();
   std::vector<std::string> calls;
   auto fill = [&](const char* tag, SDL_Color c, SDL_Rect r) {
     return [&calls, tag, c, r](SDL_Renderer* ren) {
@@ -891,7 +891,7 @@ TEST_F(RenderTest, OverlayPassesRunAfterTheWorldInTheOrderAdded) {
 TEST_F(RenderTest, WithoutATargetRenderingDoesNothing) {
   AddCamera();
   AddSquare("A", {0, 0}, {1, 1}, kRed);
-  auto& service = engine().GetService<RenderService>();
+  auto& service = engine().services().Get<RenderService>();
   Step(3);
   EXPECT_EQ(service.target(), nullptr);
   EXPECT_FALSE(service.RenderFrame());
@@ -900,13 +900,13 @@ TEST_F(RenderTest, WithoutATargetRenderingDoesNothing) {
 }
 
 TEST_F(RenderTest, DestroyedRenderersDoNotPileUpWithoutATarget) {
-  auto& service = engine().GetService<RenderService>();
+  auto& service = engine().services().Get<RenderService>();
   for (int round = 0; round < 20; ++round) {
-    GameObject* board = engine().CreateGameObject("Board");
+    GameObject* board = engine().tree().CreateGameObject("Board");
     for (int i = 0; i < 500; ++i)
-      engine().CreateGameObject("Seg", board->transform())->AddComponent<SpriteRenderer>();
+      engine().tree().CreateGameObject("Seg", board->transform())->AddComponent<SpriteRenderer>();
     Step();
-    engine().Destroy(board);
+    engine().tree().Destroy(board);
     Step();
   }
   EXPECT_LT(service.drawableCount(), 2000u);  // 10,000 were made
@@ -943,7 +943,7 @@ TEST_F(RenderTest, TestSceneWithSvgSpritesLineAndParticlesRendersToPng) {
   auto* bg = AddSquare("GridArea", {0, 0}, {5, 7}, Color{0.5f, 0.5f, 0.5f, 0.25f}, -1000);
   (void)bg;
   for (int i = 0; i < 5; ++i) {
-    GameObject* seg = engine().CreateGameObject("Seg" + std::to_string(i));
+    GameObject* seg = engine().tree().CreateGameObject("Seg" + std::to_string(i));
     seg->transform()->SetPosition({-1.5f + i * 0.75f, 1.5f, 0});
     seg->transform()->SetRotation(-90);  // facing +x
     auto* sr = seg->AddComponent<SpriteRenderer>();
@@ -951,18 +951,18 @@ TEST_F(RenderTest, TestSceneWithSvgSpritesLineAndParticlesRendersToPng) {
     sr->sortingOrder = i;
     sr->color = i == 4 ? Color::White() : Color{1, 1, 1, 0.9f};
   }
-  auto* border = engine().CreateGameObject("Border")->AddComponent<LineRenderer>();
+  auto* border = engine().tree().CreateGameObject("Border")->AddComponent<LineRenderer>();
   border->SetPositions({{-2.5f, -3.5f, 0}, {2.5f, -3.5f, 0}, {2.5f, 3.5f, 0}, {-2.5f, 3.5f, 0}, {-2.5f, -3.5f, 0}});
   border->startWidth = border->endWidth = 0.08f;
   border->startColor = border->endColor = Color{1, 1, 1, 0.6f};
   border->sortingOrder = -999;
-  auto* hint = engine().CreateGameObject("Hint")->AddComponent<LineRenderer>();
+  auto* hint = engine().tree().CreateGameObject("Hint")->AddComponent<LineRenderer>();
   hint->SetPositions({{-2, -2, 0}, {0, -1, 0}, {1, -2.5f, 0}, {2, -1.5f, 0}});
   hint->startWidth = 0.3f;
   hint->endWidth = 0.05f;
   hint->startColor = Color::Hex(0x56B4E9);
   hint->endColor = Color::Hex(0xCC79A7, 0.4f);
-  GameObject* vfx = engine().CreateGameObject("Sparks");
+  GameObject* vfx = engine().tree().CreateGameObject("Sparks");
   vfx->transform()->SetPosition({1.5f, 1.5f, 0});
   auto* fx = vfx->AddComponent<ParticleEffect>();
   fx->colors = {Color::Hex(0xF0E442), Color::Hex(0xD55E00), Color::White()};
@@ -986,7 +986,7 @@ TEST_F(RenderTest, TestSceneWithSvgSpritesLineAndParticlesRendersToPng) {
   // The head's eye whites and the sparks are there.
   EXPECT_GT(probe.CountNear(Color::White(), 0.05f), 200);
   EXPECT_GT(probe.CountNear(Color::Hex(0xD55E00), 0.25f), 0);
-  auto& stats = engine().GetService<RenderService>().lastFrameStats();
+  auto& stats = engine().services().Get<RenderService>().lastFrameStats();
   EXPECT_EQ(stats.sprites, 6);
   EXPECT_EQ(stats.lines, 2);
   EXPECT_EQ(stats.particles, 40);
@@ -1009,7 +1009,7 @@ TEST_F(RenderTest, HeadlessRunWritesTheLastFrameOrSaysWhyNot) {
   EXPECT_EQ(centre, 0xFF0000FFu);
   SDL_FreeSurface(rgba);
   SDL_FreeSurface(png);
-  EXPECT_EQ(engine().GetService<RenderService>().target(), nullptr);  // detached afterwards
+  EXPECT_EQ(engine().services().Get<RenderService>().target(), nullptr);  // detached afterwards
 
   auto bad = platform::HeadlessRun(engine(), {1, 1.0f / 60.0f, (dir.path() / "no" / "such" / "x.png").string()});
   EXPECT_EQ(bad.status, platform::RunStatus::ScreenshotFailed);
@@ -1197,7 +1197,7 @@ TEST_F(RenderTest, WindowRunsFramesAndTakesAScreenshot) {
   EXPECT_EQ(centre & 0xFFFFFFu, 0x0000FFu);  // red
   SDL_FreeSurface(rgba);
   SDL_FreeSurface(png);
-  EXPECT_EQ(engine().GetService<RenderService>().target(), nullptr);
+  EXPECT_EQ(engine().services().Get<RenderService>().target(), nullptr);
 }
 
 TEST_F(RenderTest, WindowWithoutADisplayRefusesWithAHint) {

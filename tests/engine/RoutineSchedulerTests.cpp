@@ -37,7 +37,7 @@ class Owner : public Behaviour<Owner> {
 class RoutineSchedulerTest : public EngineTest {
  protected:
   Owner* owner() {
-    if (!owner_) owner_ = engine().CreateGameObject("Owner")->AddComponent<Owner>();
+    if (!owner_) owner_ = engine().tree().CreateGameObject("Owner")->AddComponent<Owner>();
     return owner_;
   }
   // The frame's clock moves and the scheduler takes its turn, as in Engine::Step.
@@ -92,7 +92,7 @@ TEST_F(RoutineSchedulerTest, RoutinesEndWhenStoppedOrWithTheirOwner) {
   EXPECT_EQ(routines().count(), 0u);
 
   RoutineHandle c = routines().Start(*owner(), owner()->Until());
-  engine().Destroy(owner()->gameObject());
+  engine().tree().Destroy(owner()->gameObject());
   Step();
   EXPECT_FALSE(routines().IsRunning(c));
   EXPECT_EQ(routines().count(), 0u);

@@ -32,7 +32,7 @@ class UiTest : public testsupport::EngineTest {
     if (!canvas_) canvas_ = ui::MakeCanvas(engine(), "Canvas");
     return canvas_;
   }
-  eng::UIService& Ui() { return engine().GetService<eng::UIService>(); }
+  eng::UIService& Ui() { return engine().services().Get<eng::UIService>(); }
   void Click(Vector2 p) { TapScreen(p, 0); }
   eng::GameObject* canvas_ = nullptr;
 };

@@ -47,13 +47,13 @@ class AdsControlTest : public testsupport::EngineTest {
   }
 
   AdsControl* Make() {
-    engine().BeginBuild();
-    eng::GameObject* go = engine().CreateGameObject("AdsControl");
+    engine().tree().BeginBuild();
+    eng::GameObject* go = engine().tree().CreateGameObject("AdsControl");
     auto* c = go->AddComponent<AdsControl>();
     c->Android_Banner_Key = "simnet-pub-1/1";
     c->Android_Interestital_Key = "simnet-pub-1/2";
     c->Android_RW_Key = "simnet-pub-1/3";
-    engine().EndBuild();
+    engine().tree().EndBuild();
     return c;
   }
   // Creates the controller and runs its first frame.
@@ -243,7 +243,7 @@ TEST_F(AdsControlTest, SecondControllerRemovesItselfAndTheFirstSurvivesSceneChan
   AdsControl* second = Make();
   Step(1);
   EXPECT_EQ(AdsControl::Instance(), first);
-  EXPECT_EQ(engine().FindObjectsOfType<AdsControl>().size(), 1u);
+  EXPECT_EQ(engine().tree().FindObjectsOfType<AdsControl>().size(), 1u);
   (void)second;
   engine().scenes().LoadScene("Empty");
   Step(2);

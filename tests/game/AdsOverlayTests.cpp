@@ -45,7 +45,7 @@ class AdsOverlayTest : public testsupport::GameSceneTest {
   ads::SimulatedAdNetwork& network() { return ads::SimulatedAdNetwork::Get(); }
   AdsControl* adsControl() { return AdsControl::Instance(); }
   eng::GameObject* OverlayPart(const char* path) {
-    eng::GameObject* root = engine().Find(ads::AdsOverlay::kObjectName);
+    eng::GameObject* root = engine().tree().Find(ads::AdsOverlay::kObjectName);
     if (!root) return nullptr;
     eng::Transform* t = root->transform()->Find(path);
     return t ? t->gameObject() : nullptr;

@@ -10,7 +10,7 @@ using testsupport::EngineTest;
 using BackgroundViewTest = EngineTest;
 
 TEST_F(BackgroundViewTest, BackdropCoversTheViewWhateverTheCameraSize) {
-  eng::GameObject* cam = engine().CreateGameObject("Main Camera");
+  eng::GameObject* cam = engine().tree().CreateGameObject("Main Camera");
   cam->transform()->SetPosition({3, -2, -10});
   auto* camera = cam->AddComponent<eng::Camera>();
   cam->AddComponent<BackgroundView>();

@@ -84,7 +84,7 @@ TEST_F(BoardTest, MissingLevelFileFallsBackToTheGenerator) {
 
 TEST_F(BoardTest, WithoutAGameManagerNoLevelIsLoaded) {
   MakeEngine();
-  eng::GameObject* go = engine().CreateGameObject("Board");
+  eng::GameObject* go = engine().tree().CreateGameObject("Board");
   auto* lonely = go->AddComponent<BoardManager>();
   lonely->Init();
   EXPECT_TRUE(log_.Has(Level::Error, "GameManager.Instance is null! Cannot load level data."));
@@ -127,8 +127,9 @@ TEST_F(BoardTest, BuildingOverAStandingBoardReplacesIt) {
   Step(1);
   EXPECT_EQ(board()->GetTotalSnakeCount(), 2);
   EXPECT_EQ(board()->GetSnakes().size(), 2u);
-  EXPECT_EQ(engine().FindObjectsOfType<SnakeManager>().size(), 2u);
-  EXPECT_EQ(engine().FindObjectsOfType<SnakeBodySegment>().size(), 2u * board()->GetSnakes()[0]->GetSegmentCount());
+  EXPECT_EQ(engine().tree().FindObjectsOfType<SnakeManager>().size(), 2u);
+  EXPECT_EQ(engine().tree().FindObjectsOfType<SnakeBodySegment>().size(),
+            2u * board()->GetSnakes()[0]->GetSegmentCount());
   int containers = 0, nodeGrids = 0;
   for (int i = 0; i < board()->transform()->childCount(); ++i) {
     const std::string& name = board()->transform()->GetChild(i)->gameObject()->name();

@@ -35,10 +35,10 @@ class CameraTest : public testsupport::EngineTest {
     config.screenWidth = 1080;
     config.screenHeight = 1920;
     MakeEngine(config);
-    eng::GameObject* camObject = engine().CreateGameObject("Main Camera");
+    eng::GameObject* camObject = engine().tree().CreateGameObject("Main Camera");
     camObject->transform()->SetPosition({3, 4, -10});
     camera = camObject->AddComponent<eng::Camera>();
-    controller = engine().CreateGameObject("CameraController")->AddComponent<CameraController>();
+    controller = engine().tree().CreateGameObject("CameraController")->AddComponent<CameraController>();
     Step();
   }
 
@@ -68,24 +68,24 @@ class CameraTest : public testsupport::EngineTest {
 TEST_F(CameraTest, FindsCameraOnOwnObjectFirstThenSceneMainCamera) {
   EXPECT_EQ(controller->mainCamera.get(), camera) << "no camera on its own object: the scene's main camera";
 
-  eng::GameObject* rig = engine().CreateGameObject("Rig");
+  eng::GameObject* rig = engine().tree().CreateGameObject("Rig");
   auto* own = rig->AddComponent<eng::Camera>();
   own->isMainCamera = false;
   auto* onRig = rig->AddComponent<CameraController>();
   EXPECT_EQ(onRig->mainCamera.get(), own);
 
-  engine().BeginBuild();
-  auto* preset = engine().CreateGameObject("Preset")->AddComponent<CameraController>();
+  engine().tree().BeginBuild();
+  auto* preset = engine().tree().CreateGameObject("Preset")->AddComponent<CameraController>();
   preset->mainCamera = own;
-  engine().EndBuild();
+  engine().tree().EndBuild();
   EXPECT_EQ(preset->mainCamera.get(), own) << "a camera set by the scene is kept";
 }
 
 TEST_F(CameraTest, WithoutCameraBothFitsLogAndChangeNothing) {
-  engine().BeginBuild();
-  auto* lone = engine().CreateGameObject("Lone")->AddComponent<CameraController>();
-  engine().EndBuild();
-  engine().Destroy(camera->gameObject());
+  engine().tree().BeginBuild();
+  auto* lone = engine().tree().CreateGameObject("Lone")->AddComponent<CameraController>();
+  engine().tree().EndBuild();
+  engine().tree().Destroy(camera->gameObject());
   Step();
   ASSERT_FALSE(lone->mainCamera);
   log_.Clear();

@@ -32,11 +32,11 @@ class DailyFlowTest : public GameSceneTest {
   }
   void SetDate(int year, int month, int day) { daily::SetToday(daily::DayNumber({year, month, day})); }
   HomeUI* home() const { return gameManager()->GetUIManager()->HomeUI(); }
-  WinUI* win() const { return engine_->FindObjectOfType<WinUI>(); }
+  WinUI* win() const { return engine_->tree().FindObjectOfType<WinUI>(); }
   // An object by its path from a root object ("WinUI/Content/StreakText").
   eng::GameObject* Find(const std::string& path) const {
     const size_t slash = path.find('/');
-    eng::GameObject* root = engine_->Find(path.substr(0, slash));
+    eng::GameObject* root = engine_->tree().Find(path.substr(0, slash));
     if (!root || slash == std::string::npos) return root;
     eng::Transform* t = root->transform()->Find(path.substr(slash + 1));
     return t ? t->gameObject() : nullptr;

@@ -51,28 +51,28 @@ class DemoPathTest : public testsupport::EngineTest {
   // A follower over waypoints at points with a head, one body object per entry of bodies (false: an
   // empty entry) and optionally a tail; all objects start at the origin.
   DemoPath* Make(const std::vector<Vector3>& points, const std::vector<bool>& bodies, bool withTail = true) {
-    engine().BeginBuild();
-    eng::GameObject* go = engine().CreateGameObject("DemoPath");
+    engine().tree().BeginBuild();
+    eng::GameObject* go = engine().tree().CreateGameObject("DemoPath");
     demo_ = go->AddComponent<DemoPath>();
     for (size_t i = 0; i < points.size(); ++i) {
-      eng::GameObject* w = engine().CreateGameObject("Waypoint_" + std::to_string(i));
+      eng::GameObject* w = engine().tree().CreateGameObject("Waypoint_" + std::to_string(i));
       w->transform()->SetPosition(points[i]);
       demo_->AddWaypoint(w);
     }
-    head_ = engine().CreateGameObject("Head");
+    head_ = engine().tree().CreateGameObject("Head");
     demo_->headObject = head_;
     chain_ = {head_};
     for (size_t i = 0; i < bodies.size(); ++i) {
-      eng::GameObject* b = bodies[i] ? engine().CreateGameObject("Body_" + std::to_string(i)) : nullptr;
+      eng::GameObject* b = bodies[i] ? engine().tree().CreateGameObject("Body_" + std::to_string(i)) : nullptr;
       demo_->bodyObjects.emplace_back(b);
       if (b) chain_.push_back(b);
     }
     if (withTail) {
-      tail_ = engine().CreateGameObject("Tail");
+      tail_ = engine().tree().CreateGameObject("Tail");
       demo_->tailObject = tail_;
       chain_.push_back(tail_);
     }
-    engine().EndBuild();
+    engine().tree().EndBuild();
     return demo_;
   }
 
@@ -458,13 +458,13 @@ TEST_F(DemoPathTest, RefusalsAreLoggedAndLeaveTheChainAlone) {
 
 TEST_F(DemoPathTest, OverlayShowsTheLegsAndColouredWaypoints) {
   const eng::Color background = eng::Color::Black();
-  engine().BeginBuild();
-  eng::GameObject* camObject = engine().CreateGameObject("Camera");
+  engine().tree().BeginBuild();
+  eng::GameObject* camObject = engine().tree().CreateGameObject("Camera");
   camObject->transform()->SetPosition({0, 0, -10});
   auto* cam = camObject->AddComponent<eng::Camera>();
   cam->orthographicSize = 5;
   cam->backgroundColor = background;
-  engine().EndBuild();
+  engine().tree().EndBuild();
   // Four waypoints with the third gone: no leg across the gap.
   Make({{-2, -3, 0}, {2, -3, 0}, {2, 3, 0}, {-2, 3, 0}}, {});
   demo_->pathColor = eng::Color(1, 0, 1, 1);
@@ -492,7 +492,7 @@ TEST_F(DemoPathTest, OverlayShowsTheLegsAndColouredWaypoints) {
 
   // The selected path: 50 sampled pieces.
   demo_->showGizmos = true;
-  auto& render = engine().GetService<eng::RenderService>();
+  auto& render = engine().services().Get<eng::RenderService>();
   const size_t shapes = render.debugShapeCount();
   demo_->DrawSelectedGizmos();
   EXPECT_EQ(render.debugShapeCount() - shapes, 50u);
@@ -507,8 +507,8 @@ class DemoPathSceneTest : public testsupport::EngineTest {
     eng::Resources::SetRoot(testsupport::SourceDir() + "/Resources");
     serpentine::RegisterGameScenes(engine());
     ASSERT_TRUE(engine().scenes().LoadSceneImmediate("DemoPath"));
-    demo_ = engine().FindObjectOfType<DemoPath>();
-    controller_ = engine().FindObjectOfType<DemoPathController>();
+    demo_ = engine().tree().FindObjectOfType<DemoPath>();
+    controller_ = engine().tree().FindObjectOfType<DemoPathController>();
     ASSERT_NE(demo_, nullptr);
     ASSERT_NE(controller_, nullptr);
     Step(1);
@@ -540,7 +540,7 @@ class DemoPathSceneTest : public testsupport::EngineTest {
   }
   // The screen rectangle of an interface object of the scene, after a layout.
   eng::Rect ScreenRectOf(const std::string& path) {
-    eng::Transform* t = eng::Engine::Current().Find("Canvas")->transform()->Find(path);
+    eng::Transform* t = eng::Engine::Current().tree().Find("Canvas")->transform()->Find(path);
     EXPECT_NE(t, nullptr) << path;
     if (!t) return {};
     eng::UIService::Get().Layout();

@@ -247,7 +247,7 @@ TEST_F(GameFlowTest, StartGameWithoutABoardStillEntersPlay) {
 TEST_F(GameFlowTest, ASecondGameManagerRemovesItself) {
   StartGameScene();
   GameManager* first = gameManager();
-  eng::GameObject* other = engine().CreateGameObject("GameManager (copy)");
+  eng::GameObject* other = engine().tree().CreateGameObject("GameManager (copy)");
   eng::Ref<GameManager> second = other->AddComponent<GameManager>();
   eng::Ref<eng::GameObject> otherRef = other;
   Step(1);

@@ -229,10 +229,10 @@ TEST_F(LevelGeneratorInstance, FindsOrCreatesOneKeptAliveGenerator) {
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(created->gameObject()->name(), "LevelGenerator");
   EXPECT_EQ(LevelGenerator::Instance(), created);
-  EXPECT_EQ(engine().FindObjectsOfType<LevelGenerator>().size(), 1u);
+  EXPECT_EQ(engine().tree().FindObjectsOfType<LevelGenerator>().size(), 1u);
 
   // It survives a scene change; an ordinary object does not.
-  eng::Ref<eng::GameObject> other = engine().CreateGameObject("Other");
+  eng::Ref<eng::GameObject> other = engine().tree().CreateGameObject("Other");
   engine().UnloadSceneObjects();
   Step(1);
   EXPECT_FALSE(other);
@@ -240,10 +240,10 @@ TEST_F(LevelGeneratorInstance, FindsOrCreatesOneKeptAliveGenerator) {
 
   // A new engine (a new run) starts without one, and one placed in the scene is found, not duplicated.
   MakeEngine();
-  eng::GameObject* go = engine().CreateGameObject("SceneGenerator");
+  eng::GameObject* go = engine().tree().CreateGameObject("SceneGenerator");
   LevelGenerator* placed = go->AddComponent<LevelGenerator>();
   EXPECT_EQ(LevelGenerator::Instance(), placed);
-  EXPECT_EQ(engine().FindObjectsOfType<LevelGenerator>().size(), 1u);
+  EXPECT_EQ(engine().tree().FindObjectsOfType<LevelGenerator>().size(), 1u);
   eng::Random::InitState(3);
   LevelData level = LevelGenerator::Instance()->GenerateLevel(851);
   EXPECT_EQ(level.name, "Level 851");

@@ -63,7 +63,7 @@ class HomeTest : public GameSceneTest {
   int Clicks() const {
     int n = 0;
     const std::string& name = SoundManager::Instance->buttonClickClip->name();
-    for (const auto& r : engine_->GetService<eng::AudioService>().playLog()) n += r.oneShot && r.clip == name;
+    for (const auto& r : engine_->services().Get<eng::AudioService>().playLog()) n += r.oneShot && r.clip == name;
     return n;
   }
   // Home shown, then the play button pressed as a player would (after the home screen's fade-in).
@@ -144,7 +144,7 @@ TEST_F(HomeTest, RoadLabelsCountFromTheCurrentLevelAndSkipChildrenThatDoNotFit) 
   const RoadChild children[] = {{"Node1", true},  {"Decor", true},  {"Node2", false}, {"Node3", true},
                                 {"NodeX", true},  {"Node5", true},  {"Node6", true}};
   eng::GameObject* canvas = ui::MakeCanvas(engine(), "TestCanvas");
-  engine().BeginBuild();
+  engine().tree().BeginBuild();
   eng::GameObject* root = ui::MakePanel(canvas, "Home");
   eng::GameObject* saga = root;
   for (const char* part : {"Content", "Screens", "HomeScreen", "SagaRoad", "Scroll View", "Viewport", "Content", "Saga"})
@@ -156,7 +156,7 @@ TEST_F(HomeTest, RoadLabelsCountFromTheCurrentLevelAndSkipChildrenThatDoNotFit) 
     labels.push_back(c.label ? ui::MakeText(node, "levelText", "?", 40, ui::Colors::White) : nullptr);
   }
   auto* screen = root->AddComponent<HomeUI>();
-  engine().EndBuild();
+  engine().tree().EndBuild();
   screen->UpdateLevelTexts();
   // Road order: Node1, Node3, NodeX, Node5, Node6 (five nodes) -> 7, 8, 9, 10, 11.
   ASSERT_EQ(screen->LevelTexts().size(), 5u);
@@ -171,10 +171,10 @@ TEST_F(HomeTest, RoadLabelsCountFromTheCurrentLevelAndSkipChildrenThatDoNotFit) 
 }
 
 TEST_F(HomeTest, WithoutAGameManagerTheHomeScreenWarnsAndDoesNothing) {
-  engine().BeginBuild();
+  engine().tree().BeginBuild();
   eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
   auto* screen = ui::MakePanel(canvas, "Home")->AddComponent<HomeUI>();
-  engine().EndBuild();
+  engine().tree().EndBuild();
   screen->UpdateLevelTexts();
   screen->OnPlayButtonClicked();
   screen->OnSettingButtonClicked();  // no registry: nothing at all
@@ -198,7 +198,7 @@ TEST_F(HomeTest, SettingsFromHomeLeavesTheStateAndCloseHidesThePopup) {
   EXPECT_EQ(popup()->canvasGroup->alpha, 1);
   // The popup's dim takes the taps now: the home screen behind it cannot be pressed through it.
   const eng::Vector2 playCentre = home()->PlayBtn()->GetComponent<eng::RectTransform>()->screenRect().center();
-  eng::Graphic* top = engine().GetService<eng::UIService>().Raycast(playCentre);
+  eng::Graphic* top = engine().services().Get<eng::UIService>().Raycast(playCentre);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->gameObject()->name(), "Dim");
 
@@ -370,10 +370,10 @@ TEST_F(HomeTest, SwitchesShowTheStoredValuesAndToggleWithTheirLogLines) {
 
 TEST_F(HomeTest, WithoutASoundManagerTheSwitchesReadTheStoreAndWriteNothing) {
   engine().store().SetInt("MusicEnabled", 0);
-  engine().BeginBuild();
+  engine().tree().BeginBuild();
   eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
   PauseSettingUI* p = serpentine::BuildPauseSetting(canvas);
-  engine().EndBuild();
+  engine().tree().EndBuild();
   ASSERT_EQ(SoundManager::Instance.get(), nullptr);
   p->Init(false);
   EXPECT_TRUE(p->musicOff->activeSelf());
@@ -393,12 +393,12 @@ TEST_F(HomeTest, RateOpensTheStorePageAndPrivacyTheFormWhenRequiredElseThePolicy
     SCOPED_TRACE(eea ? "privacy options required" : "privacy options not required");
     log_.Clear();
     StartGameScene([&] {
-      auto& network = engine().GetService<eng::ads::SimulatedAdNetwork>();
+      auto& network = engine().services().Get<eng::ads::SimulatedAdNetwork>();
       eng::ads::NetworkConfig config = network.config();
       config.region = eea ? eng::ads::ConsentRegion::EEA : eng::ads::ConsentRegion::Elsewhere;
       network.Configure(config);
     });
-    auto& network = engine().GetService<eng::ads::SimulatedAdNetwork>();
+    auto& network = engine().services().Get<eng::ads::SimulatedAdNetwork>();
     StepSeconds(1.0f);
     if (eea) {
       ASSERT_TRUE(network.form());  // the first-run consent form

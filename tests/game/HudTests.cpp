@@ -297,7 +297,7 @@ TEST_F(HudTest, ASnakeLeavingTheBoardIsDrawnUnderTheHud) {
   // The head moved under the counter, as it passes there on its way out.
   const eng::Vector3 world = eng::Camera::main()->ScreenToWorldPoint({centre.x - 30, centre.y, 0});
   for (eng::Transform* t : {snake->GetHead()->transform()}) t->SetPosition({world.x, world.y, 0});
-  engine().RequestRedraw();
+  engine().pacing().RequestRedraw();
   ASSERT_TRUE(probe.Render());
   const eng::Color over = probe.Pixel(static_cast<int>(centre.x) - 30, static_cast<int>(centre.y));
   EXPECT_TRUE(testsupport::ColorNear(bare, over, 0.03f)) << testsupport::ColorText(bare) << " vs " << testsupport::ColorText(over);

@@ -59,7 +59,7 @@ class LoadingViewTest : public testsupport::EngineTest {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_GE(engine().pendingMainThreadWork(), waitingResults);
   }
-  LoadingView* View() { return engine().FindObjectOfType<LoadingView>(true); }
+  LoadingView* View() { return engine().tree().FindObjectOfType<LoadingView>(true); }
   float Fill() { return View()->ValueBar()->fillAmount; }
   bool InGame() { return engine().scenes().activeSceneName() == "Game"; }
 
@@ -73,7 +73,7 @@ TEST_F(LoadingViewTest, FindsItsBarByNameAndStaysIdleOutsideALoadingScene) {
   for (const char* path : {"Content/ProgressBar/valueBar", "ProgressBar/valueBar", "valueBar"}) {
     SCOPED_TRACE(path);
     eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
-    engine().BeginBuild();
+    engine().tree().BeginBuild();
     eng::GameObject* view = ui::MakeRect(canvas, "View", ui::Anchor::Stretch, {0, 0});
     eng::GameObject* parent = view;
     std::string p = path;
@@ -82,14 +82,14 @@ TEST_F(LoadingViewTest, FindsItsBarByNameAndStaysIdleOutsideALoadingScene) {
     eng::Image* bar = ui::AddImage(ui::MakeRect(parent, "valueBar", ui::Anchor::Stretch, {0, 0}), eng::Color::White());
     bar->fillAmount = 0.7f;
     auto* loading = view->AddComponent<LoadingView>();
-    engine().EndBuild();
+    engine().tree().EndBuild();
     EXPECT_EQ(loading->ValueBar(), bar);
     EXPECT_EQ(bar->type, eng::ImageType::Filled);
     EXPECT_EQ(bar->fillAmount, 0.0f);
     // The running scene's name holds no "Loading": the first frame starts nothing.
     Step(3);
     EXPECT_EQ(loading->asyncOperation, nullptr);
-    eng::Engine::Current().Destroy(canvas);
+    eng::Engine::Current().tree().Destroy(canvas);
     Step();
   }
 }
@@ -127,7 +127,7 @@ TEST_F(LoadingViewTest, AQuickLoadRampsTheBarToFullAtTheMinimumTimeThenSwitches)
   EXPECT_FALSE(InGame());
   Step();
   EXPECT_TRUE(InGame()) << "the switch comes once the full bar has been shown";
-  EXPECT_NE(engine().Find("GameRoot"), nullptr);
+  EXPECT_NE(engine().tree().Find("GameRoot"), nullptr);
 }
 
 TEST_F(LoadingViewTest, ASlowLoadFollowsItsProgressThenFillsAndSwitchesAtOnce) {
@@ -161,7 +161,7 @@ TEST_F(LoadingViewTest, WithoutABarItStillSwitchesAfterTheMinimumTime) {
   RegisterGame(0);
   engine().scenes().RegisterScene("Loading", [this] {
     serpentine::BuildLoadingScene(engine());
-    eng::GameObject* bar = engine().Find("valueBar");
+    eng::GameObject* bar = engine().tree().Find("valueBar");
     bar->transform()->SetParent(nullptr);  // away from every place the view looks
   });
   ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Loading"));
@@ -176,7 +176,7 @@ TEST_F(LoadingViewTest, AnUnknownTargetSceneIsReportedAndTheScreenStays) {
   RegisterGame(0);
   engine().scenes().RegisterScene("Loading", [this] {
     serpentine::BuildLoadingScene(engine());
-    engine().FindObjectOfType<LoadingView>(true)->targetSceneName = "Gmae";
+    engine().tree().FindObjectOfType<LoadingView>(true)->targetSceneName = "Gmae";
   });
   ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Loading"));
   Step(200);
@@ -200,7 +200,7 @@ TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   eng::Engine engine(config);
   serpentine::RegisterGameScenes(engine);
   ASSERT_TRUE(engine.scenes().LoadSceneImmediate("Loading"));
-  eng::Image* bar = engine.FindObjectOfType<LoadingView>(true)->ValueBar();
+  eng::Image* bar = engine.tree().FindObjectOfType<LoadingView>(true)->ValueBar();
   ASSERT_NE(bar, nullptr);
   std::vector<float> fills;
   while (engine.scenes().activeSceneName() == "Loading" && engine.time().time < 20) {

@@ -27,16 +27,16 @@ class PanelRenderTest : public testsupport::EngineTest {
  protected:
   void SetUp() override {
     eng::Resources::SetRoot(testsupport::SourceDir() + "/Resources");
-    if (!engine().GetService<eng::UIService>().fontsAvailable()) GTEST_SKIP() << "no fonts installed";
+    if (!engine().services().Get<eng::UIService>().fontsAvailable()) GTEST_SKIP() << "no fonts installed";
   }
 
   // World: a camera clearing to the night blue. Interface: a dimmed popup with a card, a title, a line of
   // text, a priced choice, an advert choice and a round close button.
   SamplePopup* Build() {
-    eng::GameObject* cam = engine().CreateGameObject("Main Camera");
+    eng::GameObject* cam = engine().tree().CreateGameObject("Main Camera");
     cam->AddComponent<eng::Camera>()->backgroundColor = eng::Color::Hex(0x1E2438);
     eng::GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
-    engine().BeginBuild();
+    engine().tree().BeginBuild();
     eng::GameObject* root = ui::MakePanel(canvas, "TimeOutUI");
     ui::AddImage(root, ui::Colors::Dim, "", 0, true);
     eng::GameObject* card = ui::MakeRect(root, "Card", ui::Anchor::Center, {900, 1000});
@@ -64,7 +64,7 @@ class PanelRenderTest : public testsupport::EngineTest {
     auto* popup = root->AddComponent<SamplePopup>();
     popup->canvasGroup = root->GetComponent<eng::CanvasGroup>();
     popup->rectTransform = card->GetComponent<eng::RectTransform>();
-    engine().EndBuild();
+    engine().tree().EndBuild();
     return popup;
   }
 

@@ -34,12 +34,12 @@ class PanelTest : public testsupport::EngineTest {
   template <class T>
   T* MakeScreen(const char* name, bool withGroup = true, bool withRect = true) {
     if (!canvas_) canvas_ = ui::MakeCanvas(engine(), "Canvas");
-    engine().BeginBuild();
+    engine().tree().BeginBuild();
     eng::GameObject* go = ui::MakePanel(canvas_, name);
     auto* screen = go->AddComponent<T>();
     if (withGroup) screen->canvasGroup = go->GetComponent<eng::CanvasGroup>();
     if (withRect) screen->rectTransform = go->GetComponent<eng::RectTransform>();
-    engine().EndBuild();
+    engine().tree().EndBuild();
     return screen;
   }
   static float Alpha(BasePanel* p) { return p->canvasGroup->alpha; }
@@ -174,7 +174,7 @@ TEST_F(PanelTest, DestroyingAPopupStopsItsTweensWithoutCompletingThem) {
 }
 
 TEST_F(PanelTest, ScreensFillOnlyTheirOwnRegistryFieldOnTheirFirstFrame) {
-  auto* registry = engine().CreateGameObject("UIManager")->AddComponent<UIManager>();
+  auto* registry = engine().tree().CreateGameObject("UIManager")->AddComponent<UIManager>();
   HomeUI* home = MakeScreen<HomeUI>("HomeUI");
   PauseSettingUI* pause = MakeScreen<PauseSettingUI>("PauseSettingUI");
   EXPECT_EQ(registry->HomeUI(), nullptr);  // not before their first frame

@@ -81,7 +81,8 @@ class RescueTest : public GameSceneTest {
   }
   int Played(const eng::AudioClipPtr& clip) const {
     int n = 0;
-    for (const auto& r : engine_->GetService<eng::AudioService>().playLog()) n += r.oneShot && r.clip == clip->name();
+    for (const auto& r : engine_->services().Get<eng::AudioService>().playLog())
+      n += r.oneShot && r.clip == clip->name();
     return n;
   }
   UIManager* registry() const { return gameManager()->GetUIManager(); }

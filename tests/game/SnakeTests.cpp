@@ -63,10 +63,10 @@ class SnakeTest : public testsupport::EngineTest {
 
   // A board object holding a W x H level with node spacing 1 centred at the origin.
   BoardManager* MakeBoard(int width, int height) {
-    engine().BeginBuild();
-    eng::GameObject* go = engine().CreateGameObject("Board");
+    engine().tree().BeginBuild();
+    eng::GameObject* go = engine().tree().CreateGameObject("Board");
     auto* board = go->AddComponent<BoardManager>();
-    engine().EndBuild();
+    engine().tree().EndBuild();
     board->levelData = std::make_unique<LevelData>();
     board->levelData->size = GridSize{width, height};
     width_ = width;
@@ -84,7 +84,7 @@ class SnakeTest : public testsupport::EngineTest {
   // A moveOut of 0 or less keeps the template's move-out distance; the default keeps runs short.
   SnakeManager* Spawn(const std::vector<GridPosition>& cells, int index, BoardManager* board = nullptr,
                       float moveOut = 1, float spacing = 0.3f) {
-    eng::GameObject* go = engine().Instantiate(*templates_.snake, Vector3{0, 0, 0}, 0);
+    eng::GameObject* go = engine().tree().Instantiate(*templates_.snake, Vector3{0, 0, 0}, 0);
     go->SetName("Snake_" + std::to_string(index));
     auto* snake = go->GetComponent<SnakeManager>();
     snake->Init();
@@ -106,7 +106,7 @@ class SnakeTest : public testsupport::EngineTest {
     };
     const int bodyCount = std::max(0, static_cast<int>(std::floor(length / spacing)) - 1);
     auto add = [&](const eng::GameObject& tmpl, const std::string& name, SegmentType kind, float t) {
-      eng::GameObject* s = engine().Instantiate(tmpl, pointAt(t), 0, snake->rendererContainer->transform());
+      eng::GameObject* s = engine().tree().Instantiate(tmpl, pointAt(t), 0, snake->rendererContainer->transform());
       s->SetName(name);
       auto* seg = s->GetComponent<SnakeBodySegment>();
       seg->SetType(kind);
@@ -204,7 +204,7 @@ TEST(DirectionTest, AnglesAndUnitVectorsOfEveryDirection) {
 // ---------------------------------------------------------------- path geometry
 
 TEST_F(SnakeTest, PathGeometryClampsAndPicksTheEarlierLegOnTies) {
-  eng::GameObject* go = engine().CreateGameObject("Snake");
+  eng::GameObject* go = engine().tree().CreateGameObject("Snake");
   auto* snake = go->AddComponent<SnakeManager>();
   EXPECT_EQ(snake->GetTotalPathLength(), 0);
   EXPECT_EQ(snake->GetPositionOnPath(0.5f), Vector3(0, 0, 0));
@@ -313,7 +313,7 @@ TEST_F(SnakeTest, SegmentsTurnAroundCornersThroughTheDiagonal) {
 }
 
 TEST_F(SnakeTest, RefusalsAreLoggedAndChangeNothing) {
-  eng::GameObject* go = engine().Instantiate(*templates_.snake, Vector3{0, 0, 0}, 0);
+  eng::GameObject* go = engine().tree().Instantiate(*templates_.snake, Vector3{0, 0, 0}, 0);
   auto* snake = go->GetComponent<SnakeManager>();
   snake->Run();
   snake->Return();
@@ -341,15 +341,15 @@ TEST_F(SnakeTest, RefusalsAreLoggedAndChangeNothing) {
   EXPECT_TRUE(laid->IsMovingForward());
 
   // Init fills unset containers from the direct children of those names only; a set one is kept.
-  eng::GameObject* bare = engine().CreateGameObject("Bare");
+  eng::GameObject* bare = engine().tree().CreateGameObject("Bare");
   auto* looked = bare->AddComponent<SnakeManager>();
-  eng::GameObject* renderer = engine().CreateGameObject("Renderer", bare->transform());
-  eng::GameObject* deep = engine().CreateGameObject("Deep", bare->transform());
-  engine().CreateGameObject("Tracer", deep->transform());
+  eng::GameObject* renderer = engine().tree().CreateGameObject("Renderer", bare->transform());
+  eng::GameObject* deep = engine().tree().CreateGameObject("Deep", bare->transform());
+  engine().tree().CreateGameObject("Tracer", deep->transform());
   looked->Init();
   EXPECT_EQ(looked->rendererContainer.get(), renderer);
   EXPECT_FALSE(looked->tracerContainer);
-  eng::GameObject* tracer = engine().CreateGameObject("Tracer", bare->transform());
+  eng::GameObject* tracer = engine().tree().CreateGameObject("Tracer", bare->transform());
   looked->rendererContainer = deep;
   looked->Init();
   EXPECT_EQ(looked->rendererContainer.get(), deep);
@@ -388,11 +388,11 @@ class SnakeSoundTest : public SnakeTest {
  protected:
   void SetUp() override {
     SnakeTest::SetUp();
-    engine().BeginBuild();
-    sound_ = engine().CreateGameObject("SoundManager")->AddComponent<SoundManager>();
+    engine().tree().BeginBuild();
+    sound_ = engine().tree().CreateGameObject("SoundManager")->AddComponent<SoundManager>();
     sound_->snakeEscapeClip = {Clip("escape_a"), Clip("escape_b")};
     sound_->snakeCollisionClip = {Clip("hit_a"), Clip("hit_b"), Clip("hit_c")};
-    engine().EndBuild();
+    engine().tree().EndBuild();
     Step();  // the sound manager makes its sources on its first frame
   }
   static eng::AudioClipPtr Clip(const std::string& name) {
@@ -401,13 +401,11 @@ class SnakeSoundTest : public SnakeTest {
   // One-shots played whose clip name starts with prefix.
   int Played(std::string_view prefix) {
     int n = 0;
-    for (const auto& r : engine().GetService<eng::AudioService>().playLog())
+    for (const auto& r : engine().services().Get<eng::AudioService>().playLog())
       if (r.oneShot && r.clip.rfind(prefix, 0) == 0) ++n;
     return n;
   }
-  int HeavyPulses() {
-    return engine().GetService<eng::HapticsService>().Count(eng::HapticPreset::HeavyImpact);
-  }
+  int HeavyPulses() { return engine().services().Get<eng::HapticsService>().Count(eng::HapticPreset::HeavyImpact); }
 
   SoundManager* sound_ = nullptr;
 };
@@ -599,14 +597,14 @@ TEST_F(SnakeSoundTest, RunningSnakesPassThroughEachOther) {
 TEST_F(SnakeTest, TemplatesCopyWithTheirOwnPartsAndSizedColliders) {
   // Oversized colliders on the templates are resized on every copy; a circle gets the matching radius.
   templates_.body->GetComponent<eng::BoxCollider2D>()->size = {1, 1};
-  eng::GameObject* round = engine().CreateTemplate("Round");
+  eng::GameObject* round = engine().tree().CreateTemplate("Round");
   round->AddComponent<eng::CircleCollider2D>()->radius = 3;
   round->AddComponent<SnakeBodySegment>();
 
-  eng::GameObject* head = engine().Instantiate(*templates_.head, Vector3{0, 0, 0}, 0);
-  eng::GameObject* body = engine().Instantiate(*templates_.body, Vector3{2, 0, 0}, 0);
-  eng::GameObject* tail = engine().Instantiate(*templates_.tail, Vector3{4, 0, 0}, 0);
-  eng::GameObject* circle = engine().Instantiate(*round, Vector3{6, 0, 0}, 0);
+  eng::GameObject* head = engine().tree().Instantiate(*templates_.head, Vector3{0, 0, 0}, 0);
+  eng::GameObject* body = engine().tree().Instantiate(*templates_.body, Vector3{2, 0, 0}, 0);
+  eng::GameObject* tail = engine().tree().Instantiate(*templates_.tail, Vector3{4, 0, 0}, 0);
+  eng::GameObject* circle = engine().tree().Instantiate(*round, Vector3{6, 0, 0}, 0);
   EXPECT_EQ(body->GetComponent<eng::BoxCollider2D>()->size, eng::Vector2(0.48f, 0.48f));
   EXPECT_FLOAT_EQ(circle->GetComponent<eng::CircleCollider2D>()->radius, 0.24f);
 
@@ -759,7 +757,7 @@ TEST_F(SnakeTest, ColourTypesRenderInTheirOwnColoursAndTheHintRingShows) {
   config.screenHeight = 560;
   MakeEngine(config);
   templates_ = serpentine::CreateSnakeTemplates(engine());
-  eng::GameObject* cam = engine().CreateGameObject("Main Camera");
+  eng::GameObject* cam = engine().tree().CreateGameObject("Main Camera");
   cam->AddComponent<eng::Camera>()->orthographicSize = 3.5f;  // 80 pixels per node
   std::shared_ptr<SnakeTypeDatabase> types = SnakeTypeDatabase::Load();
   ASSERT_NE(types, nullptr);

@@ -44,21 +44,21 @@ class SoundManagerTest : public EngineTest {
  protected:
   // A sound manager with small clips of its own, built the way a scene builder does it.
   SoundManager* Build(const std::string& name = "SoundManager") {
-    engine().BeginBuild();
-    auto* sm = engine().CreateGameObject(name)->AddComponent<SoundManager>();
+    engine().tree().BeginBuild();
+    auto* sm = engine().tree().CreateGameObject(name)->AddComponent<SoundManager>();
     sm->backgroundMusic = Clip("Music", 4);
     sm->buttonClickClip = Clip("Click", 0.05f);
     sm->winClip = Clip("Win", 1);
     sm->snakeCollisionClip = {Clip("Hit1", 0.2f), Clip("Hit2", 0.2f), Clip("Hit3", 0.2f)};
-    engine().EndBuild();
+    engine().tree().EndBuild();
     return sm;
   }
   KeyValueStore& store() { return engine().store(); }
-  AudioService& audio() { return engine().GetService<AudioService>(); }
-  HapticsService& haptics() { return engine().GetService<HapticsService>(); }
+  AudioService& audio() { return engine().services().Get<AudioService>(); }
+  HapticsService& haptics() { return engine().services().Get<HapticsService>(); }
   std::vector<AudioPlayRecord> OneShots() const {
     std::vector<AudioPlayRecord> out;
-    for (const auto& r : engine_->GetService<AudioService>().playLog())
+    for (const auto& r : engine_->services().Get<AudioService>().playLog())
       if (r.oneShot) out.push_back(r);
     return out;
   }
@@ -227,18 +227,18 @@ TEST_F(SoundManagerTest, ASecondSoundManagerDestroysItselfWhetherBuiltAlongsideO
   Build("SoundManager (2)");
   Step();
   EXPECT_EQ(SoundManager::Instance.get(), first);
-  EXPECT_EQ(engine().FindObjectsOfType<SoundManager>().size(), 1u);
-  EXPECT_EQ(engine().Find("SoundManager (2)"), nullptr);
+  EXPECT_EQ(engine().tree().FindObjectsOfType<SoundManager>().size(), 1u);
+  EXPECT_EQ(engine().tree().Find("SoundManager (2)"), nullptr);
   EXPECT_EQ(audio().playLog().size(), 1u);  // one music, not two
 
   SoundManager* late = Build("Late");
   EXPECT_NE(SoundManager::Instance.get(), late);
   Step();
   EXPECT_EQ(SoundManager::Instance.get(), first);
-  EXPECT_EQ(engine().Find("Late"), nullptr);
+  EXPECT_EQ(engine().tree().Find("Late"), nullptr);
   EXPECT_EQ(audio().playLog().size(), 1u);
 
-  engine().Destroy(first->gameObject());
+  engine().tree().Destroy(first->gameObject());
   Step();
   EXPECT_FALSE(SoundManager::Instance);
   EXPECT_EQ(audio().activeVoiceCount(), 0);  // the music went with it
@@ -273,9 +273,9 @@ TEST_F(SoundManagerTest, PickingAClipLeavesTheSharedRandomSourceAlone) {
 
 TEST_F(SoundManagerTest, SceneObjectCarriesEveryClipOfTheBankAndPlaysTheMusic) {
   RootFor shipped(testsupport::SourceDir() + "/Resources");
-  engine().BeginBuild();
+  engine().tree().BeginBuild();
   GameObject* go = CreateSoundManagerObject();
-  engine().EndBuild();
+  engine().tree().EndBuild();
   Step(2);
   ASSERT_NE(go, nullptr);
   EXPECT_EQ(go->name(), "SoundManager");

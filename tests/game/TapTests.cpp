@@ -266,7 +266,7 @@ TEST_F(SnakeBoardTest, TapsWhileSnakesRun) {
   BuildLevel(5, 5, kThreeFreeSnakes);
   SnakeManager* a = Snake(0);
   SnakeManager* b = Snake(1);
-  eng::HapticsService& haptics = engine().GetService<eng::HapticsService>();
+  eng::HapticsService& haptics = engine().services().Get<eng::HapticsService>();
   haptics.ClearPulses();
 
   TapSnake(a);

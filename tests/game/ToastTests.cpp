@@ -26,9 +26,9 @@ class ToastTest : public testsupport::EngineTest {
  protected:
   // The game's own toast, built as the Game scene builds it.
   ToastUI* MakeToast() {
-    engine().BeginBuild();
+    engine().tree().BeginBuild();
     ToastUI* toast = serpentine::BuildToast(engine());
-    engine().EndBuild();
+    engine().tree().EndBuild();
     return toast;
   }
   // Steps frames until the game clock has moved on by seconds (from now).
@@ -61,14 +61,14 @@ TEST_F(ToastTest, CreationTakesItsOwnSwitchesHidesItAndFindsTheText) {
   // Scene references to other objects' components are replaced; a text path without "background" is
   // not searched further, and the scene's scale is the one the toast pops in to.
   eng::GameObject* canvas = ui::MakeCanvas(engine(), "Other");
-  engine().BeginBuild();
+  engine().tree().BeginBuild();
   eng::GameObject* bare = ui::MakeRect(canvas, "Bare", ui::Anchor::Center, {100, 100});
   bare->GetComponent<eng::RectTransform>()->SetLocalScale({0.5f, 0.5f, 1});
   eng::GameObject* content = ui::MakeRect(bare, "Content", ui::Anchor::Stretch, {0, 0});
   ui::MakeText(content, "messageText", "stray", 40, eng::Color::White());
   auto* other = bare->AddComponent<ToastUI>();
   other->canvasGroup = toast->canvasGroup.get();
-  engine().EndBuild();
+  engine().tree().EndBuild();
   EXPECT_NE(other->canvasGroup.get(), toast->canvasGroup.get());
   EXPECT_EQ(other->canvasGroup.get(), bare->GetComponent<eng::CanvasGroup>());
   EXPECT_EQ(other->MessageText(), nullptr);
@@ -153,7 +153,7 @@ TEST_F(ToastTest, HideDuringThePopInShrinksFromWhereItStands) {
 
 TEST_F(ToastTest, WithoutATextItStillPopsInAndOutAndDestroyingItMidwayIsSafe) {
   ToastUI* toast = MakeToast();
-  eng::Engine::Current().Destroy(toast->MessageText()->gameObject());
+  eng::Engine::Current().tree().Destroy(toast->MessageText()->gameObject());
   Step();
   ASSERT_EQ(toast->MessageText(), nullptr);
   toast->Show("nobody reads this", true);
@@ -164,9 +164,9 @@ TEST_F(ToastTest, WithoutATextItStillPopsInAndOutAndDestroyingItMidwayIsSafe) {
 
   toast->Show("going", true);
   Advance(0.1);
-  eng::Engine::Current().Destroy(toast->gameObject());
+  eng::Engine::Current().tree().Destroy(toast->gameObject());
   Step();
-  EXPECT_EQ(engine().FindObjectOfType<ToastUI>(true), nullptr);
+  EXPECT_EQ(engine().tree().FindObjectOfType<ToastUI>(true), nullptr);
   EXPECT_EQ(engine().routines().count(), 0u);
   Advance(3.0);  // no tween or routine of the toast outlives it (a fault here shows under ASan)
 }

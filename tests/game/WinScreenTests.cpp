@@ -65,8 +65,8 @@ class WinScreenTest : public GameSceneTest {
   double clearedAt_ = 0;
   static eng::ads::SimulatedAdNetwork& network() { return eng::ads::SimulatedAdNetwork::Get(); }
   UIManager* registry() const { return gameManager()->GetUIManager(); }
-  WinUI* win() const { return engine_->FindObjectOfType<WinUI>(); }
-  CoinUI* coins() const { return engine_->FindObjectOfType<CoinUI>(); }
+  WinUI* win() const { return engine_->tree().FindObjectOfType<WinUI>(); }
+  CoinUI* coins() const { return engine_->tree().FindObjectOfType<CoinUI>(); }
   GameUI* hud() const { return registry()->GameUI(); }
   bool Shown(const BasePanel* panel) const {
     return panel->canvasGroup->interactable && panel->canvasGroup->blocksRaycasts;
@@ -365,7 +365,7 @@ TEST_F(WinScreenTest, ConfettiNeverCoversTheCard) {
       for (int x = 0; x < probe.width(); x += 3) with.push_back(probe.Pixel(x, y));
     std::vector<std::vector<eng::UiParticleSystem::Particle>> kept;
     for (auto* system : systems) kept.push_back(std::exchange(system->particles, {}));
-    engine().RequestRedraw();
+    engine().pacing().RequestRedraw();
     ASSERT_TRUE(probe.Render());
     size_t i = 0;
     int differentOnCard = 0;

@@ -59,7 +59,7 @@ void Place(RectTransform* rt, Anchor a, Vector2 size, Vector2 pos) {
 }
 
 GameObject* Node(GameObject* parent, const char* name, Anchor a, Vector2 size, Vector2 pos = {}) {
-  GameObject* go = Engine::Current().CreateGameObject(name, parent->transform());
+  GameObject* go = Engine::Current().tree().CreateGameObject(name, parent->transform());
   Place(go->AddComponent<RectTransform>(), a, size, pos);
   return go;
 }
@@ -112,7 +112,7 @@ Text* PillButton(GameObject* parent, const char* name, const char* sprite, Vecto
   return t;
 }
 
-SimulatedAdNetwork* Network() { return Engine::Current().FindService<SimulatedAdNetwork>(); }
+SimulatedAdNetwork* Network() { return Engine::Current().services().Find<SimulatedAdNetwork>(); }
 
 std::string Initial(const char* title) { return std::string(1, title[0]); }
 
@@ -120,14 +120,14 @@ std::string Initial(const char* title) { return std::string(1, title[0]); }
 
 AdsOverlay* AdsOverlay::Create() {
   Engine& engine = Engine::Current();
-  GameObject* root = engine.CreateGameObject(kObjectName);
+  GameObject* root = engine.tree().CreateGameObject(kObjectName);
   root->AddComponent<RectTransform>()->Stretch();
   auto* canvas = root->AddComponent<Canvas>();
   canvas->sortingOrder = kSortingOrder;
   canvas->scaleByShorterSide = true;  // as the game's screens, so the banner fills the strip they leave
   auto* overlay = root->AddComponent<AdsOverlay>();
   overlay->Build();
-  engine.DontDestroyOnLoad(root);
+  engine.tree().DontDestroyOnLoad(root);
   overlay->Sync();
   return overlay;
 }

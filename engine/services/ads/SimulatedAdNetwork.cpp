@@ -139,7 +139,7 @@ SimulatedAdNetwork::SimulatedAdNetwork() : rng_(config_.seed), mainThread_(std::
   if (Engine::HasCurrent()) {
     engine_ = &Engine::Current();
     lastTime_ = engine_->time().unscaledTime;
-    engine_->GetService<UIService>();
+    engine_->services().Get<UIService>();
   }
 }
 
@@ -152,7 +152,7 @@ SimulatedAdNetwork::~SimulatedAdNetwork() {
   if (worker_.joinable()) worker_.join();
 }
 
-SimulatedAdNetwork& SimulatedAdNetwork::Get() { return Engine::Current().GetService<SimulatedAdNetwork>(); }
+SimulatedAdNetwork& SimulatedAdNetwork::Get() { return Engine::Current().services().Get<SimulatedAdNetwork>(); }
 
 void SimulatedAdNetwork::Configure(NetworkConfig config) {
   config_ = std::move(config);
@@ -231,7 +231,7 @@ void SimulatedAdNetwork::CoverTheGame() {
   blockedLastFrame_ = modal;
   // A showing moves on its own (countdown, progress bar): it keeps frames coming while it is up.
   if (showing_) engine_->pacing().WakeAt(engine_->time().time + kShowingFrame);
-  if (modal != modalLastFrame_) engine_->RequestRedraw();
+  if (modal != modalLastFrame_) engine_->pacing().RequestRedraw();
   modalLastFrame_ = modal;
   if (!overlay_ && (modal || visibleBanner())) overlay_ = AdsOverlay::Create();
 }
@@ -533,7 +533,7 @@ void SimulatedAdNetwork::Show(const std::shared_ptr<FullScreenAd>& ad, std::func
     return;
   }
   ad->shown_ = true;
-  if (engine_) engine_->RequestRedraw();
+  if (engine_) engine_->pacing().RequestRedraw();
   Showing s;
   s.format = ad->format();
   s.ad = ad;
