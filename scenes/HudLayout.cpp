@@ -79,8 +79,7 @@ GameUI* BuildHud(eng::GameObject* canvas) {
   eng::GameObject* board = ui::MakeRect(content, "Scoreboard", ui::Anchor::Top, kScoreboard, {0, -24});
   turn(board, ui::Anchor::TopLeft, kScoreboard, {kEdge, -kTopBar});
   ui::AddSlicedArt(board, "card");
-  ui::MakeText(board, "CurrentLevelText", "Level 1", 48, ui::Colors::CardText, ui::Anchor::Top, {400, 64},
-               {0, -12});
+  ui::MakeText(board, "CurrentLevelText", "Level 1", 48, ui::Colors::CardText, ui::Anchor::Top, {400, 64}, {0, -12});
   eng::GameObject* timer = ui::MakeRect(board, "Timer", ui::Anchor::Top, {400, 80}, {0, -62});
   eng::GameObject* clock = ui::MakeRect(timer, "Clock", ui::Anchor::Left, {56, 56}, {58, 0});
   ui::AddImage(clock, ui::Colors::White, "UI/clock")->preserveAspect = true;
