@@ -212,12 +212,9 @@ const std::map<std::string, Setter>& Settings() {
   return settings;
 }
 
-}  // namespace
-
-std::string DumpGameState(eng::Engine& engine) { return Dump(engine).dump(); }
-
-void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std::string& sceneName) {
-  auto pendingLevel = std::make_shared<int>(0);
+// "level N" and "levels DIR": the level the scene starts with (in test mode) and the folder levels come
+// from.
+void AddLevelSetups(ScenarioRunner& runner, const std::shared_ptr<int>& pendingLevel) {
   runner.AddSetup("level", [pendingLevel](const std::vector<std::string>& a) {
     if (a.size() != 1) throw std::invalid_argument("usage: level N");
     int n = ScenarioInt(a[0]);
@@ -246,6 +243,11 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     if (!any) throw std::invalid_argument(dir.string() + " holds no level files (lv1.json ...)");
     LevelFiles::SetFolder(dir.string());
   }, "levels DIR   (the level files lv{N}.json are read from DIR, relative to the script's folder)");
+}
+
+// "scene NAME" and the starter that loads that scene (with the pending test level) before the first step.
+void AddSceneSetup(ScenarioRunner& runner, eng::Engine& engine, const std::string& sceneName,
+                   const std::shared_ptr<int>& pendingLevel) {
   auto scene = std::make_shared<std::string>(sceneName);
   runner.AddSetup("scene", [&engine, scene](const std::vector<std::string>& a) {
     if (a.size() != 1) throw std::invalid_argument("usage: scene NAME");
@@ -260,38 +262,41 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
         gm->levelTestIndex = *pendingLevel;
       }
   });
-  runner.SetSettingApplier([&engine](const std::string& target, const std::string& value, std::string* why) {
-    // Object/Path.Component.field: the object part may itself hold dots, so split at the last two.
-    size_t fieldDot = target.rfind('.');
-    size_t compDot = fieldDot == std::string::npos || fieldDot == 0 ? std::string::npos : target.rfind('.', fieldDot - 1);
-    if (compDot == std::string::npos) {
-      *why = "expected Object.Component.field";
-      return false;
-    }
-    std::string object = target.substr(0, compDot);
-    std::string key = target.substr(compDot + 1);
-    auto it = Settings().find(key);
-    if (it == Settings().end()) {
-      *why = "no setting " + key;
-      return false;
-    }
-    eng::GameObject* go = FindScenarioObject(engine, object, true);
-    // Templates live outside the scene: "SnakeTemplate" names the board's snake template.
-    if (!go && object == "SnakeTemplate")
-      if (BoardManager* b = engine.tree().FindObjectOfType<BoardManager>()) go = b->snakeTemplate.get();
-    if (!go) {
-      *why = "no object " + object;
-      return false;
-    }
-    if (!it->second(*go, value)) {
-      *why = object + " has no " + key.substr(0, key.find('.'));
-      return false;
-    }
-    return true;
-  });
-  runner.SetDump([&engine] { return Dump(engine); });
-  InstallUiScenario(runner, engine);
-  InstallReplaySteps(runner, engine);
+}
+
+// A "set Object.Component.field value" line: false with the reason in *why when it names nothing known.
+bool ApplySetting(eng::Engine& engine, const std::string& target, const std::string& value, std::string* why) {
+  // Object/Path.Component.field: the object part may itself hold dots, so split at the last two.
+  size_t fieldDot = target.rfind('.');
+  size_t compDot = fieldDot == std::string::npos || fieldDot == 0 ? std::string::npos : target.rfind('.', fieldDot - 1);
+  if (compDot == std::string::npos) {
+    *why = "expected Object.Component.field";
+    return false;
+  }
+  std::string object = target.substr(0, compDot);
+  std::string key = target.substr(compDot + 1);
+  auto it = Settings().find(key);
+  if (it == Settings().end()) {
+    *why = "no setting " + key;
+    return false;
+  }
+  eng::GameObject* go = FindScenarioObject(engine, object, true);
+  // Templates live outside the scene: "SnakeTemplate" names the board's snake template.
+  if (!go && object == "SnakeTemplate")
+    if (BoardManager* b = engine.tree().FindObjectOfType<BoardManager>()) go = b->snakeTemplate.get();
+  if (!go) {
+    *why = "no object " + object;
+    return false;
+  }
+  if (!it->second(*go, value)) {
+    *why = object + " has no " + key.substr(0, key.find('.'));
+    return false;
+  }
+  return true;
+}
+
+// Screen positions of world points and of named objects, and screenshots of the frame as drawn.
+void InstallScreenHooks(ScenarioRunner& runner, eng::Engine& engine) {
   runner.SetWorldToScreen([](float wx, float wy, float* sx, float* sy) {
     eng::Camera* cam = eng::Camera::main();
     if (!cam) return false;
@@ -325,6 +330,10 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     }
     return (*target)->ok() && (*target)->SavePNG(path);
   });
+}
+
+// The game's checks on the game manager and the board, and the calendar day the daily level sees.
+void AddGameChecks(ScenarioRunner& runner, eng::Engine& engine) {
   using CR = ScenarioRunner::CheckResult;
   auto gm = [&engine]() -> GameManager* { return engine.tree().FindObjectOfType<GameManager>(); };
   runner.AddCheck("state", [gm](const std::vector<std::string>& a) {
@@ -362,6 +371,24 @@ void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std:
     if (!b) return CR{false, "no board"};
     return CR{b->GetEscapedSnakeCount() == ScenarioInt(a[0]), std::to_string(b->GetEscapedSnakeCount())};
   }, "escaped N   (snakes escaped on this board)");
+}
+
+}  // namespace
+
+std::string DumpGameState(eng::Engine& engine) { return Dump(engine).dump(); }
+
+void InstallGameScenario(ScenarioRunner& runner, eng::Engine& engine, const std::string& sceneName) {
+  auto pendingLevel = std::make_shared<int>(0);
+  AddLevelSetups(runner, pendingLevel);
+  AddSceneSetup(runner, engine, sceneName, pendingLevel);
+  runner.SetSettingApplier([&engine](const std::string& target, const std::string& value, std::string* why) {
+    return ApplySetting(engine, target, value, why);
+  });
+  runner.SetDump([&engine] { return Dump(engine); });
+  InstallUiScenario(runner, engine);
+  InstallReplaySteps(runner, engine);
+  InstallScreenHooks(runner, engine);
+  AddGameChecks(runner, engine);
 }
 
 ScenarioHost WindowScenarioHost(eng::platform::SdlWindow& window, eng::Engine& engine, std::ostream& err) {
