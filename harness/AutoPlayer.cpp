@@ -89,6 +89,141 @@ std::string SnakeNames(const BoardManager& board) {
   return names;
 }
 
+// Which snake blocks which, by index in spawn order: links[i] holds the blockers of snake i on the board,
+// in the order the probe found them; present[i] is false for an empty slot.
+struct BlockGraph {
+  std::vector<char> present;
+  std::vector<std::vector<int>> links;
+};
+
+BlockGraph BuildBlockGraph(const std::vector<eng::Ref<SnakeManager>>& list) {
+  const int n = static_cast<int>(list.size());
+  BlockGraph g;
+  g.present.assign(list.size(), 0);
+  g.links.resize(list.size());
+  std::unordered_map<const SnakeManager*, int> indexOf;
+  indexOf.reserve(list.size());
+  for (int i = 0; i < n; ++i)
+    if (list[static_cast<size_t>(i)]) {
+      g.present[static_cast<size_t>(i)] = 1;
+      indexOf.emplace(list[static_cast<size_t>(i)].get(), i);
+    }
+  for (int i = 0; i < n; ++i) {
+    const eng::Ref<SnakeManager>& s = list[static_cast<size_t>(i)];
+    if (!s) continue;
+    for (const eng::Ref<SnakeManager>& blocker : s->GetObstacleSnakes()) {
+      auto it = blocker ? indexOf.find(blocker.get()) : indexOf.end();
+      if (it != indexOf.end() && it->second != i) g.links[static_cast<size_t>(i)].push_back(it->second);
+    }
+  }
+  return g;
+}
+
+// The strongly connected components of a block graph: of[i] numbers them in the order they close (a
+// component's links lead only to components closed before it), -1 for an empty slot.
+struct Components {
+  std::vector<int> of;
+  std::vector<int> size;
+  int count = 0;
+};
+
+// Tarjan's algorithm without recursion, in time linear in snakes and links.
+Components FindComponents(const BlockGraph& g) {
+  const auto& links = g.links;
+  const int n = static_cast<int>(links.size());
+  Components cs;
+  std::vector<int>& component = cs.of;
+  component.assign(static_cast<size_t>(n), -1);
+  std::vector<int> order(static_cast<size_t>(n), -1), low(static_cast<size_t>(n), 0);
+  std::vector<int> stack;
+  std::vector<std::pair<int, size_t>> path;  // (snake, next link to follow)
+  int visited = 0;
+  for (int root = 0; root < n; ++root) {
+    if (!g.present[static_cast<size_t>(root)] || order[static_cast<size_t>(root)] >= 0) continue;
+    path.emplace_back(root, 0);
+    order[static_cast<size_t>(root)] = low[static_cast<size_t>(root)] = visited++;
+    stack.push_back(root);
+    while (!path.empty()) {
+      auto& [v, next] = path.back();
+      const auto& out = links[static_cast<size_t>(v)];
+      if (next < out.size()) {
+        const int w = out[next++];
+        if (order[static_cast<size_t>(w)] < 0) {
+          order[static_cast<size_t>(w)] = low[static_cast<size_t>(w)] = visited++;
+          stack.push_back(w);
+          path.emplace_back(w, 0);
+        } else if (component[static_cast<size_t>(w)] < 0) {
+          low[static_cast<size_t>(v)] = std::min(low[static_cast<size_t>(v)], order[static_cast<size_t>(w)]);
+        }
+        continue;
+      }
+      const int done = v;
+      path.pop_back();
+      if (!path.empty())
+        low[static_cast<size_t>(path.back().first)] =
+            std::min(low[static_cast<size_t>(path.back().first)], low[static_cast<size_t>(done)]);
+      if (low[static_cast<size_t>(done)] != order[static_cast<size_t>(done)]) continue;
+      int size = 0, w = -1;
+      do {
+        w = stack.back();
+        stack.pop_back();
+        component[static_cast<size_t>(w)] = cs.count;
+        ++size;
+      } while (w != done);
+      cs.size.push_back(size);
+      ++cs.count;
+    }
+  }
+  return cs;
+}
+
+// The component whose group is the smallest of two or more snakes (the component and the free snakes it
+// links to); of equal ones, the one holding the earliest snake in spawn order. -1 when there is none.
+int SmallestGroupComponent(const BlockGraph& g, const Components& cs) {
+  const auto& links = g.links;
+  const auto& component = cs.of;
+  const int n = static_cast<int>(links.size());
+  const int components = cs.count;
+  // Per component: whether it links to another component, whether every such link leads to a single
+  // snake with no links (a free snake), the number of those, and its first snake in spawn order.
+  std::vector<char> linksOut(static_cast<size_t>(components), 0), onlyToFree(static_cast<size_t>(components), 1);
+  std::vector<int> first(static_cast<size_t>(components), n), freeTargets(static_cast<size_t>(components), 0);
+  std::vector<int> seenBy(static_cast<size_t>(components), -1);  // component that last counted this one
+  for (int i = 0; i < n; ++i) {
+    const int c = component[static_cast<size_t>(i)];
+    if (c < 0) continue;
+    first[static_cast<size_t>(c)] = std::min(first[static_cast<size_t>(c)], i);
+  }
+  for (int i = 0; i < n; ++i) {
+    const int c = component[static_cast<size_t>(i)];
+    if (c < 0) continue;
+    for (int w : links[static_cast<size_t>(i)]) {
+      const int d = component[static_cast<size_t>(w)];
+      if (d == c) continue;
+      linksOut[static_cast<size_t>(c)] = 1;
+      const bool free = cs.size[static_cast<size_t>(d)] == 1 && links[static_cast<size_t>(w)].empty();
+      if (!free) {
+        onlyToFree[static_cast<size_t>(c)] = 0;
+      } else if (seenBy[static_cast<size_t>(d)] != c) {
+        seenBy[static_cast<size_t>(d)] = c;
+        ++freeTargets[static_cast<size_t>(c)];
+      }
+    }
+  }
+  int bestComponent = -1, bestSize = 0;
+  for (int c = 0; c < components; ++c) {
+    if (linksOut[static_cast<size_t>(c)] && !onlyToFree[static_cast<size_t>(c)]) continue;
+    const int size = cs.size[static_cast<size_t>(c)] + freeTargets[static_cast<size_t>(c)];
+    if (size < 2) continue;
+    if (bestComponent < 0 || size < bestSize ||
+        (size == bestSize && first[static_cast<size_t>(c)] < first[static_cast<size_t>(bestComponent)])) {
+      bestComponent = c;
+      bestSize = size;
+    }
+  }
+  return bestComponent;
+}
+
 }  // namespace
 
 std::optional<std::vector<LevelRange>> ParseLevelRanges(const std::string& text, std::string* error) {
@@ -298,120 +433,28 @@ bool AutoPlayer::FinishRun(SnakeManager* snake, bool* escaped, bool* bumped) {
 std::vector<SnakeManager*> AutoPlayer::FindClosedGroup() const {
   // The group of a snake is every snake reachable from it through "is blocked by"; the wanted group is
   // the smallest such set of two or more. Worked out on the strongly connected components of that
-  // graph (Tarjan's algorithm, without recursion) in time linear in snakes and blocker links: a stacked
-  // board has a link between every two snakes, and a search from every snake over lists took minutes.
-  // The smallest set belongs to a component that reaches no other one (its group is itself), or to a
-  // component whose links all lead to single free snakes (itself and those); a component with a link to
-  // any other group is larger than that group.
+  // graph in time linear in snakes and blocker links: a stacked board has a link between every two
+  // snakes, and a search from every snake over lists took minutes. The smallest set belongs to a
+  // component that reaches no other one (its group is itself), or to a component whose links all lead
+  // to single free snakes (itself and those); a component with a link to any other group is larger
+  // than that group.
   std::vector<SnakeManager*> best;
   BoardManager* b = board();
   if (!b) return best;
   const auto& list = b->GetSnakes();
-  const int n = static_cast<int>(list.size());
-  std::unordered_map<const SnakeManager*, int> indexOf;
-  indexOf.reserve(list.size());
-  for (int i = 0; i < n; ++i)
-    if (list[static_cast<size_t>(i)]) indexOf.emplace(list[static_cast<size_t>(i)].get(), i);
-  // Links from each snake to the blockers on the board, in the order the probe found them.
-  std::vector<std::vector<int>> links(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    const eng::Ref<SnakeManager>& s = list[static_cast<size_t>(i)];
-    if (!s) continue;
-    for (const eng::Ref<SnakeManager>& blocker : s->GetObstacleSnakes()) {
-      auto it = blocker ? indexOf.find(blocker.get()) : indexOf.end();
-      if (it != indexOf.end() && it->second != i) links[static_cast<size_t>(i)].push_back(it->second);
-    }
-  }
-  // Tarjan: component[i] numbers the components in the order they close (a component's links lead
-  // only to components closed before it).
-  std::vector<int> order(static_cast<size_t>(n), -1), low(static_cast<size_t>(n), 0), component(static_cast<size_t>(n), -1);
-  std::vector<int> stack, members;
-  std::vector<std::pair<int, size_t>> path;  // (snake, next link to follow)
-  int visited = 0, components = 0;
-  std::vector<int> componentSize;
-  for (int root = 0; root < n; ++root) {
-    if (!list[static_cast<size_t>(root)] || order[static_cast<size_t>(root)] >= 0) continue;
-    path.emplace_back(root, 0);
-    order[static_cast<size_t>(root)] = low[static_cast<size_t>(root)] = visited++;
-    stack.push_back(root);
-    while (!path.empty()) {
-      auto& [v, next] = path.back();
-      const auto& out = links[static_cast<size_t>(v)];
-      if (next < out.size()) {
-        const int w = out[next++];
-        if (order[static_cast<size_t>(w)] < 0) {
-          order[static_cast<size_t>(w)] = low[static_cast<size_t>(w)] = visited++;
-          stack.push_back(w);
-          path.emplace_back(w, 0);
-        } else if (component[static_cast<size_t>(w)] < 0) {
-          low[static_cast<size_t>(v)] = std::min(low[static_cast<size_t>(v)], order[static_cast<size_t>(w)]);
-        }
-        continue;
-      }
-      const int done = v;
-      path.pop_back();
-      if (!path.empty())
-        low[static_cast<size_t>(path.back().first)] =
-            std::min(low[static_cast<size_t>(path.back().first)], low[static_cast<size_t>(done)]);
-      if (low[static_cast<size_t>(done)] != order[static_cast<size_t>(done)]) continue;
-      int size = 0, w = -1;
-      do {
-        w = stack.back();
-        stack.pop_back();
-        component[static_cast<size_t>(w)] = components;
-        ++size;
-      } while (w != done);
-      componentSize.push_back(size);
-      ++components;
-    }
-  }
-  // Per component: whether it links to another component, whether every such link leads to a single
-  // snake with no links (a free snake), the number of those, and its first snake in spawn order.
-  std::vector<char> linksOut(static_cast<size_t>(components), 0), onlyToFree(static_cast<size_t>(components), 1);
-  std::vector<int> first(static_cast<size_t>(components), n), freeTargets(static_cast<size_t>(components), 0);
-  std::vector<int> seenBy(static_cast<size_t>(components), -1);  // component that last counted this one
-  for (int i = 0; i < n; ++i) {
-    const int c = component[static_cast<size_t>(i)];
-    if (c < 0) continue;
-    first[static_cast<size_t>(c)] = std::min(first[static_cast<size_t>(c)], i);
-  }
-  for (int i = 0; i < n; ++i) {
-    const int c = component[static_cast<size_t>(i)];
-    if (c < 0) continue;
-    for (int w : links[static_cast<size_t>(i)]) {
-      const int d = component[static_cast<size_t>(w)];
-      if (d == c) continue;
-      linksOut[static_cast<size_t>(c)] = 1;
-      const bool free = componentSize[static_cast<size_t>(d)] == 1 && links[static_cast<size_t>(w)].empty();
-      if (!free) onlyToFree[static_cast<size_t>(c)] = 0;
-      else if (seenBy[static_cast<size_t>(d)] != c) {
-        seenBy[static_cast<size_t>(d)] = c;
-        ++freeTargets[static_cast<size_t>(c)];
-      }
-    }
-  }
-  // The smallest group; of equal ones, the one holding the earliest snake in spawn order.
-  int bestComponent = -1, bestSize = 0;
-  for (int c = 0; c < components; ++c) {
-    if (linksOut[static_cast<size_t>(c)] && !onlyToFree[static_cast<size_t>(c)]) continue;
-    const int size = componentSize[static_cast<size_t>(c)] + freeTargets[static_cast<size_t>(c)];
-    if (size < 2) continue;
-    if (bestComponent < 0 || size < bestSize ||
-        (size == bestSize && first[static_cast<size_t>(c)] < first[static_cast<size_t>(bestComponent)])) {
-      bestComponent = c;
-      bestSize = size;
-    }
-  }
+  const BlockGraph g = BuildBlockGraph(list);
+  const Components cs = FindComponents(g);
+  const int bestComponent = SmallestGroupComponent(g, cs);
   if (bestComponent < 0) return best;
   // Its members and the free snakes it links to, in spawn order.
-  std::vector<char> in(static_cast<size_t>(n), 0);
-  for (int i = 0; i < n; ++i) {
-    if (component[static_cast<size_t>(i)] != bestComponent) continue;
-    in[static_cast<size_t>(i)] = 1;
-    for (int w : links[static_cast<size_t>(i)]) in[static_cast<size_t>(w)] = 1;
+  std::vector<char> in(list.size(), 0);
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (cs.of[i] != bestComponent) continue;
+    in[i] = 1;
+    for (int w : g.links[i]) in[static_cast<size_t>(w)] = 1;
   }
-  for (int i = 0; i < n; ++i)
-    if (in[static_cast<size_t>(i)]) best.push_back(list[static_cast<size_t>(i)].get());
+  for (size_t i = 0; i < list.size(); ++i)
+    if (in[i]) best.push_back(list[i].get());
   return best;
 }
 
@@ -502,6 +545,109 @@ std::vector<SnakeManager*> AutoPlayer::OrderGroupForSending(const std::vector<Sn
   return result;
 }
 
+void AutoPlayer::TapAtRandomPoints(GameManager& gm, BoardManager& b) {
+  for (int i = 0; i < options_.extraTaps && gm.IsPlaying(); ++i) {
+    eng::Vector2 point{eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenWidth)),
+                       eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenHeight))};
+    // Every other tap lands on some snake's segment, so the random taps start, bump and collide snakes
+    // rather than mostly missing the board.
+    const auto& snakes = b.GetSnakes();
+    if (i % 2 == 1 && !snakes.empty() && eng::Camera::main()) {
+      SnakeManager* s = snakes[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(snakes.size())))].get();
+      if (s && !s->GetAllSegments().empty()) {
+        const auto& segments = s->GetAllSegments();
+        const auto& seg = segments[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(segments.size())))];
+        if (seg) {
+          const eng::Vector3 sp = eng::Camera::main()->WorldToScreenPoint(seg->transform()->position());
+          point = {sp.x, sp.y};
+        }
+      }
+    }
+    engine_.input().QueuePointerDown(point);
+    engine_.StepFrames(1, options_.frameDelta);
+    engine_.input().QueuePointerUp(point);
+    engine_.StepFrames(1 + eng::Random::Range(0, 21), options_.frameDelta);
+  }
+}
+
+std::optional<std::string> AutoPlayer::LevelOver(GameManager& gm, BoardManager& b, int taps, int maxTaps) const {
+  // A quit ends the level at once (no frame runs any more, so nothing else would end it).
+  if (engine_.quitRequested()) return "stopped by a quit";
+  if (gm.IsState(GameState::LevelClear)) return "";
+  if (!gm.IsPlaying()) return fmt::format("the game left Play for {}", GameStateName(gm.GetState()));
+  if (b.GetSnakes().empty()) return "every snake escaped but the level was not cleared";
+  if (taps >= maxTaps) return fmt::format("{} taps without clearing", taps);
+  return std::nullopt;
+}
+
+SnakeManager* AutoPlayer::NextHintedSnake(BoardManager& b, bool* resetDone) {
+  b.ShowHint();
+  SnakeManager* snake = b.GetCurrentHintSnake();
+  if (!snake && !*resetDone && b.GetHintedSnakesCount() > 0) {
+    // Snakes that bumped stay in the hinted list; give them one more chance before giving up.
+    b.ResetHintedSnakes();
+    *resetDone = true;
+    b.ShowHint();
+    snake = b.GetCurrentHintSnake();
+  }
+  return snake;
+}
+
+std::optional<std::string> AutoPlayer::TapHintedSnake(GameManager& gm, BoardManager& b, SnakeManager* snake,
+                                                      AutoPlayLevelResult& result, bool* escaped) {
+  const std::string name = snake->gameObject()->name();
+  const eng::Ref<SnakeManager> ref = snake;
+  if (!TapSnake(snake)) {
+    // The tap may have ended the level already (a very short snake right at the border).
+    if (!OnBoard(b, ref) && gm.IsState(GameState::LevelClear)) {
+      ++result.taps;
+      return "";
+    }
+    return "a tap on " + name + " did not start it";
+  }
+  ++result.taps;
+  bool bumped = false;
+  if (!FinishRun(ref.get(), escaped, &bumped)) return name + " was still moving after its run time";
+  if (!*escaped && bumped) ++result.bumps;
+  return std::nullopt;
+}
+
+std::optional<std::string> AutoPlayer::SendClosedGroup(BoardManager& b, AutoPlayLevelResult& result) {
+  // The probes just run by the hint know who blocks whom.
+  const std::vector<SnakeManager*> group = FindClosedGroup();
+  if (group.empty()) return fmt::format("no free snake ({} left: {})", b.GetSnakes().size(), SnakeNames(b));
+  float slack = 0;
+  const std::vector<SnakeManager*> order = OrderGroupForSending(group, &slack);
+  if (order.empty() || slack <= 0)
+    return fmt::format(
+        "no free snake, and the {} snakes blocking only each other cannot be sent fast "
+        "enough ({} left)",
+        group.size(), b.GetSnakes().size());
+  std::vector<eng::Ref<SnakeManager>> started;
+  for (SnakeManager* member : order) {
+    if (engine_.quitRequested()) return "stopped by a quit";
+    const eng::Ref<SnakeManager> ref = member;
+    const std::string name = member->gameObject()->name();
+    if (!TapSnake(member)) return "a tap on " + name + " (tapping a blocked group together) did not start it";
+    ++result.taps;
+    started.push_back(ref);
+  }
+  ++result.groupRuns;
+  int escapes = 0;
+  std::string names;
+  for (const eng::Ref<SnakeManager>& member : started) {
+    const std::string name = member->gameObject()->name();
+    names += (names.empty() ? "" : ", ") + name;
+    bool escaped = false, bumped = false;
+    if (!FinishRun(member.get(), &escaped, &bumped)) return name + " was still moving after its run time";
+    if (escaped) ++escapes;
+    if (bumped) ++result.bumps;
+  }
+  // The board is deterministic: the same group tapped the same way would fail the same way.
+  if (escapes == 0) return "tapping " + names + " together freed none of them";
+  return std::nullopt;
+}
+
 AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
   AutoPlayLevelResult result;
   result.level = level;
@@ -523,107 +669,26 @@ AutoPlayLevelResult AutoPlayer::PlayCurrentBoard(int level) {
   result.snakes = static_cast<int>(b->GetSnakes().size());
   if (!b->GetLevelData()) return finish("the level was not built");
   if (result.snakes == 0) return finish("the level has no snakes");
+  if (options_.extraTaps > 0) {
+    TapAtRandomPoints(*gm, *b);
+    result.restartedAfterRandomTaps = RecoverFromRandomTaps();
+  }
 
   // Every snake escapes with one tap when the probe is right; bumps add retries. The bound only stops
   // a board that keeps bumping.
-  for (int i = 0; i < options_.extraTaps && gm->IsPlaying(); ++i) {
-    eng::Vector2 point{eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenWidth)),
-                       eng::Random::Range(0.0f, static_cast<float>(engine_.config().screenHeight))};
-    // Every other tap lands on some snake's segment, so the random taps start, bump and collide snakes
-    // rather than mostly missing the board.
-    const auto& snakes = b->GetSnakes();
-    if (i % 2 == 1 && !snakes.empty() && eng::Camera::main()) {
-      SnakeManager* s = snakes[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(snakes.size())))].get();
-      if (s && !s->GetAllSegments().empty()) {
-        const auto& segments = s->GetAllSegments();
-        const auto& seg = segments[static_cast<size_t>(eng::Random::Range(0, static_cast<int>(segments.size())))];
-        if (seg) {
-          const eng::Vector3 sp = eng::Camera::main()->WorldToScreenPoint(seg->transform()->position());
-          point = {sp.x, sp.y};
-        }
-      }
-    }
-    engine_.input().QueuePointerDown(point);
-    engine_.StepFrames(1, options_.frameDelta);
-    engine_.input().QueuePointerUp(point);
-    engine_.StepFrames(1 + eng::Random::Range(0, 21), options_.frameDelta);
-  }
-  if (options_.extraTaps > 0) result.restartedAfterRandomTaps = RecoverFromRandomTaps();
   const int maxTaps = 3 * result.snakes + 10;
   bool resetDone = false;
   while (true) {
-    // A quit ends the level at once (no frame runs any more, so nothing else would end it).
-    if (engine_.quitRequested()) return finish("stopped by a quit");
-    if (gm->IsState(GameState::LevelClear)) return finish("");
-    if (!gm->IsPlaying()) return finish(fmt::format("the game left Play for {}", GameStateName(gm->GetState())));
-    if (b->GetSnakes().empty()) return finish("every snake escaped but the level was not cleared");
-    if (result.taps >= maxTaps) return finish(fmt::format("{} taps without clearing", result.taps));
-
-    b->ShowHint();
-    SnakeManager* snake = b->GetCurrentHintSnake();
-    if (!snake && !resetDone && b->GetHintedSnakesCount() > 0) {
-      // Snakes that bumped stay in the hinted list; give them one more chance before giving up.
-      b->ResetHintedSnakes();
-      resetDone = true;
-      b->ShowHint();
-      snake = b->GetCurrentHintSnake();
-    }
+    if (std::optional<std::string> over = LevelOver(*gm, *b, result.taps, maxTaps)) return finish(*over);
+    SnakeManager* snake = NextHintedSnake(*b, &resetDone);
     if (!snake) {
-      // The probes just run by the hint know who blocks whom.
-      const std::vector<SnakeManager*> group = FindClosedGroup();
-      if (group.empty())
-        return finish(fmt::format("no free snake ({} left: {})", b->GetSnakes().size(), SnakeNames(*b)));
-      float slack = 0;
-      const std::vector<SnakeManager*> order = OrderGroupForSending(group, &slack);
-      if (order.empty() || slack <= 0)
-        return finish(fmt::format("no free snake, and the {} snakes blocking only each other cannot be sent fast "
-                                  "enough ({} left)",
-                                  group.size(), b->GetSnakes().size()));
-      std::vector<eng::Ref<SnakeManager>> started;
-      for (SnakeManager* member : order) {
-        if (engine_.quitRequested()) return finish("stopped by a quit");
-        const eng::Ref<SnakeManager> ref = member;
-        const std::string name = member->gameObject()->name();
-        if (!TapSnake(member))
-          return finish("a tap on " + name + " (tapping a blocked group together) did not start it");
-        ++result.taps;
-        started.push_back(ref);
-      }
-      ++result.groupRuns;
-      int escapes = 0;
-      std::string names;
-      for (const eng::Ref<SnakeManager>& member : started) {
-        const std::string name = member->gameObject()->name();
-        names += (names.empty() ? "" : ", ") + name;
-        bool escaped = false, bumped = false;
-        if (!FinishRun(member.get(), &escaped, &bumped)) return finish(name + " was still moving after its run time");
-        if (escaped) ++escapes;
-        if (bumped) ++result.bumps;
-      }
-      // The board is deterministic: the same group tapped the same way would fail the same way.
-      if (escapes == 0) return finish("tapping " + names + " together freed none of them");
-      resetDone = false;
+      if (std::optional<std::string> stuck = SendClosedGroup(*b, result)) return finish(*stuck);
+      resetDone = false;  // the group freed a snake
       continue;
     }
-
-    const std::string name = snake->gameObject()->name();
-    const eng::Ref<SnakeManager> ref = snake;
-    if (!TapSnake(snake)) {
-      // The tap may have ended the level already (a very short snake right at the border).
-      if (!OnBoard(*b, ref) && gm->IsState(GameState::LevelClear)) {
-        ++result.taps;
-        return finish("");
-      }
-      return finish("a tap on " + name + " did not start it");
-    }
-    ++result.taps;
-    bool escaped = false, bumped = false;
-    if (!FinishRun(ref.get(), &escaped, &bumped)) return finish(name + " was still moving after its run time");
-    if (escaped) {
-      resetDone = false;
-    } else if (bumped) {
-      ++result.bumps;
-    }
+    bool escaped = false;
+    if (std::optional<std::string> over = TapHintedSnake(*gm, *b, snake, result, &escaped)) return finish(*over);
+    if (escaped) resetDone = false;
   }
 }
 

@@ -116,6 +116,20 @@ class AutoPlayer {
   // After the random taps: true when the game was out of play and the level was started again.
   bool RecoverFromRandomTaps();
 
+  // The steps of PlayCurrentBoard. The random taps before the planned ones (options_.extraTaps).
+  void TapAtRandomPoints(GameManager& gm, BoardManager& b);
+  // Why the level is over before the next tap: empty when it is cleared; none while it goes on.
+  std::optional<std::string> LevelOver(GameManager& gm, BoardManager& b, int taps, int maxTaps) const;
+  // The snake the hint shows; when none, the bumped snakes get one more chance (once per *resetDone).
+  SnakeManager* NextHintedSnake(BoardManager& b, bool* resetDone);
+  // Taps the hinted snake and waits for its run; *escaped tells whether it left. Returns why the level
+  // ends here (empty: cleared), or none to go on.
+  std::optional<std::string> TapHintedSnake(GameManager& gm, BoardManager& b, SnakeManager* snake,
+                                            AutoPlayLevelResult& result, bool* escaped);
+  // Taps the smallest closed group in quick succession and waits for every run. Returns why the level
+  // is stuck, or none when the group freed at least one snake.
+  std::optional<std::string> SendClosedGroup(BoardManager& b, AutoPlayLevelResult& result);
+
   eng::Engine& engine_;
   AutoPlayOptions options_;
 };
