@@ -112,6 +112,18 @@ Text* PillButton(GameObject* parent, const char* name, const char* sprite, Vecto
   return t;
 }
 
+// A square button on an icon of the interface art (a close cross).
+GameObject* IconButton(GameObject* parent, const char* name, const char* sprite, Vector2 size, Vector2 pos,
+                       std::function<void()> onClick) {
+  GameObject* go = Node(parent, name, Anchor::TopRight, size, pos);
+  Image* img = Art(go, sprite);
+  img->raycastTarget = true;
+  auto* b = go->AddComponent<Button>();
+  b->targetGraphic = img;
+  b->onClick.AddListener(std::move(onClick));
+  return go;
+}
+
 SimulatedAdNetwork* Network() { return Engine::Current().services().Find<SimulatedAdNetwork>(); }
 
 std::string Initial(const char* title) { return std::string(1, title[0]); }
@@ -134,8 +146,13 @@ AdsOverlay* AdsOverlay::Create() {
 
 void AdsOverlay::Build() {
   GameObject* root = gameObject();
+  BuildBanner(root);
+  BuildFullScreen(root);
+  BuildForm(root);
+}
 
-  // --- banner: one line of house advertisement in the bottom strip
+// One line of house advertisement in the bottom strip.
+void AdsOverlay::BuildBanner(GameObject* root) {
   GameObject* b = Node(root, "Banner", Anchor::StretchBottom, {0, kBannerHeight});
   Image* bannerBack = Fill(b, kCard, 0, true);
   auto* bannerButton = b->AddComponent<Button>();
@@ -159,13 +176,42 @@ void AdsOverlay::Build() {
   Fill(badge, kGold, 6);
   Label(badge, "Text", Anchor::Stretch, {0, 0}, {0, 1}, 26, kInk)->text = "Ad";
   banner = b;
+}
 
-  // --- a full-screen showing: backdrop, the advertisement's card, the countdown or the close button
+// A full-screen showing: backdrop, the advertisement's card, the countdown or the close button, and for
+// a rewarded one the reward and its progress bar.
+void AdsOverlay::BuildFullScreen(GameObject* root) {
   GameObject* f = Node(root, "FullScreen", Anchor::Stretch, {0, 0});
   Fill(f, kBackdrop, 0, true);
   Label(f, "Label", Anchor::Bottom, {800, 60}, {0, 48}, 34, Color::Hex(0xFFFFFF, 0.75f), false)->text =
       "Advertisement";
-  GameObject* card = Node(f, "Card", Anchor::Center, {920, 1240}, {0, 0});
+  BuildAdCard(f);
+  GameObject* t = Node(f, "Timer", Anchor::TopRight, {140, 140}, {-50, -50});
+  Fill(t, kTimerDisc, 70);
+  timerText = Label(t, "Text", Anchor::Stretch, {0, 0}, {0, 4}, 64, kWhite);
+  timer = t;
+  closeButton = IconButton(f, "Close", "UI/close", {160, 160}, {-40, -40}, [] {
+    if (auto* n = Network()) n->CloseShowing();
+  });
+  GameObject* pill = Node(f, "Reward", Anchor::Top, {600, 116}, {0, -62});
+  Art(pill, "UI/panel_dark", {160, 160}, Borders{50, 50, 50, 50});
+  rewardText = Label(pill, "Text", Anchor::Stretch, {-40, 0}, {0, 2}, 46, kWhite);
+  rewardText->fixedDigits = false;  // "12" reads as one number; the centred pill moves with it anyway
+  rewardTop = pill;
+  GameObject* bar = Node(f, "Progress", Anchor::Bottom, kBarSize, {0, 170});
+  Art(bar, "UI/bar_track", {240, 64}, Borders{34, 0, 34, 0});
+  // The fill is the track's rectangle cut to the progress (the art stretches only between its ends).
+  GameObject* fill = Node(bar, "Fill", Anchor::Stretch, {0, 0});
+  progressFill = Art(fill, "UI/bar_fill", {240, 64}, Borders{34, 0, 34, 0});
+  progressFill->type = ImageType::Filled;  // sliced to the whole track, then cut to the progress
+  progressFill->fillAmount = 0;
+  rewardBar = bar;
+  fullScreen = f;
+}
+
+// The advertisement's card: its picture with name and glyph, a line, the store rating and its button.
+void AdsOverlay::BuildAdCard(GameObject* fullScreenRoot) {
+  GameObject* card = Node(fullScreenRoot, "Card", Anchor::Center, {920, 1240}, {0, 0});
   Art(card, "UI/card", {256, 256}, Borders{70, 80, 70, 72});
   GameObject* hero = Node(card, "Hero", Anchor::Top, {840, 640}, {0, -34});
   heroImage = Fill(hero, kPrimary, 44);
@@ -187,35 +233,10 @@ void AdsOverlay::Build() {
   adCta = PillButton(card, "Cta", "UI/button_green", {640, 160}, {0, 64}, Anchor::Bottom, [] {
     if (auto* n = Network()) n->ClickShowing();
   });
-  GameObject* t = Node(f, "Timer", Anchor::TopRight, {140, 140}, {-50, -50});
-  Fill(t, kTimerDisc, 70);
-  timerText = Label(t, "Text", Anchor::Stretch, {0, 0}, {0, 4}, 64, kWhite);
-  timer = t;
-  GameObject* close = Node(f, "Close", Anchor::TopRight, {160, 160}, {-40, -40});
-  Image* closeImg = Art(close, "UI/close");
-  closeImg->raycastTarget = true;
-  auto* closeBtn = close->AddComponent<Button>();
-  closeBtn->targetGraphic = closeImg;
-  closeBtn->onClick.AddListener([] {
-    if (auto* n = Network()) n->CloseShowing();
-  });
-  closeButton = close;
-  GameObject* pill = Node(f, "Reward", Anchor::Top, {600, 116}, {0, -62});
-  Art(pill, "UI/panel_dark", {160, 160}, Borders{50, 50, 50, 50});
-  rewardText = Label(pill, "Text", Anchor::Stretch, {-40, 0}, {0, 2}, 46, kWhite);
-  rewardText->fixedDigits = false;  // "12" reads as one number; the centred pill moves with it anyway
-  rewardTop = pill;
-  GameObject* bar = Node(f, "Progress", Anchor::Bottom, kBarSize, {0, 170});
-  Art(bar, "UI/bar_track", {240, 64}, Borders{34, 0, 34, 0});
-  // The fill is the track's rectangle cut to the progress (the art stretches only between its ends).
-  GameObject* fill = Node(bar, "Fill", Anchor::Stretch, {0, 0});
-  progressFill = Art(fill, "UI/bar_fill", {240, 64}, Borders{34, 0, 34, 0});
-  progressFill->type = ImageType::Filled;  // sliced to the whole track, then cut to the progress
-  progressFill->fillAmount = 0;
-  rewardBar = bar;
-  fullScreen = f;
+}
 
-  // --- the consent and privacy-options forms: a card with a title, a sentence and the two answers
+// The consent and privacy-options forms: a card with a title, a sentence and the two answers.
+void AdsOverlay::BuildForm(GameObject* root) {
   GameObject* fm = Node(root, "Form", Anchor::Stretch, {0, 0});
   Fill(fm, kFormDim, 0, true);
   GameObject* fcard = Node(fm, "Card", Anchor::Center, {920, 1120}, {0, 0});
@@ -232,15 +253,9 @@ void AdsOverlay::Build() {
     if (auto* n = Network()) n->AnswerForm(false);
   })->text = "Do not consent";
   // Only the privacy-options form can be left without a new answer: the choice made earlier stands.
-  GameObject* fclose = Node(fcard, "Close", Anchor::TopRight, {150, 150}, {36, 36});
-  Image* fcloseImg = Art(fclose, "UI/close");
-  fcloseImg->raycastTarget = true;
-  auto* fcloseBtn = fclose->AddComponent<Button>();
-  fcloseBtn->targetGraphic = fcloseImg;
-  fcloseBtn->onClick.AddListener([] {
+  formClose = IconButton(fcard, "Close", "UI/close", {150, 150}, {36, 36}, [] {
     if (auto* n = Network()) n->DismissForm();
   });
-  formClose = fclose;
   form = fm;
 }
 

@@ -41,6 +41,10 @@ class AdsOverlay final : public Behaviour<AdsOverlay> {
 
  private:
   void Build();
+  void BuildBanner(GameObject* root);
+  void BuildFullScreen(GameObject* root);
+  void BuildAdCard(GameObject* fullScreenRoot);
+  void BuildForm(GameObject* root);
   Ref<Image> bannerIcon, heroImage, progressFill;
   Ref<Text> bannerGlyph, bannerTitle, bannerLine, bannerCta;
   Ref<Text> heroGlyph, heroTitle, adLine, adCta, ratingText, timerText, rewardText;
