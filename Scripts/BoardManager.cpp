@@ -485,6 +485,8 @@ void BoardManager::ApplySnakeColor(SnakeManager* snake, const Arrow& arrow) {
     eng::Log::Warning("SnakeTypeDatabase is not assigned! Cannot apply color to snake.");
     return;
   }
+  // The art is rasterised the first time a board needs it (the loading screen has mostly done so).
+  snakeTypeDatabase->EnsureSprites();
   const SnakeTypeSO* type = snakeTypeDatabase->GetSnakeTypeByColorID(arrow.color);
   if (!type) {
     eng::Log::Warning("Snake type with color ID {0} not found in database!", arrow.color);

@@ -90,7 +90,11 @@ int SnakeTypeDatabase::LoadSprites(float worldSize, float pixelsPerUnit) {
   return loaded;
 }
 
-std::shared_ptr<SnakeTypeDatabase> SnakeTypeDatabase::Load(std::string_view resourcePath) {
+void SnakeTypeDatabase::EnsureSprites() {
+  std::call_once(spritesOnce_, [this] { LoadSprites(); });
+}
+
+std::shared_ptr<SnakeTypeDatabase> SnakeTypeDatabase::Load(std::string_view resourcePath, bool withSprites) {
   auto text = eng::Resources::LoadText(resourcePath);
   if (!text) {
     eng::Log::Error("Snake colour types not found: {0}", std::string(resourcePath));
@@ -101,7 +105,7 @@ std::shared_ptr<SnakeTypeDatabase> SnakeTypeDatabase::Load(std::string_view reso
     eng::Log::Error("Failed to read snake colour types {0}: {1}", std::string(resourcePath), *error);
     return nullptr;
   }
-  database->LoadSprites();
+  if (withSprites) database->EnsureSprites();
   return database;
 }
 
@@ -113,6 +117,6 @@ SnakeTypeDatabase* SnakeTypeDatabase::Shipped() {
   std::lock_guard lock(mutex);
   const std::string& root = eng::Resources::Root();
   auto it = byRoot.find(root);
-  if (it == byRoot.end()) it = byRoot.emplace(root, Load(kResourcePath)).first;
+  if (it == byRoot.end()) it = byRoot.emplace(root, Load(kResourcePath, false)).first;
   return it->second.get();
 }

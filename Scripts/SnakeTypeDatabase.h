@@ -3,6 +3,7 @@
 // Resources/SnakeTypes.json; entries may be null (lookups skip them) and when two share a ColorID the
 // first one wins.
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,17 +37,27 @@ class SnakeTypeDatabase : public eng::Object {
 
   // Loads every type's sprites (see SnakeTypeSO::LoadSprites); returns the number of sprites loaded.
   int LoadSprites(float worldSize = 1.0f, float pixelsPerUnit = 128.0f);
+  // LoadSprites at the default size, the first time only (safe from a loading worker and the main
+  // thread at once). The shipped copy is read without its art, which is rasterised here when the first
+  // board needs it or the loading screen prepares it: a run that never shows a snake never pays for it.
+  void EnsureSprites();
   // The one texture LoadSprites put every type's sprites on (null when there was nothing to share).
   std::shared_ptr<eng::Texture> atlas;
 
   // Resource path of the shipped colour types.
   static constexpr const char* kResourcePath = "SnakeTypes";
 
-  // Reads the colour types at a resource path, sprites included. Null with an error line when the
-  // resource is missing or unreadable; the board then spawns snakes in their template look.
-  static std::shared_ptr<SnakeTypeDatabase> Load(std::string_view resourcePath = kResourcePath);
+  // Reads the colour types at a resource path, sprites included (withSprites false: left to
+  // EnsureSprites). Null with an error line when the resource is missing or unreadable; the board then
+  // spawns snakes in their template look.
+  static std::shared_ptr<SnakeTypeDatabase> Load(std::string_view resourcePath = kResourcePath,
+                                                 bool withSprites = true);
 
   // The shipped colour types, read once per resource root and kept for the life of the process, so a
-  // scene can hand the board a reference without owning the data.
+  // scene can hand the board a reference without owning the data. Their sprites come with
+  // EnsureSprites.
   static SnakeTypeDatabase* Shipped();
+
+ private:
+  std::once_flag spritesOnce_;
 };

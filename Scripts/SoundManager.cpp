@@ -56,8 +56,14 @@ void SoundManager::OnDestroy() {
 }
 
 void SoundManager::LoadSettings() {
-  SetMusicEnabled(IsMusicEnabled());
-  SetSFXEnabled(IsSFXEnabled());
+  // Both switches stored and applied as SetMusicEnabled and SetSFXEnabled do, with one save for the two
+  // (a save that changes nothing on disk, as for a returning player, writes nothing).
+  const bool music = IsMusicEnabled(), sfx = IsSFXEnabled();
+  eng::Prefs::SetInt(kMusicEnabledKey, music ? 1 : 0);
+  eng::Prefs::SetInt(kSFXEnabledKey, sfx ? 1 : 0);
+  eng::Prefs::Save();
+  if (musicSource) musicSource->SetMute(!music);
+  if (sfxSource) sfxSource->SetMute(!sfx);
 }
 
 void SoundManager::PlaySFX(const eng::AudioClipPtr& clip, float volume) {

@@ -10,6 +10,7 @@
 #include "Scripts/BoardManager.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/SnakeManager.h"
+#include "Scripts/SnakeTypeDatabase.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
@@ -109,6 +110,9 @@ struct Game {
     engine.store().SetInt(GameManager::kCurrentLevelKey, kLevel);
     serpentine::RegisterGameScenes(engine);
     engine.scenes().LoadSceneImmediate("Game");
+    // The snake art, as the loading screen prepares it before the game scene: no measured build pays
+    // for rasterising it.
+    if (SnakeTypeDatabase* types = SnakeTypeDatabase::Shipped()) types->EnsureSprites();
     gm = engine.tree().FindObjectOfType<GameManager>();
     board = engine.tree().FindObjectOfType<BoardManager>();
     board->segmentSpacing = segmentSpacing;

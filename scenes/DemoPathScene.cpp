@@ -123,7 +123,8 @@ void BuildDemoPathScene(eng::Engine& engine) {
   }
 
   // The chain: head, body objects, tail, drawn head on top as the board draws its snakes.
-  const SnakeTypeDatabase* types = SnakeTypeDatabase::Shipped();
+  SnakeTypeDatabase* types = SnakeTypeDatabase::Shipped();
+  if (types) types->EnsureSprites();
   const SnakeTypeSO* look = types ? types->GetSnakeTypeByColorID(kColorId) : nullptr;
   const std::shared_ptr<eng::Sprite> none;
   eng::GameObject* snake = engine.tree().CreateGameObject("Snake", pathObject->transform());

@@ -13,13 +13,17 @@
 
 namespace serpentine {
 
+namespace {
+void PrepareArt() {
+  if (SnakeTypeDatabase* types = SnakeTypeDatabase::Shipped()) types->EnsureSprites();  // every colour's segments
+  PrepareGameSceneArt();
+}
+}  // namespace
+
 std::vector<eng::ScenePreparationStep> GameScenePreparation() {
   // Weights are the steps' rough shares of the loading time.
   std::vector<eng::ScenePreparationStep> steps;
-  steps.push_back({"art", 1, [] {
-                     SnakeTypeDatabase::Shipped();  // every colour type's segment art
-                     PrepareGameSceneArt();
-                   }, {}});
+  steps.push_back({"art", 1, PrepareArt, {}});
   steps.push_back({"sounds", 1, [] { DefaultSoundBank(); }, {}});
   auto index = std::make_shared<LevelIndex>();
   steps.push_back({"levels", 1, [index] { *index = LevelIndex::Read(); },

@@ -20,6 +20,15 @@ bool g_deviceHeld = false;
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceChannels = 2;
 constexpr int kDeviceBuffer = 1024;
+// The dummy driver (headless runs, tests) plays to nowhere: its thread sleeps two buffers' time between
+// mixes, and closing the device waits for that sleep to end. A short buffer keeps the exit of a short
+// run from waiting up to 46 ms on it.
+constexpr int kDummyDeviceBuffer = 256;
+
+bool DummyDriver() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  return driver && SDL_strcasecmp(driver, "dummy") == 0;
+}
 
 int MixerVolume(float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 }  // namespace
@@ -31,7 +40,8 @@ AudioService::AudioService() {
     deviceError_ = SDL_GetError();
   } else {
     subsystemStarted_ = true;
-    if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, kDeviceChannels, kDeviceBuffer) != 0) {
+    const bool dummy = DummyDriver();
+    if (Mix_OpenAudio(kDeviceRate, AUDIO_S16SYS, kDeviceChannels, dummy ? kDummyDeviceBuffer : kDeviceBuffer) != 0) {
       deviceError_ = Mix_GetError();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       subsystemStarted_ = false;
@@ -40,8 +50,7 @@ AudioService::AudioService() {
       Uint16 format = 0;
       if (Mix_QuerySpec(&deviceRate_, &format, &deviceChannels_) != 0) deviceS16_ = format == AUDIO_S16SYS;
       channelVoice_.assign(kMixerChannels, 0);
-      const char* driver = SDL_GetCurrentAudioDriver();
-      audible_ = !(driver && SDL_strcasecmp(driver, "dummy") == 0);
+      audible_ = !dummy;
       deviceOpen_ = true;
       g_deviceHeld = true;
     }

@@ -140,7 +140,10 @@ void KeyValueStore::Load() {
   ParseStore(text, &loaded, &bad);
   // Every line that reads is kept; a damaged line costs only its own value.
   values_ = std::move(loaded);
-  if (bad.empty()) return;
+  if (bad.empty()) {
+    onDisk_ = std::move(text);
+    return;
+  }
   for (const std::string& line : bad) Log::Warning("Saved data at {0}: {1}; that line is dropped", path_, line);
   const std::string problem = std::to_string(bad.size()) + (bad.size() == 1 ? " bad line" : " bad lines");
   // Keep the damaged file for the player (or us) to inspect; start from defaults. Each damaged start
@@ -204,8 +207,14 @@ bool KeyValueStore::Save() {
     ReportSaveFailure("Not saving over the saved data at " + path_ + ", which could not be loaded");
     return false;
   }
+  // The file already holds exactly these bytes (most saves of a run change nothing, such as the sound
+  // switches stored again at start): no write and no flush to wait for.
+  std::string data = Serialized();
+  std::error_code ec;
+  const bool unchanged = !failing_ && !onDisk_.empty() && data == onDisk_;
+  if (unchanged && fs::file_size(path_, ec) == data.size() && !ec) return true;
   std::string why;
-  if (!WriteFile(&why)) {
+  if (!WriteFile(data, &why)) {
     ReportSaveFailure(why);
     return false;
   }
@@ -223,13 +232,16 @@ void KeyValueStore::ReportSaveFailure(const std::string& why) {
   Log::Error("{0}; the data saved before is kept", why);
 }
 
-bool KeyValueStore::WriteFile(std::string* why) {
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
+std::string KeyValueStore::Serialized() const {
   std::ostringstream out;
   out << kHeader << '\n';
   for (auto& [k, v] : values_) out << k << '=' << v << '\n';
-  const std::string data = out.str();
+  return out.str();
+}
+
+bool KeyValueStore::WriteFile(const std::string& data, std::string* why) {
+  std::error_code ec;
+  fs::create_directories(dir_, ec);
   const std::string tmp = tempPath();
   // O_EXCL | O_NOFOLLOW: never write through a link (or into a file) someone left under the temporary
   // name. Such a leftover is removed (unlink removes a link, not what it points to) and the open tried
@@ -260,6 +272,7 @@ bool KeyValueStore::WriteFile(std::string* why) {
     return false;
   }
   SyncDir(dir_);
+  onDisk_ = data;
   return true;
 }
 

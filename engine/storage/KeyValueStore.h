@@ -24,7 +24,8 @@ class KeyValueStore {
   void SetInt(std::string_view key, int value);
   void DeleteKey(std::string_view key);
   void DeleteAll();
-  // Writes the file; false when it cannot (one error line until a save works again).
+  // Writes the file; false when it cannot (one error line until a save works again). A save that would
+  // write the bytes the file already holds touches nothing.
   bool Save();
   // Whether the last save failed.
   bool saveFailing() const { return failing_; }
@@ -42,7 +43,8 @@ class KeyValueStore {
 
  private:
   void Load();
-  bool WriteFile(std::string* why);
+  std::string Serialized() const;
+  bool WriteFile(const std::string& data, std::string* why);
   void ReportSaveFailure(const std::string& why);
   std::string dir_;
   std::string path_;
@@ -50,6 +52,7 @@ class KeyValueStore {
   bool saveBlocked_ = false;
   bool failing_ = false;
   std::map<std::string, int, std::less<>> values_;
+  std::string onDisk_;  // what the file holds, as read cleanly or last written; empty when not known
 };
 
 // Shorthands on the current engine's store.

@@ -168,6 +168,34 @@ TEST_F(StoreTest, FailingDiskCallsKeepTheOldDataAndAreReportedOnce) {
   }
 }
 
+// A save that would write what the file already holds (read at load or written last) touches nothing on
+// disk; any change, a file gone from under the store, or a save after a failed one writes again.
+TEST_F(StoreTest, ASaveThatChangesNothingTouchesNothing) {
+  SaveCoin(1);
+  KeyValueStore s(dir_.str());
+  fileio::ResetCounts();
+  fileio::InjectFault(fileio::Op::Open, 1, EIO, true);
+  EXPECT_TRUE(s.Save()) << "as loaded";
+  s.SetInt("Coin", 1);
+  EXPECT_TRUE(s.Save()) << "the same value set again";
+  EXPECT_EQ(fileio::faultsInjected(), 0);
+  s.SetInt("Coin", 2);
+  EXPECT_FALSE(s.Save()) << "a change writes (and meets the failing disk)";
+  s.SetInt("Coin", 1);
+  EXPECT_FALSE(s.Save()) << "after a failure the next save writes even what the file holds";
+  fileio::ClearFaults();
+  ASSERT_TRUE(s.Save());
+  log_.MarkSeen(Log::Level::Error, "Could not write");
+  fs::remove(store());
+  EXPECT_TRUE(s.Save());
+  EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 1) << "a file removed meanwhile is written again";
+  // A file that does not read as the store writes it (CRLF endings) is written in the store's own form.
+  WriteFile(store(), "serpentine-store 1\r\nCoin=1\r\n");
+  KeyValueStore crlf(dir_.str());
+  EXPECT_TRUE(crlf.Save());
+  EXPECT_EQ(ReadFile(store()), "serpentine-store 1\nCoin=1\n");
+}
+
 TEST_F(StoreTest, NthCallFaultsCountFromThePlan) {
   SaveCoin(1);
   KeyValueStore s(dir_.str());

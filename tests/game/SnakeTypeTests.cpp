@@ -251,3 +251,26 @@ TEST_F(SnakeTypes, ShippedTypesPassTheDataChecksAndCoverEveryLevelColour) {
   EXPECT_EQ(SnakeTypeDatabase::Shipped(), shipped);
   EXPECT_EQ(shipped->snakeTypes.size(), db->snakeTypes.size());
 }
+
+// Read without the art, the types have no sprites until EnsureSprites rasterises every one of them onto
+// one shared texture, once: a second call changes nothing.
+TEST_F(SnakeTypes, ArtIsRasterisedOnFirstNeedOnlyOnce) {
+  UseShippedResources();
+  auto db = SnakeTypeDatabase::Load(SnakeTypeDatabase::kResourcePath, false);
+  ASSERT_NE(db, nullptr);
+  ASSERT_FALSE(db->snakeTypes.empty());
+  for (const auto& t : db->snakeTypes) EXPECT_EQ(t->bodySprite, nullptr);
+  EXPECT_EQ(db->atlas, nullptr);
+  db->EnsureSprites();
+  ASSERT_NE(db->atlas, nullptr);
+  const auto firstBody = db->snakeTypes[0]->bodySprite;
+  for (const auto& t : db->snakeTypes) {
+    ASSERT_NE(t->bodySprite, nullptr);
+    EXPECT_EQ(t->bodySprite->texture, db->atlas);
+    EXPECT_EQ(t->tailSprite[1]->texture, db->atlas);
+  }
+  const auto atlas = db->atlas;
+  db->EnsureSprites();
+  EXPECT_EQ(db->atlas, atlas);
+  EXPECT_EQ(db->snakeTypes[0]->bodySprite, firstBody);
+}
