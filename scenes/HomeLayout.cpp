@@ -117,12 +117,16 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
   eng::Ref<eng::RectTransform> road;  // the whole road (the scroll view's holder), shrunk on short screens
 
   void Update() override {
-    // A new fit changes the viewport's size only at the next layout: scroll back once that is done.
-    if (FitRoad()) {
-      rescroll_ = true;
-    } else if (rescroll_) {
-      rescroll_ = false;
-      if (scroll) scroll->SetVerticalNormalizedPosition(0);
+    FitRoad();
+    // A new fit, a turned screen or a resized window changes the viewport's size, but only at a layout
+    // that reaches it: a home screen hidden during a level keeps the rectangles of its last one until it
+    // is shown again. Scroll back to the current level whenever the laid-out size has changed.
+    if (scroll && scroll->viewport) {
+      const eng::Vector2 size = scroll->viewport->size();
+      if (size.x != viewportSize_.x || size.y != viewportSize_.y) {
+        viewportSize_ = size;
+        scroll->SetVerticalNormalizedPosition(0);
+      }
     }
     GameManager* gm = GameManager::Existing();
     const int level = gm ? gm->GetCurrentLevel() : 1;
@@ -182,25 +186,23 @@ class HomeRoadView : public eng::Behaviour<HomeRoadView> {
 
   // Shrinks the road and makes its rectangle larger by as much, so it still fills the screen and shows
   // the play button and the current level under the top bar.
-  // True when the fit changed.
-  bool FitRoad() {
-    if (!road) return false;
+  void FitRoad() {
+    if (!road) return;
     const eng::Vector2 canvas = screens::CanvasSize(gameObject());
     const float s = std::min(1.0f, canvas.y / kRoadShownHeight);
     const eng::Vector2 grow{canvas.x * (1 / s - 1), canvas.y * (1 / s - 1)};
-    if (s == fittedScale_ && grow.x == road->sizeDelta.x && grow.y == road->sizeDelta.y) return false;
+    if (s == fittedScale_ && grow.x == road->sizeDelta.x && grow.y == road->sizeDelta.y) return;
     fittedScale_ = s;
     road->SetLocalScale({s, s, 1});
     road->sizeDelta = grow;
     // Shrunk about the banner strip's top edge, so the play button stays clear of the banner.
     road->anchoredPosition = {0, screens::kBannerStripHeight * (1 - s)};
-    return true;
   }
 
   int shownLevel_ = 0;
   float shownScale_ = 0;
   float fittedScale_ = 0;
-  bool rescroll_ = false;
+  eng::Vector2 viewportSize_{0, 0};
 };
 
 // The daily button's face: the day of the month on the calendar, the streak on its badge (hidden while

@@ -169,6 +169,28 @@ TEST_F(ScreenLayoutTest, TheHomeHeaderIsOpaqueAndTheRoadShowsTheCurrentLevelEith
   }
 }
 
+// Turned during a level, while the home screen is hidden (its road keeps the rectangles of its last
+// layout): back home, the road shows the current level between the banner strip and the header.
+TEST_F(ScreenLayoutTest, TheRoadShowsTheCurrentLevelAfterTurningDuringALevel) {
+  screenWidth_ = 1081;  // a 412 x 915 phone at device scale 2.625
+  screenHeight_ = 2401;
+  StartGameScene();
+  Step(30);
+  StartLevel(1);
+  Step(30);
+  engine().SetScreenSize(2401, 1081);
+  Step(30);
+  gameManager()->GetUIManager()->PauseSettingUI()->OnQuitGameButtonClicked();
+  Step(10);
+  eng::UIService::Get().Layout();
+  HomeUI* home = gameManager()->GetUIManager()->HomeUI();
+  const eng::Rect node =
+      ScreenRect(home, "Content/Screens/HomeScreen/SagaRoad/Scroll View/Viewport/Content/Saga/Node0");
+  const eng::Rect bar = ScreenRect(home, "Content/Screens/HomeScreen/Top");
+  EXPECT_GE(node.y, screens::kBannerStripHeight * screens::CanvasScale());
+  EXPECT_LE(node.y + node.height, bar.y) << "the current level under the header";
+}
+
 // A phone turned during a level (or a window resized): the board is fitted again to the new free area.
 TEST_F(ScreenLayoutTest, TurningTheScreenMidLevelFitsTheBoardAgain) {
   screenWidth_ = 960;
