@@ -102,12 +102,28 @@ cmake_lib() {
   log "building $name"
   local b="$web/deps-build/$name"
   rm -rf "$b"
-  emcmake cmake -S "$dir" -B "$b" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+  local preload=() checks=""
+  if [ "$name" = SDL2 ]; then checks="$(sdl_checks "$dir")"; fi
+  if [ -n "$checks" ]; then preload=(-C "$checks"); fi
+  emcmake cmake "${preload[@]}" -S "$dir" -B "$b" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
     -DCMAKE_INSTALL_PREFIX="$deps" -DCMAKE_FIND_ROOT_PATH="$deps" -DCMAKE_PREFIX_PATH="$deps" "$@" \
     >"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
   cmake --build "$b" -j"$jobs" >>"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
   cmake --install "$b" >>"$web/deps-build/$name.log" 2>&1 || { tail -30 "$web/deps-build/$name.log"; exit 1; }
   printf '%s' "$options" >"$stamp"
+}
+
+# SDL2's configure checks of the C library, recorded once (web/cmake/sdl2-emscripten-checks.cmake): the
+# file when it was recorded from this SDL2 source with this Emscripten, nothing otherwise (or with
+# WEB_SDL_CHECKS=full), so any other pair is configured in full.
+sdl_checks() {
+  local file="$root/web/cmake/sdl2-emscripten-checks.cmake" version
+  [ "${WEB_SDL_CHECKS:-}" = full ] && return 0
+  version="$(emcc --version 2>/dev/null | head -1 | grep -oE '[0-9]+\.[0-9]+\.[0-9]+' | head -1)"
+  if grep -qxF "# source: $(basename "$1")" "$file" && grep -qxF "# emscripten: $version" "$file"; then
+    log "SDL2: its configure checks preloaded from web/cmake/$(basename "$file")" >&2
+    echo "$file"
+  fi
 }
 
 # Applies one of our patches (web/patches/) to an unpacked source once; the library it belongs to is built

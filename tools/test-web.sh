@@ -23,9 +23,33 @@ port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
 python3 "$root/tools/serve_web.py" "$port" 127.0.0.1 "$web/www" >"$web/http.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
+up=0
+for _ in $(seq 100); do
+  if python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/', timeout=2)" 2>/dev/null; then
+    up=1
+    break
+  fi
+  kill -0 "$server" 2>/dev/null || break
   sleep 0.1
 done
+if [ "$up" -eq 0 ]; then
+  echo "test-web: the page server did not answer on 127.0.0.1:$port; its log:" >&2
+  cat "$web/http.log" >&2
+  exit 1
+fi
 
-PUPPETEER_DIR="$web/node" node "$root/web/test/play.mjs" "http://127.0.0.1:$port/" "$web/test" "$@"
+# A hung browser ends the test instead of the run (the whole play takes about two minutes).
+rc=0
+PUPPETEER_DIR="$web/node" timeout --kill-after=10 "${WEB_TEST_TIMEOUT:-900}" \
+  node "$root/web/test/play.mjs" "http://127.0.0.1:$port/" "$web/test" "$@" || rc=$?
+if [ "$rc" -ne 0 ]; then
+  [ "$rc" -eq 124 ] && echo "test-web: the browser test did not finish within ${WEB_TEST_TIMEOUT:-900} s" >&2
+  for f in "$web/test/console.log" "$web/http.log"; do
+    if [ -f "$f" ]; then
+      echo "test-web: the last lines of ${f#"$root"/}:" >&2
+      tail -n 40 "$f" >&2
+    fi
+  done
+  echo "test-web: failed (exit $rc); screenshots and the page's console are in build-web/test/" >&2
+fi
+exit "$rc"

@@ -31,6 +31,13 @@ fs.mkdirSync(outDir, { recursive: true });
 // drawing in software WebGL).
 const PHONE = { width: 412, height: 915, deviceScaleFactor: Number(process.env.MEASURE_SCALE || 2.625), isMobile: true, hasTouch: true };
 const log = [];
+// The page's console, also written out line by line as it comes, so a run that is cut short leaves it.
+const logFile = path.join(outDir, mode === "--measure" || mode === "--phone" ? `${mode.slice(2)}-console.log` : "console.log");
+fs.writeFileSync(logFile, "");
+const record = (line) => {
+  log.push(line);
+  fs.appendFileSync(logFile, line + "\n");
+};
 let failures = 0;
 const check = (ok, what) => {
   console.log(`${ok ? "ok  " : "FAIL"} ${what}`);
@@ -48,8 +55,11 @@ const browser = await puppeteer.launch({
   // Popups blocked as in an ordinary browser (a link must open from a touch); no host but loopback resolves,
   // so a link the game opens never leaves the machine.
   ignoreDefaultArgs: ["--disable-popup-blocking"],
-  args: ["--no-sandbox", "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--autoplay-policy=document-user-activation-required",
-    "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
+  // The browser's own background traffic (updates, sync, field trials) stays off: it has nowhere to go
+  // and its refused connections only slow the start. Chromium refuses to run as root inside its sandbox.
+  args: [...(process.getuid && process.getuid() === 0 ? ["--no-sandbox"] : []), "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
+    "--autoplay-policy=document-user-activation-required", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
 });
 async function phonePage(context) {
   const p = await context.newPage();
@@ -58,11 +68,11 @@ async function phonePage(context) {
     userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) Mobile Safari/537.36",
   });
   p.on("console", (m) => {
-    log.push(m.text());
+    record(m.text());
     if (process.env.WEB_TEST_VERBOSE) console.log(`  console: ${m.text()}`);
   });
   p.on("pageerror", (e) => {
-    log.push(`pageerror: ${e.message}`);
+    record(`pageerror: ${e.message}`);
     console.log(`  page error: ${e.message}`);
   });
   return p;
@@ -203,6 +213,42 @@ async function tapSnakesOut(maxTaps) {
     await waitFor("run", (q) => q.state !== "Play" || !q.snakes.some((t) => t.name === s.name && t.moving) , 10000);
     await sleep(150);
   }
+}
+
+// Waits until the named interface object is shown and has come to rest (the same place in two probes in
+// a row: a popup's opening animation has finished); its probe, or null.
+async function settled(name, timeoutMs = 10000) {
+  let last = null;
+  const p = await waitFor(name, (q) => {
+    const o = q.objects && q.objects[name];
+    const still = o && last && Math.abs(o.x - last.x) < 0.5 && Math.abs(o.y - last.y) < 0.5;
+    last = o || null;
+    return still;
+  }, timeoutMs, name);
+  return p && p.objects[name];
+}
+
+// Taps a named control once it rests, and checks that the touch went to it: it lies inside the page, no
+// advert banner took the tap (the banner logs its click and opens a tab), and `done` (a probe test)
+// comes true. One check line; the probe that met it, or null.
+async function tapControl(name, what, done, timeoutMs = 10000) {
+  const at = await settled(name);
+  if (!at) {
+    check(false, `${what}: ${name} is not on screen`);
+    return null;
+  }
+  const view = page.viewport();
+  const where = `${name} at (${at.x.toFixed(0)}, ${at.y.toFixed(0)})`;
+  const inside = at.x > 0 && at.x < view.width && at.y > 0 && at.y < view.height;
+  const since = log.length;
+  const pages = (await browser.pages()).length;
+  await tap(at.x, at.y);
+  const after = await waitFor(what, done, timeoutMs);
+  const banner = logged("Banner view was clicked.", since) || (await browser.pages()).length !== pages;
+  check(inside && after !== null && !banner, `${what}: tapping ${where} did its job` +
+    (inside ? "" : `; it lies outside the ${view.width} x ${view.height} page`) +
+    (after ? "" : "; nothing came of it") + (banner ? "; the advert banner took the tap" : ""));
+  return after;
 }
 
 // What the page's live region for screen readers says now ("" before the game has said anything).
@@ -411,19 +457,55 @@ async function play() {
     await settings();
   }
   await shot("4-after-reload.png");
+  await landscape();
   await pinchAndDrag();
 
-  // The canvas follows the page: a phone turned on its side, and back upright.
+  await consentKept();
+}
+
+// From home: the phone turned on its side (915 x 412) in the middle of a level: the pause popup's Resume and Quit,
+// the home road's current node and the win screen's home button each take a real tap and do their job;
+// then upright again.
+async function landscape() {
+  if (!check((await startLevel()) !== null, "the play button started the current level")) return;
   await page.setViewport({ ...PHONE, width: PHONE.height, height: PHONE.width });
   const side = await waitFor("landscape", (p) => p.screen[0] > p.screen[1], 5000);
-  check(side !== null, `turned on its side the game is laid out for the wider screen (${side ? side.screen.join(" x ") : "no change"})`);
-  await sleep(500);
+  if (!check(side !== null, `turned on its side the game is laid out for the wider screen (${side ? side.screen.join(" x ") : "no change"})`)) return;
   await shot("7-landscape.png");
+  const paused = (p) => p.state === "Pause";
+  const resume = "PauseButtonGroup/Resume", quit = "PauseButtonGroup/QuitGame";
+  if (await tapControl("PauseBtn", "landscape pause", paused)) {
+    await settled(resume);
+    await shot("7b-landscape-pause.png");
+    await tapControl(resume, "landscape resume", (p) => p.state === "Play" && !(p.objects && p.objects[resume]), 10000);
+  }
+  if (await tapControl("PauseBtn", "landscape pause again", paused)) {
+    await tapControl(quit, "landscape quit", (p) => p.state === "Home");
+  }
+  // The home road: the current level's node starts it (a node under the header or the banner would not).
+  const home = await waitFor("home", (p) => p.state === "Home", 10000);
+  if (home) {
+    await settled("Saga/Node0/Node");
+    await shot("7c-landscape-home.png");
+    const level = home.level;
+    const started = await tapControl("Saga/Node0/Node", "landscape home road",
+      (p) => p.state === "Play" && p.level === level && p.snakes.length > 0, 20000);
+    if (started) {
+      await sleep(600);
+      await shot("7d-landscape-level.png");
+      boardShown("7d-landscape-level.png");
+      const result = await tapSnakesOut(3 * started.snakes.length + 3);
+      if (check(result.state === "LevelClear", `landscape: tapping the snakes cleared level ${level} (${result.taps} taps; state ${result.state})`)) {
+        await waitForLog("WinUI shown", 5000);
+        await settled("HomeBtn");
+        await shot("7e-landscape-win.png");
+        await tapControl("HomeBtn", "landscape win home", (p) => p.state === "Home" && p.level === level + 1);
+      }
+    }
+  }
   await page.setViewport(PHONE);
   const upright = await waitFor("portrait", (p) => p.screen[1] > p.screen[0], 5000);
   check(upright !== null, `upright again (${upright ? upright.screen.join(" x ") : "no change"})`);
-
-  await consentKept();
 }
 
 // A first visit from the European Economic Area (the page option ads-region=eea) in a fresh browser
@@ -599,7 +681,6 @@ try {
 } finally {
   const errors = log.filter((l) => l.startsWith("pageerror:") || /\[(error|critical)\]/.test(l));
   check(errors.length === 0, `no page errors and no error lines in the game's log${errors.length ? ": " + errors.slice(0, 3).join(" | ") : ""}`);
-  fs.writeFileSync(path.join(outDir, mode === "--measure" || mode === "--phone" ? `${mode.slice(2)}-console.log` : "console.log"), log.join("\n") + "\n");
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
