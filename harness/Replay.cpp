@@ -83,12 +83,15 @@ bool LeftByInput(const std::string& reason) { return reason == "home" || reason 
 
 }  // namespace
 
-ReplayOutcome PlayRecording(eng::Engine& engine, const eng::Recording& recording, const ReplayHooks& hooks) {
-  ReplayOutcome o;
+namespace {
+
+// The fresh game as the recorded level found it: ads, consent, store, sounds, the game scene, and the
+// home screen warmed up. False with o->message when it cannot be.
+bool SetUpGame(eng::Engine& engine, const eng::Recording& recording, ReplayOutcome* o) {
   auto& ads = engine.services().Get<eng::ads::SimulatedAdNetwork>();
   if (std::string line = recording.Game("ads"); !line.empty() && !ConfigureAds(ads, line)) {
-    o.message = "the recording's ads line cannot be read: " + line;
-    return o;
+    o->message = "the recording's ads line cannot be read: " + line;
+    return false;
   }
   const std::string consent = recording.Game("consent");
   ads.SetStoredConsent(consent == "1" ? std::optional<bool>(true)
@@ -102,59 +105,66 @@ ReplayOutcome PlayRecording(eng::Engine& engine, const eng::Recording& recording
   // its sound from the shared random source only once they are.
   DefaultSoundBank();
   if (!engine.scenes().LoadSceneImmediate("Game")) {
-    o.message = "the game scene is not registered";
-    return o;
+    o->message = "the game scene is not registered";
+    return false;
   }
   for (int i = 0; i < kMaxWarmupFrames && !engine.quitRequested(); ++i) {
     GameManager* gm = GameManager::Existing();
     if (i >= kWarmupFrames && gm && gm->GetState() == GameState::Home && ads.pendingAnswers() == 0) break;
     engine.Step(kWarmupDelta);
   }
-  if (hooks.beforeLevel) hooks.beforeLevel(engine);
+  return true;
+}
 
-  // The replay records itself as it goes: the same hashes at the same points of the same frames.
-  auto& recorder = engine.services().Get<eng::InputRecorder>();
-  recorder.SetEnabled(true);
-  recorder.SetFolder("");
-  auto differs = [&](long frame, uint64_t recorded, uint64_t replayed) {
-    if (o.firstDifference != 0) return;
-    o.firstDifference = frame;
-    o.recordedHash = recorded;
-    o.replayedHash = replayed;
-  };
-  recorder.onHash = [&](long frame, uint64_t h) {
-    auto it = recording.hashes.find(frame);
-    if (it != recording.hashes.end() && it->second != h) differs(frame, it->second, h);
-  };
+// What the replay's own recorder reports as the frames go: the first hash that differs from the
+// recorded one, and how the replayed level ended.
+struct ReplayWatch {
+  explicit ReplayWatch(ReplayOutcome& outcome) : o(outcome) {}
+  ReplayOutcome& o;
   bool ended = false;
   long endFrame = 0;
   uint64_t endHash = 0;
   std::string endReason;
-  recorder.onEnd = [&](long frame, uint64_t h, const std::string& reason) {
-    if (ended) return;
-    ended = true;
-    endFrame = frame;
-    endHash = h;
-    endReason = reason;
-  };
-  if (!LevelRecording::StartRecordedLevel(engine, recording, &o.message)) return o;
 
-  auto step = hooks.stepFrame ? hooks.stepFrame : [&engine](float delta) {
-    engine.Step(delta);
-    return !engine.quitRequested();
-  };
+  void Differs(long frame, uint64_t recorded, uint64_t replayed) {
+    if (o.firstDifference != 0) return;
+    o.firstDifference = frame;
+    o.recordedHash = recorded;
+    o.replayedHash = replayed;
+  }
+  void Attach(eng::InputRecorder& recorder, const eng::Recording& recording) {
+    recorder.onHash = [this, &recording](long frame, uint64_t h) {
+      auto it = recording.hashes.find(frame);
+      if (it != recording.hashes.end() && it->second != h) Differs(frame, it->second, h);
+    };
+    recorder.onEnd = [this](long frame, uint64_t h, const std::string& reason) {
+      if (ended) return;
+      ended = true;
+      endFrame = frame;
+      endHash = h;
+      endReason = reason;
+    };
+  }
+};
+
+// How the level stands now, into o.
+void SampleLevel(ReplayOutcome& o) {
+  GameManager* gm = GameManager::Existing();
+  if (!gm) return;
+  o.state = std::string(GameStateName(gm->GetState()));
+  o.coins = gm->coin;
+  o.escaped = gm->GetBoardManager() ? gm->GetBoardManager()->GetEscapedSnakeCount() : 0;
+}
+
+// Feeds the recorded frames to the running level, sampling it after its last own frame.
+void PlayFrames(eng::Engine& engine, const eng::Recording& recording, const std::function<bool(float)>& step,
+                ReplayWatch& watch) {
+  ReplayOutcome& o = watch.o;
   const long total = recording.frameTotal();
   // The frame in which the level was left belongs to the recording, but the state worth checking is the
   // one before it.
   const long lastOwnFrame = LeftByInput(recording.endReason) ? total - 1 : total;
-  auto sample = [&] {
-    GameManager* gm = GameManager::Existing();
-    if (!gm) return;
-    o.state = std::string(GameStateName(gm->GetState()));
-    o.coins = gm->coin;
-    o.escaped = gm->GetBoardManager() ? gm->GetBoardManager()->GetEscapedSnakeCount() : 0;
-  };
-  if (lastOwnFrame == 0) sample();
+  if (lastOwnFrame == 0) SampleLevel(o);
   for (long i = 1; i <= total; ++i) {
     const eng::RecordedFrame& f = recording.frames[static_cast<size_t>(i - 1)];
     if (f.width > 0) engine.SetScreenSize(f.width, f.height);
@@ -162,21 +172,44 @@ ReplayOutcome PlayRecording(eng::Engine& engine, const eng::Recording& recording
     for (const InputEvent& e : f.events) engine.input().Queue(e);
     const bool goOn = step(f.delta);
     o.frames = i;
-    if (i == lastOwnFrame) sample();
-    if (ended && i < total) {
-      differs(i, 0, endHash);
+    if (i == lastOwnFrame) SampleLevel(o);
+    if (watch.ended && i < total) {
+      watch.Differs(i, 0, watch.endHash);
       break;
     }
     if (!goOn) break;
   }
-  if (!ended) recorder.End(LeftByInput(recording.endReason) ? "quit" : recording.endReason);
+}
+
+}  // namespace
+
+ReplayOutcome PlayRecording(eng::Engine& engine, const eng::Recording& recording, const ReplayHooks& hooks) {
+  ReplayOutcome o;
+  if (!SetUpGame(engine, recording, &o)) return o;
+  if (hooks.beforeLevel) hooks.beforeLevel(engine);
+
+  // The replay records itself as it goes: the same hashes at the same points of the same frames.
+  auto& recorder = engine.services().Get<eng::InputRecorder>();
+  recorder.SetEnabled(true);
+  recorder.SetFolder("");
+  ReplayWatch watch(o);
+  watch.Attach(recorder, recording);
+  if (!LevelRecording::StartRecordedLevel(engine, recording, &o.message)) return o;
+
+  auto step = hooks.stepFrame ? hooks.stepFrame : [&engine](float delta) {
+    engine.Step(delta);
+    return !engine.quitRequested();
+  };
+  PlayFrames(engine, recording, step, watch);
+  if (!watch.ended) recorder.End(LeftByInput(recording.endReason) ? "quit" : recording.endReason);
   recorder.onHash = nullptr;
   recorder.onEnd = nullptr;
-  o.finalHash = endHash;
-  if (o.frames == total && recording.finalHash && (endHash != *recording.finalHash || endFrame != total))
-    differs(total, *recording.finalHash, endHash);
-  if (o.frames == total && LeftByInput(recording.endReason) && endReason != recording.endReason)
-    differs(total, recording.finalHash.value_or(0), endHash);
+  const long total = recording.frameTotal();
+  o.finalHash = watch.endHash;
+  if (o.frames == total && recording.finalHash && (watch.endHash != *recording.finalHash || watch.endFrame != total))
+    watch.Differs(total, *recording.finalHash, watch.endHash);
+  if (o.frames == total && LeftByInput(recording.endReason) && watch.endReason != recording.endReason)
+    watch.Differs(total, recording.finalHash.value_or(0), watch.endHash);
   o.ok = o.firstDifference == 0 && o.frames == total;
   return o;
 }
@@ -292,10 +325,13 @@ void InstallReplaySteps(ScenarioRunner& runner, eng::Engine& engine) {
   }, "input EVENT ...   (one raw input event for the next frame)");
 }
 
-int RunReplay(const ReplayRun& run, std::ostream& out, std::ostream& err) {
-  std::ifstream in(run.file, std::ios::binary);
+namespace {
+
+// Reads and parses the file; 0, or 2 with the reason said on err.
+int ReadRecordingFile(const std::string& file, eng::Recording* recording, std::ostream& err) {
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
-    err << "replay: cannot read " << run.file << "\n";
+    err << "replay: cannot read " << file << "\n";
     return 2;
   }
   std::stringstream text;
@@ -309,86 +345,99 @@ int RunReplay(const ReplayRun& run, std::ostream& out, std::ostream& err) {
     std::getline(lines, second);
     std::istringstream words(second);
     if (words >> word >> build && word == "build" && build != eng::BuildVersion()) {
-      err << "replay: " << run.file << " was recorded by build " << build << " and this is build "
-          << eng::BuildVersion() << ": a recording plays frame-exactly only in the build that made it "
+      err << "replay: " << file << " was recorded by build " << build << " and this is build " << eng::BuildVersion()
+          << ": a recording plays frame-exactly only in the build that made it "
           << "(version mismatch)\n";
       return 2;
     }
   }
-  eng::Recording recording;
   std::string why;
-  if (!eng::ParseRecording(text.str(), &recording, &why)) {
-    err << "replay: " << run.file << ": " << why << "\n";
+  if (!eng::ParseRecording(text.str(), recording, &why)) {
+    err << "replay: " << file << ": " << why << "\n";
     return 2;
   }
+  return 0;
+}
+
+// Says how the replay went (and writes the scenario when asked); the exit code.
+int ReportReplay(const ReplayRun& run, const eng::Recording& recording, const ReplayOutcome& o, std::ostream& out,
+                 std::ostream& err) {
+  if (!o.message.empty()) {
+    err << "replay: " << run.file << ": " << o.message << "\n";
+    return 2;
+  }
+  int code = 0;
+  out << "replay: level " << recording.Game("level") << ", " << o.frames << " of " << recording.frameTotal()
+      << " frames, state hash " << eng::HexHash(o.finalHash) << "\n";
+  if (o.firstDifference != 0) {
+    err << "replay: the state differs from the recording first at frame " << o.firstDifference << " (recorded "
+        << eng::HexHash(o.recordedHash) << ", replayed " << eng::HexHash(o.replayedHash) << ")\n";
+    code = 1;
+  } else if (o.frames < recording.frameTotal()) {
+    err << "replay: stopped after " << o.frames << " of " << recording.frameTotal() << " frames\n";
+    code = 1;
+  } else {
+    out << "replay: every state hash matches the recording\n";
+  }
+  if (run.toScenario.empty()) return code;
+  std::ofstream sc(run.toScenario, std::ios::binary | std::ios::trunc);
+  sc << ScenarioFromRecording(recording, o);
+  if (!sc) {
+    err << "replay: cannot write " << run.toScenario << "\n";
+    return 2;
+  }
+  out << "replay: scenario written to " << run.toScenario << "\n";
+  return code;
+}
+
+// Plays the recording in a fresh engine on the data folder dir, in a window unless headless.
+int PlayInFreshGame(const ReplayRun& run, const eng::Recording& recording, const std::string& dir, std::ostream& out,
+                    std::ostream& err) {
+  std::unique_ptr<eng::platform::SdlWindow> window;
+  if (!run.headless) {
+    eng::platform::WindowConfig wc;
+    wc.width = recording.width;
+    wc.height = recording.height;
+    eng::platform::RunResult failure;
+    window = eng::platform::SdlWindow::Open(wc, &failure);
+    if (!window) {
+      err << "replay: " << failure.message << "\n";
+      return 2;
+    }
+  }
+  eng::EngineConfig config;
+  config.screenWidth = recording.width;
+  config.screenHeight = recording.height;
+  config.resourceRoot = run.resources;
+  config.dataDir = dir;
+  config.headless = run.headless;
+  eng::Engine engine(config);
+  RegisterGameScenes(engine);
+  ReplayHooks hooks;
+  if (window) {
+    window->BeginFrames(engine);
+    hooks.stepFrame = [&](float delta) { return window->StepFrame(engine, delta, false); };
+  }
+  if (recording.Game("carried") == "interstitial-offer")
+    err << "replay: note: this level began within a second of the last clear, whose interstitial offer "
+           "came during it; a replay starts without that offer, so it may differ from there on\n";
+  ReplayOutcome o = PlayRecording(engine, recording, hooks);
+  if (window) window->EndFrames(engine);
+  return ReportReplay(run, recording, o, out, err);
+}
+
+}  // namespace
+
+int RunReplay(const ReplayRun& run, std::ostream& out, std::ostream& err) {
+  eng::Recording recording;
+  if (int code = ReadRecordingFile(run.file, &recording, err); code != 0) return code;
   // A replay never touches the player's data: it plays in a folder of its own, removed afterwards.
   std::string dir = (fs::temp_directory_path() / "serpentine-replay-XXXXXX").string();
   if (!mkdtemp(dir.data())) {
     err << "replay: cannot make a temporary data folder\n";
     return 2;
   }
-  int code = 0;
-  {
-    std::unique_ptr<eng::platform::SdlWindow> window;
-    if (!run.headless) {
-      eng::platform::WindowConfig wc;
-      wc.width = recording.width;
-      wc.height = recording.height;
-      eng::platform::RunResult failure;
-      window = eng::platform::SdlWindow::Open(wc, &failure);
-      if (!window) {
-        err << "replay: " << failure.message << "\n";
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-        return 2;
-      }
-    }
-    eng::EngineConfig config;
-    config.screenWidth = recording.width;
-    config.screenHeight = recording.height;
-    config.resourceRoot = run.resources;
-    config.dataDir = dir;
-    config.headless = run.headless;
-    eng::Engine engine(config);
-    RegisterGameScenes(engine);
-    ReplayHooks hooks;
-    if (window) {
-      window->BeginFrames(engine);
-      hooks.stepFrame = [&](float delta) { return window->StepFrame(engine, delta, false); };
-    }
-    if (recording.Game("carried") == "interstitial-offer")
-      err << "replay: note: this level began within a second of the last clear, whose interstitial offer "
-             "came during it; a replay starts without that offer, so it may differ from there on\n";
-    ReplayOutcome o = PlayRecording(engine, recording, hooks);
-    if (window) window->EndFrames(engine);
-    if (!o.message.empty()) {
-      err << "replay: " << run.file << ": " << o.message << "\n";
-      code = 2;
-    } else {
-      out << "replay: level " << recording.Game("level") << ", " << o.frames << " of " << recording.frameTotal()
-          << " frames, state hash " << eng::HexHash(o.finalHash) << "\n";
-      if (o.firstDifference != 0) {
-        err << "replay: the state differs from the recording first at frame " << o.firstDifference << " (recorded "
-            << eng::HexHash(o.recordedHash) << ", replayed " << eng::HexHash(o.replayedHash) << ")\n";
-        code = 1;
-      } else if (o.frames < recording.frameTotal()) {
-        err << "replay: stopped after " << o.frames << " of " << recording.frameTotal() << " frames\n";
-        code = 1;
-      } else {
-        out << "replay: every state hash matches the recording\n";
-      }
-      if (!run.toScenario.empty()) {
-        std::ofstream sc(run.toScenario, std::ios::binary | std::ios::trunc);
-        sc << ScenarioFromRecording(recording, o);
-        if (!sc) {
-          err << "replay: cannot write " << run.toScenario << "\n";
-          code = 2;
-        } else {
-          out << "replay: scenario written to " << run.toScenario << "\n";
-        }
-      }
-    }
-  }
+  const int code = PlayInFreshGame(run, recording, dir, out, err);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return code;

@@ -108,7 +108,7 @@ bool ParseHash(const std::string& w, uint64_t* out) {
   return r.ec == std::errc() && r.ptr == w.data() + w.size();
 }
 
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> SplitWords(const std::string& line) {
   std::vector<std::string> out;
   std::istringstream in(line);
   std::string w;
@@ -167,27 +167,38 @@ float PixelsFromReference(double reference, int screenSize, float referenceSize)
 }
 
 std::string FormatInputEvent(const InputEvent& e, int width, int height) {
-  auto coordinate = [](float v, int size, float reference) {
-    if (size > 0) return ReferenceCoordinate(v, size, reference);
+  std::string s = InputEventName(e.kind);
+  auto number = [&](float v, int size, float reference) {
+    s += ' ';
+    if (size > 0) {
+      s += ReferenceCoordinate(v, size, reference);
+      return;
+    }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return std::string(buf);
+    s += buf;
   };
-  std::string s = InputEventName(e.kind);
   auto point = [&] {
-    return " " + coordinate(e.pos.x, width, Recording::kReferenceWidth) + " " +
-           coordinate(e.pos.y, height, Recording::kReferenceHeight);
+    number(e.pos.x, width, Recording::kReferenceWidth);
+    number(e.pos.y, height, Recording::kReferenceHeight);
   };
   switch (e.kind) {
     case InputEvent::Kind::PDown:
     case InputEvent::Kind::PUp:
     case InputEvent::Kind::TDown:
     case InputEvent::Kind::TMove:
-    case InputEvent::Kind::TUp: return s + " " + std::to_string(e.code) + point();
-    case InputEvent::Kind::PMove: return s + point();
+    case InputEvent::Kind::TUp:
+      s += ' ';
+      s += std::to_string(e.code);
+      point();
+      break;
+    case InputEvent::Kind::PMove: point(); break;
     case InputEvent::Kind::KDown:
-    case InputEvent::Kind::KUp: return s + " " + KeyCodeName(static_cast<KeyCode>(e.code));
-    case InputEvent::Kind::Scroll: return s + " " + coordinate(e.amount, 0, 0);
+    case InputEvent::Kind::KUp:
+      s += ' ';
+      s += KeyCodeName(static_cast<KeyCode>(e.code));
+      break;
+    case InputEvent::Kind::Scroll: number(e.amount, 0, 0); break;
   }
   return s;
 }
@@ -198,179 +209,249 @@ std::string Recording::Game(const std::string& key) const {
   return {};
 }
 
-bool ParseRecording(const std::string& text, Recording* out, std::string* error) {
-  Recording r;
-  int lineNo = 0;
-  auto fail = [&](const std::string& why) {
-    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+namespace {
+
+// One pass over a recording's lines: the header up to "frames", then the frame lines up to the end line.
+class RecordingParser {
+ public:
+  explicit RecordingParser(const std::string& text) : text_(text) {}
+  bool Parse();
+  Recording& result() { return r_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  using Words = std::vector<std::string>;
+  bool Fail(const std::string& why) {
+    error_ = "line " + std::to_string(lineNo_) + ": " + why;
     return false;
-  };
-  bool inFrames = false, ended = false, sawBuild = false, sawScreen = false, sawClock = false, sawRandom = false;
-  long long lastFrame = 0;
-  int width = 0, height = 0;
-  // Delta changes and size changes, applied to the frames once their count is known.
-  std::vector<std::pair<long long, float>> deltas;
+  }
+  bool Line(const std::string& line, size_t lineStart);
+  bool FirstLine(const Words& w, const std::string& line);
+  bool HeaderLine(const Words& w, const std::string& line);
+  bool EndLine(const Words& w, size_t lineStart);
+  bool FrameLine(const Words& w, const std::string& line);
+  bool EventLine(const Words& w, const std::string& line, RecordedFrame& f);
+  bool EventFields(const Words& w, InputEvent& e);
+  void ApplyDeltas();
+
+  const std::string& text_;
+  Recording r_;
+  std::string error_;
+  int lineNo_ = 0;
+  bool inFrames_ = false, ended_ = false;
+  bool sawBuild_ = false, sawScreen_ = false, sawClock_ = false, sawRandom_ = false;
+  long long lastFrame_ = 0;
+  int width_ = 0, height_ = 0;
+  // Delta changes, applied to the frames once their count is known.
+  std::vector<std::pair<long long, float>> deltas_;
+};
+
+bool RecordingParser::Parse() {
   size_t pos = 0;
-  while (pos < text.size()) {
-    size_t lineStart = pos;
-    size_t nl = text.find('\n', pos);
-    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    pos = nl == std::string::npos ? text.size() : nl + 1;
-    ++lineNo;
+  while (pos < text_.size()) {
+    const size_t lineStart = pos;
+    const size_t nl = text_.find('\n', pos);
+    std::string line = text_.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    pos = nl == std::string::npos ? text_.size() : nl + 1;
+    ++lineNo_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (ended) {
-      if (line.find_first_not_of(" \t") != std::string::npos) return fail("text after the end line");
-      continue;
-    }
-    std::vector<std::string> w = Words(line);
-    if (lineNo == 1) {
-      long long format = 0;
-      if (w.size() != 2 || w[0] != kMagic) return fail("not a serpentine replay (it starts \"" + line.substr(0, 40) + "\")");
-      if (!ParseLong(w[1], &format) || format != Recording::kFormat)
-        return fail("replay format " + w[1] + " is not the one this build reads (" + std::to_string(Recording::kFormat) + ")");
-      continue;
-    }
-    if (w.empty()) continue;
-    const std::string& op = w[0];
-    if (!inFrames) {
-      if (op == "build" && w.size() == 2) {
-        r.build = w[1];
-        sawBuild = true;
-      } else if (op == "screen" && w.size() == 3) {
-        long long a = 0, b = 0;
-        if (!ParseLong(w[1], &a) || !ParseLong(w[2], &b) || a < 1 || b < 1 || a > 16384 || b > 16384)
-          return fail("a screen size is two whole numbers from 1 to 16384");
-        r.width = width = static_cast<int>(a);
-        r.height = height = static_cast<int>(b);
-        sawScreen = true;
-      } else if (op == "clock" && w.size() == 5) {
-        double t = 0, u = 0, s = 0;
-        long long f = 0;
-        if (!ParseDouble(w[1], &t) || !ParseDouble(w[2], &u) || !ParseLong(w[3], &f) || !ParseDouble(w[4], &s) || f < 0 ||
-            t < 0 || u < 0 || s < 0)
-          return fail("the clock line is TIME UNSCALED FRAME TIMESCALE");
-        r.time = t;
-        r.unscaledTime = u;
-        r.frameCount = static_cast<long>(f);
-        r.timeScale = static_cast<float>(s);
-        sawClock = true;
-      } else if (op == "random" && w.size() == 3) {
-        long long seed = 0, draws = 0;
-        if (!ParseLong(w[1], &seed) || !ParseLong(w[2], &draws) || seed < 0 || seed > 4294967295LL || draws < 0)
-          return fail("the random line is SEED DRAWS");
-        r.seed = static_cast<uint32_t>(seed);
-        r.draws = static_cast<uint64_t>(draws);
-        sawRandom = true;
-      } else if (op == "store" && w.size() == 3) {
-        long long v = 0;
-        if (!ParseLong(w[2], &v) || v < INT32_MIN || v > INT32_MAX) return fail("a store value is a whole number");
-        r.store[w[1]] = static_cast<int>(v);
-      } else if (op == "game" && w.size() >= 2) {
-        std::string rest;
-        for (size_t i = 2; i < w.size(); ++i) rest += (i > 2 ? " " : "") + w[i];
-        r.game.emplace_back(w[1], rest);
-      } else if (op == "frames" && w.size() == 1) {
-        if (!sawBuild || !sawScreen || !sawClock || !sawRandom)
-          return fail("the header lacks one of build, screen, clock, random");
-        inFrames = true;
-      } else {
-        return fail("unknown header line \"" + line.substr(0, 40) + "\"");
-      }
-      continue;
-    }
-    if (op == "end") {
-      long long n = 0;
-      if (w.size() != 5 || !ParseLong(w[1], &n) || n < lastFrame || n > kMaxFrames)
-        return fail("the end line is end FRAME HASH REASON CHECKSUM, at or after the last frame");
-      bool crash = w[2] == "-" && w[4] == "-";
-      uint64_t hash = 0, sum = 0;
-      if (!crash) {
-        if (!ParseHash(w[2], &hash) || !ParseHash(w[4], &sum)) return fail("the end line's hash or checksum is not 16 hex digits");
-        if (Fnv(text.data(), lineStart) != sum) return fail("the file's checksum does not match: it was changed or damaged");
-        r.finalHash = hash;
-      }
-      r.endReason = w[3];
-      r.frames.resize(static_cast<size_t>(n));
-      lastFrame = n;
-      ended = true;
-      continue;
-    }
-    long long n = 0;
-    const bool numbered = ParseLong(op == "d" || op == "i" || op == "s" || op == "h" ? (w.size() > 1 ? w[1] : "") : op, &n);
-    if (!numbered || n < 1 || n > kMaxFrames) return fail("expected a frame number (1 to " + std::to_string(kMaxFrames) + ") in \"" + line.substr(0, 40) + "\"");
-    if (n < lastFrame) return fail("frame " + std::to_string(n) + " comes after frame " + std::to_string(lastFrame));
-    lastFrame = n;
-    if (static_cast<long long>(r.frames.size()) < n) r.frames.resize(static_cast<size_t>(n));
-    RecordedFrame& f = r.frames[static_cast<size_t>(n - 1)];
-    if (op == "d") {
-      double d = 0;
-      if (w.size() != 3 || !ParseDouble(w[2], &d) || d < 0 || d > 1) return fail("a delta line is d FRAME SECONDS");
-      deltas.emplace_back(n, static_cast<float>(d));
-    } else if (op == "i") {
-      double s = 0;
-      if (w.size() != 3 || !ParseDouble(w[2], &s) || !(s > 0)) return fail("an idle line is i FRAME SECONDS");
-      f.idle.push_back(s);
-    } else if (op == "s") {
-      long long a = 0, b = 0;
-      if (w.size() != 4 || !ParseLong(w[2], &a) || !ParseLong(w[3], &b) || a < 1 || b < 1 || a > 16384 || b > 16384)
-        return fail("a size line is s FRAME W H");
-      f.width = width = static_cast<int>(a);
-      f.height = height = static_cast<int>(b);
-    } else if (op == "h") {
-      uint64_t h = 0;
-      if (w.size() != 3 || !ParseHash(w[2], &h)) return fail("a hash line is h FRAME HASH (16 hex digits)");
-      r.hashes[static_cast<long>(n)] = h;
-    } else {
-      InputEvent e;
-      if (w.size() < 2 || !EventKind(w[1], &e.kind)) return fail("unknown event in \"" + line.substr(0, 40) + "\"");
-      auto point = [&](size_t at) {
-        double x = 0, y = 0;
-        if (w.size() != at + 2 || !ParseDouble(w[at], &x) || !ParseDouble(w[at + 1], &y)) return false;
-        e.pos = {PixelsFromReference(x, width, Recording::kReferenceWidth),
-                 PixelsFromReference(y, height, Recording::kReferenceHeight)};
-        return true;
-      };
+    if (!Line(line, lineStart)) return false;
+  }
+  if (!ended_) {
+    ++lineNo_;
+    return Fail(inFrames_ ? "the recording is cut short: no end line" : "the recording is cut short before its frames");
+  }
+  ApplyDeltas();
+  return true;
+}
+
+bool RecordingParser::Line(const std::string& line, size_t lineStart) {
+  if (ended_) return line.find_first_not_of(" \t") == std::string::npos || Fail("text after the end line");
+  const Words w = SplitWords(line);
+  if (lineNo_ == 1) return FirstLine(w, line);
+  if (w.empty()) return true;
+  if (!inFrames_) return HeaderLine(w, line);
+  if (w[0] == "end") return EndLine(w, lineStart);
+  return FrameLine(w, line);
+}
+
+bool RecordingParser::FirstLine(const Words& w, const std::string& line) {
+  long long format = 0;
+  if (w.size() != 2 || w[0] != kMagic)
+    return Fail("not a serpentine replay (it starts \"" + line.substr(0, 40) + "\")");
+  if (!ParseLong(w[1], &format) || format != Recording::kFormat)
+    return Fail("replay format " + w[1] + " is not the one this build reads (" + std::to_string(Recording::kFormat) +
+                ")");
+  return true;
+}
+
+bool RecordingParser::HeaderLine(const Words& w, const std::string& line) {
+  const std::string& op = w[0];
+  if (op == "build" && w.size() == 2) {
+    r_.build = w[1];
+    sawBuild_ = true;
+  } else if (op == "screen" && w.size() == 3) {
+    long long a = 0, b = 0;
+    if (!ParseLong(w[1], &a) || !ParseLong(w[2], &b) || a < 1 || b < 1 || a > 16384 || b > 16384)
+      return Fail("a screen size is two whole numbers from 1 to 16384");
+    r_.width = width_ = static_cast<int>(a);
+    r_.height = height_ = static_cast<int>(b);
+    sawScreen_ = true;
+  } else if (op == "clock" && w.size() == 5) {
+    double t = 0, u = 0, s = 0;
+    long long f = 0;
+    if (!ParseDouble(w[1], &t) || !ParseDouble(w[2], &u) || !ParseLong(w[3], &f) || !ParseDouble(w[4], &s) || f < 0 ||
+        t < 0 || u < 0 || s < 0)
+      return Fail("the clock line is TIME UNSCALED FRAME TIMESCALE");
+    r_.time = t;
+    r_.unscaledTime = u;
+    r_.frameCount = static_cast<long>(f);
+    r_.timeScale = static_cast<float>(s);
+    sawClock_ = true;
+  } else if (op == "random" && w.size() == 3) {
+    long long seed = 0, draws = 0;
+    if (!ParseLong(w[1], &seed) || !ParseLong(w[2], &draws) || seed < 0 || seed > 4294967295LL || draws < 0)
+      return Fail("the random line is SEED DRAWS");
+    r_.seed = static_cast<uint32_t>(seed);
+    r_.draws = static_cast<uint64_t>(draws);
+    sawRandom_ = true;
+  } else if (op == "store" && w.size() == 3) {
+    long long v = 0;
+    if (!ParseLong(w[2], &v) || v < INT32_MIN || v > INT32_MAX) return Fail("a store value is a whole number");
+    r_.store[w[1]] = static_cast<int>(v);
+  } else if (op == "game" && w.size() >= 2) {
+    std::string rest;
+    for (size_t i = 2; i < w.size(); ++i) rest += (i > 2 ? " " : "") + w[i];
+    r_.game.emplace_back(w[1], rest);
+  } else if (op == "frames" && w.size() == 1) {
+    if (!sawBuild_ || !sawScreen_ || !sawClock_ || !sawRandom_)
+      return Fail("the header lacks one of build, screen, clock, random");
+    inFrames_ = true;
+  } else {
+    return Fail("unknown header line \"" + line.substr(0, 40) + "\"");
+  }
+  return true;
+}
+
+bool RecordingParser::EndLine(const Words& w, size_t lineStart) {
+  long long n = 0;
+  if (w.size() != 5 || !ParseLong(w[1], &n) || n < lastFrame_ || n > kMaxFrames)
+    return Fail("the end line is end FRAME HASH REASON CHECKSUM, at or after the last frame");
+  const bool crash = w[2] == "-" && w[4] == "-";
+  uint64_t hash = 0, sum = 0;
+  if (!crash) {
+    if (!ParseHash(w[2], &hash) || !ParseHash(w[4], &sum))
+      return Fail("the end line's hash or checksum is not 16 hex digits");
+    if (Fnv(text_.data(), lineStart) != sum)
+      return Fail("the file's checksum does not match: it was changed or damaged");
+    r_.finalHash = hash;
+  }
+  r_.endReason = w[3];
+  r_.frames.resize(static_cast<size_t>(n));
+  lastFrame_ = n;
+  ended_ = true;
+  return true;
+}
+
+bool RecordingParser::FrameLine(const Words& w, const std::string& line) {
+  const std::string& op = w[0];
+  long long n = 0;
+  const bool numbered =
+      ParseLong(op == "d" || op == "i" || op == "s" || op == "h" ? (w.size() > 1 ? w[1] : "") : op, &n);
+  if (!numbered || n < 1 || n > kMaxFrames)
+    return Fail("expected a frame number (1 to " + std::to_string(kMaxFrames) + ") in \"" + line.substr(0, 40) + "\"");
+  if (n < lastFrame_) return Fail("frame " + std::to_string(n) + " comes after frame " + std::to_string(lastFrame_));
+  lastFrame_ = n;
+  if (static_cast<long long>(r_.frames.size()) < n) r_.frames.resize(static_cast<size_t>(n));
+  RecordedFrame& f = r_.frames[static_cast<size_t>(n - 1)];
+  if (op == "d") {
+    double d = 0;
+    if (w.size() != 3 || !ParseDouble(w[2], &d) || d < 0 || d > 1) return Fail("a delta line is d FRAME SECONDS");
+    deltas_.emplace_back(n, static_cast<float>(d));
+  } else if (op == "i") {
+    double s = 0;
+    if (w.size() != 3 || !ParseDouble(w[2], &s) || !(s > 0)) return Fail("an idle line is i FRAME SECONDS");
+    f.idle.push_back(s);
+  } else if (op == "s") {
+    long long a = 0, b = 0;
+    if (w.size() != 4 || !ParseLong(w[2], &a) || !ParseLong(w[3], &b) || a < 1 || b < 1 || a > 16384 || b > 16384)
+      return Fail("a size line is s FRAME W H");
+    f.width = width_ = static_cast<int>(a);
+    f.height = height_ = static_cast<int>(b);
+  } else if (op == "h") {
+    uint64_t h = 0;
+    if (w.size() != 3 || !ParseHash(w[2], &h)) return Fail("a hash line is h FRAME HASH (16 hex digits)");
+    r_.hashes[static_cast<long>(n)] = h;
+  } else {
+    return EventLine(w, line, f);
+  }
+  return true;
+}
+
+bool RecordingParser::EventLine(const Words& w, const std::string& line, RecordedFrame& f) {
+  InputEvent e;
+  if (w.size() < 2 || !EventKind(w[1], &e.kind)) return Fail("unknown event in \"" + line.substr(0, 40) + "\"");
+  if (!EventFields(w, e)) return Fail("malformed " + w[1] + " event in \"" + line.substr(0, 60) + "\"");
+  f.events.push_back(e);
+  return true;
+}
+
+// The words after "N KIND": a button or finger and a point, a point, a key or an amount.
+bool RecordingParser::EventFields(const Words& w, InputEvent& e) {
+  auto point = [&](size_t at) {
+    double x = 0, y = 0;
+    if (w.size() != at + 2 || !ParseDouble(w[at], &x) || !ParseDouble(w[at + 1], &y)) return false;
+    e.pos = {PixelsFromReference(x, width_, Recording::kReferenceWidth),
+             PixelsFromReference(y, height_, Recording::kReferenceHeight)};
+    return true;
+  };
+  switch (e.kind) {
+    case InputEvent::Kind::PDown:
+    case InputEvent::Kind::PUp:
+    case InputEvent::Kind::TDown:
+    case InputEvent::Kind::TMove:
+    case InputEvent::Kind::TUp: {
       long long code = 0;
-      bool ok = true;
-      switch (e.kind) {
-        case InputEvent::Kind::PDown:
-        case InputEvent::Kind::PUp:
-        case InputEvent::Kind::TDown:
-        case InputEvent::Kind::TMove:
-        case InputEvent::Kind::TUp:
-          ok = w.size() == 5 && ParseLong(w[2], &code) && code >= 0 && code < 1000 && point(3);
-          e.code = static_cast<int>(code);
-          break;
-        case InputEvent::Kind::PMove: ok = point(2); break;
-        case InputEvent::Kind::KDown:
-        case InputEvent::Kind::KUp: {
-          KeyCode k = w.size() == 3 ? KeyCodeFromName(w[2]) : KeyCode::None;
-          ok = k != KeyCode::None;
-          e.code = static_cast<int>(k);
-          break;
-        }
-        case InputEvent::Kind::Scroll: {
-          double a = 0;
-          ok = w.size() == 3 && ParseDouble(w[2], &a);
-          e.amount = static_cast<float>(a);
-          break;
-        }
-      }
-      if (!ok) return fail("malformed " + w[1] + " event in \"" + line.substr(0, 60) + "\"");
-      f.events.push_back(e);
+      const bool ok = w.size() == 5 && ParseLong(w[2], &code) && code >= 0 && code < 1000 && point(3);
+      e.code = static_cast<int>(code);
+      return ok;
+    }
+    case InputEvent::Kind::PMove: return point(2);
+    case InputEvent::Kind::KDown:
+    case InputEvent::Kind::KUp: {
+      const KeyCode k = w.size() == 3 ? KeyCodeFromName(w[2]) : KeyCode::None;
+      e.code = static_cast<int>(k);
+      return k != KeyCode::None;
+    }
+    case InputEvent::Kind::Scroll: {
+      double a = 0;
+      const bool ok = w.size() == 3 && ParseDouble(w[2], &a);
+      e.amount = static_cast<float>(a);
+      return ok;
     }
   }
-  if (!ended) {
-    ++lineNo;
-    return fail(inFrames ? "the recording is cut short: no end line" : "the recording is cut short before its frames");
-  }
+  return false;
+}
+
+void RecordingParser::ApplyDeltas() {
   float delta = 1.0f / 60.0f;
   size_t next = 0;
-  for (size_t i = 0; i < r.frames.size(); ++i) {
-    while (next < deltas.size() && deltas[next].first == static_cast<long long>(i + 1)) delta = deltas[next++].second;
-    r.frames[i].delta = delta;
+  for (size_t i = 0; i < r_.frames.size(); ++i) {
+    while (next < deltas_.size() && deltas_[next].first == static_cast<long long>(i + 1))
+      delta = deltas_[next++].second;
+    r_.frames[i].delta = delta;
   }
-  *out = std::move(r);
+}
+
+}  // namespace
+
+bool ParseRecording(const std::string& text, Recording* out, std::string* error) {
+  RecordingParser parser(text);
+  if (!parser.Parse()) {
+    if (error) *error = parser.error();
+    return false;
+  }
+  *out = std::move(parser.result());
   return true;
 }
 

@@ -100,97 +100,105 @@ int EventTranslator::FingerIdFor(SDL_FingerID finger, bool create, long frame) {
 }
 
 bool EventTranslator::Handle(const SDL_Event& e, Engine& engine) {
-  Input& in = engine.input();
-  auto button = [](Uint8 b) {
-    switch (b) {
-      case SDL_BUTTON_LEFT: return 0;
-      case SDL_BUTTON_RIGHT: return 1;
-      case SDL_BUTTON_MIDDLE: return 2;
-      default: return -1;
-    }
-  };
   switch (e.type) {
     case SDL_QUIT:
       engine.RequestQuit();
       return true;
-    case SDL_WINDOWEVENT:
-      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        float sx = static_cast<float>(pixelW_) / static_cast<float>(windowW_);
-        float sy = static_cast<float>(pixelH_) / static_cast<float>(windowH_);
-        int pw = std::max(1, static_cast<int>(std::lround(e.window.data1 * sx)));
-        int ph = std::max(1, static_cast<int>(std::lround(e.window.data2 * sy)));
-        SetMetrics(e.window.data1, e.window.data2, pw, ph);
-        engine.SetScreenSize(pw, ph);
-        return true;
-      }
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-        engine.RequestQuit();
-        return true;
-      }
-      return false;
+    case SDL_WINDOWEVENT: return HandleWindow(e.window, engine);
     case SDL_MOUSEMOTION:
-#ifdef __EMSCRIPTEN__
-      // In the browser every touch comes as finger events; SDL's mouse copy of it would count twice.
-      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-#endif
-      // Touches also arrive as the primary pointer (SDL makes mouse events for the first finger).
-      in.QueuePointerMove(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-      return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-#ifdef __EMSCRIPTEN__
-      if (e.button.which == SDL_TOUCH_MOUSEID) return false;
-#endif
-      int b = button(e.button.button);
-      if (b < 0) return false;
-      Vector2 p = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-      if (e.type == SDL_MOUSEBUTTONDOWN)
-        in.QueuePointerDown(p, b);
-      else
-        in.QueuePointerUp(p, b);
-      return true;
-    }
-    case SDL_MOUSEWHEEL: {
-      float amount = e.wheel.preciseY;
-      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
-      in.QueueScroll(amount);
-      return true;
-    }
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL: return HandleMouse(e, engine.input());
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      if (e.key.repeat) return false;  // a held key is one press
-      KeyCode k = KeyCodeFromSDL(e.key.keysym.sym);
-      if (k == KeyCode::None) return false;
-      if (e.type == SDL_KEYDOWN)
-        in.QueueKeyDown(k);
-      else
-        in.QueueKeyUp(k);
-      return true;
-    }
+    case SDL_KEYUP: return HandleKey(e.key, engine.input());
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-      // Finger positions are fractions of the window.
-      Vector2 p{e.tfinger.x * static_cast<float>(pixelW_), (1.0f - e.tfinger.y) * static_cast<float>(pixelH_)};
-      long frame = engine.time().frameCount;
-      int id = FingerIdFor(e.tfinger.fingerId, e.type == SDL_FINGERDOWN, frame);
-      if (id < 0) return false;  // a finger that went down before we were listening
-      if (e.type == SDL_FINGERDOWN) {
-        in.QueueTouchDown(id, p);
-      } else if (e.type == SDL_FINGERMOTION) {
-        in.QueueTouchMove(id, p);
-      } else {
-        in.QueueTouchUp(id, p);
-        released_.emplace_back(id, frame);
-        fingers_.erase(std::remove_if(fingers_.begin(), fingers_.end(),
-                                      [&](const auto& f) { return f.first == e.tfinger.fingerId; }),
-                       fingers_.end());
-      }
-      return true;
-    }
-    default:
-      return false;
+    case SDL_FINGERUP: return HandleFinger(e.tfinger, engine);
+    default: return false;
   }
+}
+
+bool EventTranslator::HandleWindow(const SDL_WindowEvent& e, Engine& engine) {
+  if (e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+    float sx = static_cast<float>(pixelW_) / static_cast<float>(windowW_);
+    float sy = static_cast<float>(pixelH_) / static_cast<float>(windowH_);
+    int pw = std::max(1, static_cast<int>(std::lround(e.data1 * sx)));
+    int ph = std::max(1, static_cast<int>(std::lround(e.data2 * sy)));
+    SetMetrics(e.data1, e.data2, pw, ph);
+    engine.SetScreenSize(pw, ph);
+    return true;
+  }
+  if (e.event == SDL_WINDOWEVENT_CLOSE) {
+    engine.RequestQuit();
+    return true;
+  }
+  return false;
+}
+
+bool EventTranslator::HandleMouse(const SDL_Event& e, Input& in) {
+  if (e.type == SDL_MOUSEWHEEL) {
+    float amount = e.wheel.preciseY;
+    if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+    in.QueueScroll(amount);
+    return true;
+  }
+  if (e.type == SDL_MOUSEMOTION) {
+#ifdef __EMSCRIPTEN__
+    // In the browser every touch comes as finger events; SDL's mouse copy of it would count twice.
+    if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+#endif
+    // Touches also arrive as the primary pointer (SDL makes mouse events for the first finger).
+    in.QueuePointerMove(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+    return true;
+  }
+#ifdef __EMSCRIPTEN__
+  if (e.button.which == SDL_TOUCH_MOUSEID) return false;
+#endif
+  int b = -1;
+  switch (e.button.button) {
+    case SDL_BUTTON_LEFT: b = 0; break;
+    case SDL_BUTTON_RIGHT: b = 1; break;
+    case SDL_BUTTON_MIDDLE: b = 2; break;
+    default: return false;
+  }
+  Vector2 p = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+  if (e.type == SDL_MOUSEBUTTONDOWN)
+    in.QueuePointerDown(p, b);
+  else
+    in.QueuePointerUp(p, b);
+  return true;
+}
+
+bool EventTranslator::HandleKey(const SDL_KeyboardEvent& e, Input& in) {
+  if (e.repeat) return false;  // a held key is one press
+  KeyCode k = KeyCodeFromSDL(e.keysym.sym);
+  if (k == KeyCode::None) return false;
+  if (e.type == SDL_KEYDOWN)
+    in.QueueKeyDown(k);
+  else
+    in.QueueKeyUp(k);
+  return true;
+}
+
+bool EventTranslator::HandleFinger(const SDL_TouchFingerEvent& e, Engine& engine) {
+  Input& in = engine.input();
+  // Finger positions are fractions of the window.
+  Vector2 p{e.x * static_cast<float>(pixelW_), (1.0f - e.y) * static_cast<float>(pixelH_)};
+  long frame = engine.time().frameCount;
+  int id = FingerIdFor(e.fingerId, e.type == SDL_FINGERDOWN, frame);
+  if (id < 0) return false;  // a finger that went down before we were listening
+  if (e.type == SDL_FINGERDOWN) {
+    in.QueueTouchDown(id, p);
+  } else if (e.type == SDL_FINGERMOTION) {
+    in.QueueTouchMove(id, p);
+  } else {
+    in.QueueTouchUp(id, p);
+    released_.emplace_back(id, frame);
+    fingers_.erase(
+        std::remove_if(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.first == e.fingerId; }),
+        fingers_.end());
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- window

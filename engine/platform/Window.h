@@ -53,6 +53,10 @@ class EventTranslator {
 
  private:
   int FingerIdFor(SDL_FingerID finger, bool create, long frame);
+  bool HandleWindow(const SDL_WindowEvent& e, Engine& engine);
+  bool HandleMouse(const SDL_Event& e, Input& in);  // motion, buttons and the wheel
+  bool HandleKey(const SDL_KeyboardEvent& e, Input& in);
+  bool HandleFinger(const SDL_TouchFingerEvent& e, Engine& engine);
 
   int windowW_ = 1, windowH_ = 1, pixelW_ = 1, pixelH_ = 1;
   std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL finger -> small engine finger id
