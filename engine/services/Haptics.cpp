@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 
 #include "engine/core/Engine.h"
@@ -35,9 +39,22 @@ std::string_view HapticPresetName(HapticPreset preset) {
   return "Unknown";
 }
 
+int HapticMilliseconds(HapticPreset preset) { return static_cast<int>(ShapeOf(preset).ms); }
+
 HapticsService::HapticsService() {
   // Headless engines (tests, tools) never touch input devices.
   if (Engine::HasCurrent() && !Engine::Current().config().headless) SetRumbleEnabled(true);
+#ifdef __EMSCRIPTEN__
+  // A phone's browser vibrates; a desktop browser has no navigator.vibrate (or one that does nothing).
+  if (EM_ASM_INT({ return typeof navigator != 'undefined' && typeof navigator.vibrate == 'function' ? 1 : 0; }))
+    vibrator_ = [](HapticPreset, int ms) {
+      EM_ASM(
+          {
+            if (typeof navigator.vibrate == 'function') navigator.vibrate($0);
+          },
+          ms);
+    };
+#endif
 }
 
 HapticsService::~HapticsService() { SetRumbleEnabled(false); }
@@ -65,6 +82,7 @@ void HapticsService::Play(HapticPreset preset) {
   pulses_.push_back({preset, now});
   Log::Info("Haptic pulse: {0}", HapticPresetName(preset));
   Rumble(preset);
+  if (vibrator_) vibrator_(preset, HapticMilliseconds(preset));
 }
 
 void HapticsService::Rumble(HapticPreset preset) {

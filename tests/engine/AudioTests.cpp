@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../TestSupport.h"
@@ -423,6 +424,29 @@ TEST_F(HapticsTest, PulsesAreRecordedWithKindAndTimeAndLogged) {
   haptics.SetRumbleEnabled(true);  // no controller attached: the pulse is still recorded
   Haptics::PlayPreset(HapticPreset::HeavyImpact);
   EXPECT_EQ(haptics.Count(HapticPreset::HeavyImpact), 2);
+}
+
+// A device that vibrates (the browser's navigator.vibrate) gets every pulse with its length: short taps
+// for the impacts, the heavy one longer than the medium, the plain vibration longest.
+TEST_F(HapticsTest, ADeviceVibratorGetsEachPulseWithItsLength) {
+  auto& haptics = engine().services().Get<HapticsService>();
+  std::vector<std::pair<HapticPreset, int>> buzzed;
+  haptics.SetVibrator([&](HapticPreset preset, int ms) { buzzed.emplace_back(preset, ms); });
+  Haptics::MediumImpact();
+  Haptics::HeavyImpact();
+  Haptics::Vibrate();
+  ASSERT_EQ(buzzed.size(), 3u);
+  EXPECT_EQ(buzzed[0], std::make_pair(HapticPreset::MediumImpact, HapticMilliseconds(HapticPreset::MediumImpact)));
+  EXPECT_EQ(buzzed[1].first, HapticPreset::HeavyImpact);
+  EXPECT_EQ(buzzed[2].first, HapticPreset::Vibrate);
+  EXPECT_GT(buzzed[0].second, 0);
+  EXPECT_LT(buzzed[0].second, buzzed[1].second);
+  EXPECT_LT(buzzed[1].second, buzzed[2].second);
+  EXPECT_LE(buzzed[1].second, 100) << "an impact is a tap, not a buzz";
+  haptics.SetVibrator(nullptr);
+  Haptics::Vibrate();
+  EXPECT_EQ(buzzed.size(), 3u);
+  EXPECT_EQ(haptics.Count(HapticPreset::Vibrate), 2) << "without a vibrator the pulse is still recorded";
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ TEST_F(SoundManagerTest, StoredSwitchesOffBeforeTheFirstFrameStartTheMusicMutedA
 TEST_F(SoundManagerTest, VibrationOnVibratesOncePerCallAndOffNever) {
   SoundManager* sm = Build();
   Step();
+  int buzzes = 0;  // what the device itself was asked to do
+  haptics().SetVibrator([&](HapticPreset preset, int) { buzzes += preset == HapticPreset::Vibrate; });
   sm->SetVibrationEnabled(true);
   EXPECT_EQ(haptics().Count(HapticPreset::Vibrate), 1);
   sm->SetVibrationEnabled(true);  // the settings popup toggles, then writes back: two pulses
@@ -204,6 +206,7 @@ TEST_F(SoundManagerTest, VibrationOnVibratesOncePerCallAndOffNever) {
   sm->ToggleVibration();
   EXPECT_EQ(store().GetInt("VibrationEnabled", -1), 0);
   EXPECT_EQ(haptics().pulses().size(), 3u);
+  EXPECT_EQ(buzzes, 3);
 }
 
 TEST_F(SoundManagerTest, EverySwitchWriteIsSavedToDiskAtOnce) {
