@@ -22,6 +22,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/services/Application.h"
+#include "engine/services/Lifecycle.h"
 #include "engine/storage/KeyValueStore.h"
 
 eng::Ref<GameManager> GameManager::instance_;
@@ -76,6 +77,8 @@ void GameManager::Awake() {
     instance_ = this;
     eng::DontDestroyOnLoad(gameObject());
     eng::Application::SetTargetFrameRate(60);
+    lifecycleListener_ = eng::Engine::Current().services().Get<eng::LifecycleService>().AddListener(
+        [this](bool hidden) { OnApplicationPause(hidden); });
   } else if (instance_.get() != this) {
     eng::Destroy(gameObject());
     return;
@@ -89,7 +92,22 @@ void GameManager::InitializeManagers() {
 }
 
 void GameManager::OnDestroy() {
-  if (instance_.raw() == this) instance_.reset();
+  if (instance_.raw() != this) return;
+  instance_.reset();
+  if (lifecycleListener_ != 0)
+    if (auto* lifecycle = eng::Engine::Current().services().Find<eng::LifecycleService>())
+      lifecycle->RemoveListener(lifecycleListener_);
+  lifecycleListener_ = 0;
+}
+
+void GameManager::OnApplicationPause(bool paused) {
+  // Put away in the middle of a level, the game pauses as the HUD's pause button pauses it: the countdown
+  // stops and the pause popup is what the player comes back to. Nothing else changes when it comes back.
+  if (!paused || currentState != GameState::Play) return;
+  GameUI* hud = uiManager ? uiManager->GameUI() : nullptr;
+  if (!hud) return;
+  eng::Log::Info("Level paused while the game is away");
+  hud->OpenPausePopup();
 }
 
 void GameManager::RemapRefs(const eng::RefRemap& remap) {

@@ -64,6 +64,8 @@ class GameManager : public eng::Behaviour<GameManager> {
   void Start() override;  // first frame: Init
   void Update() override;
   void OnDestroy() override;
+  // The application put away (a hidden browser tab) or brought back: a level being played pauses.
+  void OnApplicationPause(bool paused);
   void RemapRefs(const eng::RefRemap& remap) override;
 
   // --- flow
@@ -118,6 +120,7 @@ class GameManager : public eng::Behaviour<GameManager> {
 
   long levelClears_ = 0;  // clears so far in this run; tells one win screen from the next
   int queuedTestLevel_ = 0;  // 0: none
+  int lifecycleListener_ = 0;  // the instance's listener for OnApplicationPause; 0: none
 
   static eng::Ref<GameManager> instance_;
 };

@@ -450,6 +450,10 @@ void GameUI::RefreshHint() {
 
 void GameUI::OnPauseButtonClicked() {
   PlayClick();
+  OpenPausePopup();
+}
+
+void GameUI::OpenPausePopup() {
   GameManager* gm = GameManager::Existing();
   if (!gm || !gm->GetUIManager()) return;
   if (PauseSettingUI* popup = gm->GetUIManager()->PauseSettingUI()) {

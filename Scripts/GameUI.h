@@ -82,6 +82,9 @@ class GameUI : public eng::Behaviour<GameUI, BasePanel> {
 
   // Button handlers (public so scenario scripts and tests can press them directly too).
   void OnPauseButtonClicked();
+  // The pause popup in pause mode and the state Pause, as the pause button does but without its click
+  // (the game pausing itself when it is put away).
+  void OpenPausePopup();
   void OnReplayButtonClicked();
   void OnHintButtonClicked();
   void OnZoomInButtonClicked();

@@ -120,6 +120,18 @@ eng::ads::NetworkConfig AdNetworkFromPage() {
   return config;
 }
 
+// The game cannot start: the page shows the player why (Module.serpentineStartFailed in shell.html)
+// instead of an empty page.
+int StartFailed(const std::string& reason) {
+  std::fprintf(stderr, "serpentine: %s\n", reason.c_str());
+  EM_ASM(
+      {
+        if (Module.serpentineStartFailed) Module.serpentineStartFailed(UTF8ToString($0));
+      },
+      reason.c_str());
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -138,10 +150,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   wc.requireDisplay = false;
   eng::platform::RunResult failure;
   g_window = eng::platform::SdlWindow::Open(wc, &failure);
-  if (!g_window) {
-    std::fprintf(stderr, "serpentine: %s\n", failure.message.c_str());
-    return 1;
-  }
+  if (!g_window) return StartFailed(failure.message);
   eng::EngineConfig config;
   g_window->PixelSize(&config.screenWidth, &config.screenHeight);
   if (config.screenWidth <= 0 || config.screenHeight <= 0) {
@@ -153,17 +162,14 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   g_engine = std::make_unique<eng::Engine>(config);
   g_engine->services().Get<eng::ads::SimulatedAdNetwork>().Configure(AdNetworkFromPage());
   serpentine::RegisterGameScenes(*g_engine);
-  if (!g_engine->scenes().LoadSceneImmediate("Loading")) {
-    std::fprintf(stderr, "serpentine: no loading scene\n");
-    return 1;
-  }
+  if (!g_engine->scenes().LoadSceneImmediate("Loading")) return StartFailed("the game has no loading scene");
   eng::Log::Info("Web build started at {0} x {1} pixels", config.screenWidth, config.screenHeight);
   eng::platform::RunInBrowser(*g_window, *g_engine, AfterFrame);
   return 0;
 }
 
 // What the page can see of the game, as JSON: the scene, the game manager's state, level and coins, the frame
-// count, the screen's size in pixels, the main camera (half height in world units, position), the screen of each standing snake's
+// count and game time, the screen's size in pixels, the main camera (half height in world units, position), the screen of each standing snake's
 // head (spawn order), and for each name in `names` (comma-
 // separated; "A/B" is the child B of the first active A) the centre of the first active object of that
 // name (its interface rectangle, or its position seen by the camera). With probeFree, each snake's probe runs first (as the hint does) and
@@ -174,6 +180,7 @@ EMSCRIPTEN_KEEPALIVE const char* serpentine_probe(const char* names, int probeFr
   eng::Engine& engine = *g_engine;
   out["scene"] = engine.scenes().activeSceneName();
   out["frame"] = engine.time().frameCount;
+  out["time"] = engine.time().time;
   out["pixelRatio"] = PixelRatio();
   out["screen"] = {engine.config().screenWidth, engine.config().screenHeight};
   if (GameManager* gm = GameManager::Existing()) {

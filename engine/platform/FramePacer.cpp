@@ -91,4 +91,11 @@ void FramePacer::RunFrame(Engine& engine, double now) {
   lastIdle_ = !Running(engine);
 }
 
+void FramePacer::Resume(double now) {
+  if (frames_ == 0) return;  // the first frame is an ordinary step anyway
+  last_ = now;
+  lastIdle_ = false;
+  lastPresented_ = false;  // the gap tells nothing of the display's vsync
+}
+
 }  // namespace eng::platform

@@ -20,6 +20,9 @@ class FramePacer {
   bool WakesOnInput(Engine& engine) const;
   // Runs the next frame at `now`.
   void RunFrame(Engine& engine, double now);
+  // The loop ran no frames for a while on purpose (the application was away, see LifecycleService): the
+  // next frame is an ordinary step from `now`, and the span away is added to neither clock.
+  void Resume(double now);
   // With vsync the present waits for the display, so busy frames need no sleep of their own, as long
   // as it really waits: some drivers (a virtual display's among them) claim vsync and return at once.
   // Drawn frames that follow one another much faster than the display refreshes show it, and from then

@@ -268,8 +268,16 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
   }
 #endif
   if (!w->renderer_) {
+#ifdef __EMSCRIPTEN__
+    Log::Warning("No WebGL ({0}); drawing in software into the page's canvas", SDL_GetError());
+    if (!w->OpenCanvasSoftware()) {
+      std::string why = SDL_GetError();
+      return fail(RunStatus::RenderFailed, "cannot draw into the page: no WebGL and " + why);
+    }
+#else
     Log::Warning("No accelerated renderer ({0}); drawing in software", SDL_GetError());
     w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+#endif
   }
   if (!w->renderer_) {
     std::string why = SDL_GetError();
@@ -285,9 +293,98 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
 
 SdlWindow::~SdlWindow() {
   if (renderer_) SDL_DestroyRenderer(renderer_);
+#ifdef __EMSCRIPTEN__
+  if (canvasSurface_) SDL_FreeSurface(canvasSurface_);
+#endif
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// The canvas's backing store in pixels (SDL sizes it to the page's size times the device's pixel ratio).
+void CanvasPixels(int* w, int* h) {
+  *w = EM_ASM_INT({ return Module.canvas ? Module.canvas.width : 0; });
+  *h = EM_ASM_INT({ return Module.canvas ? Module.canvas.height : 0; });
+}
+}  // namespace
+
+bool SdlWindow::OpenCanvasSoftware() {
+  // Opaque: the game covers every pixel, and the browser need not blend the canvas with the page.
+  const int context = EM_ASM_INT({
+    var ctx = Module.canvas && Module.canvas.getContext('2d', {alpha : false});
+    if (!ctx) return 0;
+    Module.softwareCanvas2d = ctx;
+    return 1;
+  });
+  if (!context) {
+    SDL_SetError("the canvas gives no 2D context either");
+    return false;
+  }
+  int w = 0, h = 0;
+  CanvasPixels(&w, &h);
+  // Byte for byte what the canvas's image data holds (R, G, B, A), so a frame is copied without a
+  // conversion; the render service's textures have the same layout.
+  canvasSurface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, SDL_PIXELFORMAT_ABGR8888);
+  if (!canvasSurface_) return false;
+  renderer_ = SDL_CreateSoftwareRenderer(canvasSurface_);
+  if (!renderer_) return false;
+  Log::Info("Drawing in software at {0} x {1} pixels", canvasSurface_->w, canvasSurface_->h);
+  return true;
+}
+
+bool SdlWindow::FollowCanvasSize(Engine& engine) {
+  if (!canvasSurface_) return false;
+  int w = 0, h = 0;
+  CanvasPixels(&w, &h);
+  if (w <= 0 || h <= 0 || (w == canvasSurface_->w && h == canvasSurface_->h)) return false;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+  if (!renderer) {  // out of memory: keep drawing at the old size
+    Log::Warning("Cannot draw at {0} x {1} pixels ({2}); keeping {3} x {4}", w, h, SDL_GetError(), canvasSurface_->w,
+                 canvasSurface_->h);
+    if (surface) SDL_FreeSurface(surface);
+    return false;
+  }
+  auto& render = engine.services().Get<RenderService>();
+  const bool attached = render.target() == renderer_;
+  if (attached) render.SetTarget(nullptr);  // its textures belong to the old renderer
+  SDL_DestroyRenderer(renderer_);
+  SDL_FreeSurface(canvasSurface_);
+  renderer_ = renderer;
+  canvasSurface_ = surface;
+  if (attached) {
+    render.SetTarget(renderer_);
+    render.SetTargetKeepsPixels(true);
+  }
+  return true;
+}
+
+void SdlWindow::CopyToCanvas(const std::vector<SDL_Rect>& regions) {
+  if (!canvasSurface_ || canvasSurface_->pitch != canvasSurface_->w * 4) return;
+  std::vector<int> rects;
+  if (regions.empty()) {
+    rects = {0, 0, canvasSurface_->w, canvasSurface_->h};
+  } else {
+    for (const SDL_Rect& r : regions)
+      if (r.w > 0 && r.h > 0) rects.insert(rects.end(), {r.x, r.y, r.w, r.h});
+  }
+  if (rects.empty()) return;
+  // The image data is a view of the surface's pixels in the module's memory: nothing is copied until
+  // the canvas takes each rectangle.
+  EM_ASM(
+      {
+        var ctx = Module.softwareCanvas2d;
+        if (!ctx) return;
+        var img = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4), $1, $2);
+        for (var i = 0; i < $4; i++) {
+          var r = ($3 >> 2) + 4 * i;
+          ctx.putImageData(img, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+        }
+      },
+      canvasSurface_->pixels, canvasSurface_->w, canvasSurface_->h, rects.data(), static_cast<int>(rects.size() / 4));
+}
+#endif
 
 void SdlWindow::PixelSize(int* width, int* height) const {
   int w = 0, h = 0;

@@ -94,9 +94,28 @@ class SdlWindow {
   SDL_Window* window() const { return window_; }
   SDL_Renderer* renderer() const { return renderer_; }
 
+#ifdef __EMSCRIPTEN__
+  // A browser without WebGL: the game is drawn in software into a surface of the canvas's own pixels
+  // (its backing store holds the device's pixels), which is copied into the canvas's 2D context after
+  // each frame shown. SDL's own software window would draw at the page's CSS size into the canvas's
+  // top-left corner.
+  bool canvasSoftware() const { return canvasSurface_ != nullptr; }
+  // Makes the surface follow the canvas's size (a page resized or turned). The renderer is made again
+  // then: when the engine draws into the old one, it is detached first and the new one handed over.
+  // True when the size changed.
+  bool FollowCanvasSize(Engine& engine);
+  // Copies what the last frame drew into the canvas: the regions given (surface pixels, origin top
+  // left), or everything when there are none.
+  void CopyToCanvas(const std::vector<SDL_Rect>& regions);
+#endif
+
  private:
   SdlWindow() = default;
   bool SyncSize(Engine& engine);
+#ifdef __EMSCRIPTEN__
+  bool OpenCanvasSoftware();
+  SDL_Surface* canvasSurface_ = nullptr;
+#endif
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;

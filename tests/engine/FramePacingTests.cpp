@@ -154,6 +154,32 @@ TEST_F(FramePacingTest, CountdownKeepsExactTimeOverAMinuteWhileTheBoardStands) {
   EXPECT_GE(engine().pacing().framesDrawn(), 60);
 }
 
+// The application away (a hidden browser tab) for half a minute, idle or with something running: the
+// loop runs no frames, resumes, and neither clock has the span away; the countdown goes on from where
+// it stood. Without the resume the idle span would be added to the clocks in one go.
+TEST_F(FramePacingTest, ASpanAwayIsNotGameTimeAfterAResume) {
+  engine().pacing().SetDrawOnlyWhenBusy(true);
+  auto* countdown = engine().tree().CreateGameObject("Countdown")->AddComponent<Countdown>();
+  countdown->clock = &now;
+  auto* runner = engine().tree().CreateGameObject("Snake")->AddComponent<Runner>();
+  for (bool running : {false, true}) {
+    runner->running = running;
+    RunUntil(now + 2.3);
+    const int left = countdown->left;
+    const double game = engine().time().time, unscaled = engine().time().unscaledTime;
+    now += 30;
+    pacer.Resume(now);
+    Wake();
+    EXPECT_LE(engine().time().time - game, 1.0 / 60) << (running ? "running" : "idle");
+    EXPECT_LE(engine().time().unscaledTime - unscaled, 1.0 / 60) << (running ? "running" : "idle");
+    EXPECT_EQ(countdown->left, left) << (running ? "running" : "idle");
+    RunUntil(now + 1.0);
+    EXPECT_EQ(countdown->left, left - 1) << "one second later, one tick";
+  }
+  ASSERT_FALSE(runner->deltas.empty());
+  for (float d : runner->deltas) EXPECT_LE(d, 1.0f / 60 + 1e-3f) << "no frame stepped over the span away";
+}
+
 TEST_F(FramePacingTest, RoutinesWaitingForFramesAndHeldPointersKeepFramesComing) {
   struct Poller : Behaviour<Poller> {
     int polls = 0;

@@ -30,6 +30,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UIService.h"
 #include "engine/services/Application.h"
+#include "engine/services/Lifecycle.h"
 #include "engine/services/ads/SimulatedAdNetwork.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasGroup.h"
@@ -266,6 +267,70 @@ TEST_F(HomeTest, PauseStopsTheCountdownAndResumeRestartsItBeforeTheStateReturnsT
   EXPECT_EQ(gameManager()->GetState(), GameState::Pause) << "the state follows the 0.8 s shrink";
   StepSeconds(0.4f);
   EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+}
+
+// The game put away in the middle of a level (a phone's browser tab hidden): at once, outside any frame,
+// the level pauses as the pause button pauses it, without its click, and the store is written, the
+// unflushed advert counter too. Brought back, the pause popup stands open and the countdown waits.
+TEST_F(HomeTest, PutAwayDuringALevelPausesItAsThePauseButtonDoesAndSavesTheStore) {
+  StartGameScene();
+  WaitForSounds();
+  PlayFromHome();
+  StepSeconds(2.2f);
+  ASSERT_EQ(gameManager()->GetState(), GameState::Play);
+  const int timeLeft = hud()->remainingTime;
+  const int clicks = Clicks();
+  engine_->store().SetInt("ShowAds", 2);  // written without a save, as the advert counter is
+  ASSERT_FALSE(StoredInt("ShowAds").has_value());
+  auto& lifecycle = engine_->services().Get<eng::LifecycleService>();
+
+  lifecycle.SetHidden(true);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Pause);
+  EXPECT_TRUE(popup()->IsPauseMode());
+  EXPECT_FALSE(hud()->isTimerRunning);
+  EXPECT_TRUE(log_.Has(Level::Info, "Level paused while the game is away"));
+  EXPECT_EQ(StoredInt("ShowAds"), 2) << "the store is on disk before the page can be closed";
+  EXPECT_EQ(Clicks(), clicks) << "no button was pressed";
+
+  lifecycle.SetHidden(false);
+  StepSeconds(3.0f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Pause);
+  EXPECT_EQ(popup()->canvasGroup->alpha, 1) << "the pause popup is what the player comes back to";
+  EXPECT_TRUE(popup()->canvasGroup->blocksRaycasts);
+  EXPECT_EQ(hud()->remainingTime, timeLeft);
+  popup()->ResumeBtn()->Press();
+  StepSeconds(1.0f);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_TRUE(hud()->isTimerRunning);
+}
+
+// Away outside a level being played: home, or the buy-hints popup already pausing the level. The state
+// stays, the pause popup does not open over anything, and the store is still written.
+TEST_F(HomeTest, PutAwayOutsidePlayLeavesTheScreensAsTheyAre) {
+  SeedStore("HasPlayedBefore", 1);  // no first-run hints: the purse is empty
+  for (bool inLevel : {false, true}) {
+    SCOPED_TRACE(inLevel ? "buy-hints popup" : "home");
+    StartGameScene();
+    if (inLevel) {
+      PlayFromHome();
+      hud()->OnHintButtonClicked();
+      StepSeconds(1.0f);
+      ASSERT_EQ(gameManager()->GetState(), GameState::Pause);
+    } else {
+      StepSeconds(0.5f);
+      ASSERT_EQ(gameManager()->GetState(), GameState::Home);
+    }
+    const GameState before = gameManager()->GetState();
+    engine_->store().SetInt("ShowAds", inLevel ? 1 : 2);
+    auto& lifecycle = engine_->services().Get<eng::LifecycleService>();
+    lifecycle.SetHidden(true);
+    lifecycle.SetHidden(false);
+    StepSeconds(1.0f);
+    EXPECT_EQ(gameManager()->GetState(), before);
+    EXPECT_EQ(popup()->canvasGroup->alpha, 0);
+    EXPECT_FALSE(log_.Has(Level::Info, "Level paused while the game is away"));
+    EXPECT_EQ(StoredInt("ShowAds"), inLevel ? 1 : 2);
+  }
 }
 
 TEST_F(HomeTest, ResumeWithNoTimeLeftKeepsTheCountdownStoppedButStillLogs) {
