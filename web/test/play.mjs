@@ -1,7 +1,8 @@
 // The browser test: the web build in a real browser (Debian's Chromium, headless, driven by puppeteer-core)
 // at a phone's size with touch. tools/test-web.sh serves build-web/www and runs this.
 //
-//   node web/test/play.mjs URL OUTDIR            play: home, level 1 by taps, the win screen, a reload
+//   node web/test/play.mjs URL OUTDIR            play: home, level 1 by taps, the win screen, a reload, a
+//                                                hidden page, then a browser without WebGL
 //   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)
 //   (MEASURE_SECONDS, MEASURE_TAP_MS, MEASURE_SCALE, and MEASURE_TRACE=FILE for a browser trace of it)
 //   node web/test/play.mjs URL OUTDIR --phone    the same page on a throttled phone profile: the CPU slowed
@@ -108,7 +109,7 @@ const shot = async (name) => {
 };
 // The share of pixels in the middle band of a screenshot (a fifth to four fifths of its height) that are
 // nearly black: the board's backdrop is a slate blue, so a board that failed to show reads close to 1.
-function darkShare(file) {
+function readPng(file) {
   const png = fs.readFileSync(file);
   let width = 0, height = 0, channels = 0;
   const data = [];
@@ -144,6 +145,10 @@ function darkShare(file) {
       rows[y * stride + i] = v & 255;
     }
   }
+  return { width, height, channels, stride, rows };
+}
+function darkShare(file) {
+  const { width, height, channels, stride, rows } = readPng(file);
   let dark = 0, all = 0;
   for (let y = Math.floor(height / 5); y < Math.floor((4 * height) / 5); y += 4) {
     for (let x = 0; x < width; x += 4) {
@@ -373,6 +378,54 @@ async function pinchAndDrag() {
   boardShown("6-dragged.png");
 }
 
+// The page put away in the middle of a level: another tab brought to the front (as a phone's home button
+// or another app would), so the browser hides the page. The level pauses and its clock stands still, the
+// store is written and the sound stops; back on the page, the pause popup is up and Resume plays on. A
+// tap on a snake first: the phone buzzes through navigator.vibrate.
+async function hiddenPage() {
+  const start = await probe("", true);
+  if (!check(start && start.state === "Play", `a level is being played before the page is hidden (${start && start.state})`)) return;
+  await page.evaluate(() => {
+    window.serpentineVibrations = [];
+    navigator.vibrate = (pattern) => { window.serpentineVibrations.push(pattern); return true; };
+  });
+  const free = start.snakes.find((s) => !s.moving && s.free && s.x > 20 && s.x < PHONE.width - 20 && s.y > 120 && s.y < PHONE.height - 160);
+  if (!free) console.log("     no free snake on screen to tap: the vibration is not checked here");
+  if (free) {
+    await tap(free.x, free.y);
+    await sleep(300);
+    const buzzed = await page.evaluate(() => window.serpentineVibrations.slice());
+    check(buzzed.length > 0 && buzzed[0] > 0 && buzzed[0] <= 100, `a tap on a snake buzzed the phone briefly (navigator.vibrate: ${JSON.stringify(buzzed)})`);
+  }
+  const since = log.length;
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await sleep(300);
+  const visibility = await page.evaluate(() => document.visibilityState);
+  const away = await probe();
+  await sleep(2000);
+  const later = await probe();
+  const audioAway = await audioState();
+  check(visibility === "hidden" && away.state === "Pause", `hidden, the level paused (page ${visibility}, state ${away.state})`);
+  check(later.frame === away.frame && later.time === away.time,
+    `no frames and no game time while hidden (frame ${away.frame} -> ${later.frame}, time ${away.time.toFixed(3)} -> ${later.time.toFixed(3)} s)`);
+  const hiddenAt = log.findIndex((l, i) => i >= since && l.includes("Application hidden"));
+  check(hiddenAt >= 0 && (await waitForLog("serpentine: storage synced", 5000, hiddenAt)), "the store was written to the browser's storage when the page was hidden");
+  check(audioAway !== "running", `the sound stopped with the page (audio ${audioAway})`);
+  await page.bringToFront();
+  await other.close();
+  const back = await waitFor("pause popup", (p) => p.objects && p.objects.Resume, 5000, "Resume");
+  if (!check(back !== null, "back on the page the pause popup is up")) return;
+  await sleep(1200);
+  const settled = await probe("Resume");
+  check(settled.time - away.time < 2.0, `the two seconds away are not game time (${(settled.time - away.time).toFixed(2)} s of game time since the page was hidden, 1.2 s of it back on the page)`);
+  check((await audioState()) === "running", `the sound came back with the page (audio ${await audioState()})`);
+  await shot("6b-back-paused.png");
+  const resume = settled.objects.Resume;
+  await tap(resume.x, resume.y);
+  check((await waitFor("play again", (p) => p.state === "Play", 5000)) !== null, "Resume plays on");
+}
+
 async function play() {
   await openPage();
   await shot("1-home.png");
@@ -459,6 +512,7 @@ async function play() {
   await shot("4-after-reload.png");
   await landscape();
   await pinchAndDrag();
+  await hiddenPage();
 
   await consentKept();
 }
@@ -506,6 +560,80 @@ async function landscape() {
   await page.setViewport(PHONE);
   const upright = await waitFor("portrait", (p) => p.screen[1] > p.screen[0], 5000);
   check(upright !== null, `upright again (${upright ? upright.screen.join(" x ") : "no change"})`);
+}
+
+// A browser without WebGL (started with WebGL and every 3D interface off): the game draws in software at
+// the canvas's own pixels, where touches find things, and plays. Then pages that cannot run the game at
+// all, one with no canvas context of any kind and one whose module does not load, show a plain message
+// instead of an empty page.
+async function withoutWebGL() {
+  const plain = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    args: ["--no-sandbox", "--disable-webgl", "--disable-3d-apis", "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"],
+  });
+  const first = page;
+  try {
+    page = await phonePage(plain.defaultBrowserContext());
+    const home = await openPage();
+    if (home) {
+      check(logged("drawing in software into the page's canvas") && home.pixelRatio > 2.5,
+        `without WebGL the game draws in software at the device's pixels (${home.screen.join(" x ")} pixels, ${home.pixelRatio.toFixed(3)} per CSS pixel)`);
+      await sleep(800);
+      const found = await probe("PlayBtn");
+      const play = found.objects.PlayBtn;
+      await shot("10-no-webgl-home.png");
+      // The play button is green where a touch finds it (drawn at CSS size it sat in the top-left third).
+      const png = readPng(path.join(outDir, "10-no-webgl-home.png"));
+      const px = Math.round(play.x * PHONE.deviceScaleFactor), py = Math.round(play.y * PHONE.deviceScaleFactor);
+      const o = py * png.stride + px * png.channels;
+      const [r, g, b] = [png.rows[o], png.rows[o + 1], png.rows[o + 2]];
+      check(g > r + 40 && g > b + 20, `the play button is drawn where a touch finds it (${play.x.toFixed(0)}, ${play.y.toFixed(0)}: rgb ${r} ${g} ${b})`);
+      const level = await startLevel();
+      if (check(level !== null, "without WebGL a tap on the play button started the level")) {
+        await sleep(800);
+        await shot("10b-no-webgl-level.png");
+        boardShown("10b-no-webgl-level.png");
+        const result = await tapSnakesOut(3 * level.snakes.length + 3);
+        check(result.state === "LevelClear", `without WebGL the level was played out by taps (${result.taps} taps; state ${result.state})`);
+      }
+    }
+    await page.close();
+
+    const failed = async (what, file, prepare) => {
+      const context = await plain.createBrowserContext();
+      page = await phonePage(context);
+      const mark = log.length;
+      try {
+        await prepare(page);
+        await page.goto(url, { waitUntil: "load" }).catch(() => {});
+        const shown = await page.waitForFunction(() => {
+          const box = document.getElementById("failed");
+          return box && !box.hidden && box.innerText;
+        }, { timeout: 20000 }).then((h) => h.jsonValue()).catch(() => null);
+        const loading = await page.evaluate(() => !!document.getElementById("status"));
+        check(shown !== null && /cannot start/.test(shown) && !loading, `${what}: the page says so (${shown ? JSON.stringify(shown) : "nothing shown"})`);
+        await shot(file);
+        return shown;
+      } finally {
+        // These pages fail on purpose: their errors are what the message reports, not faults of the test.
+        for (let i = mark; i < log.length; i++) if (log[i].startsWith("pageerror:")) log[i] = `(expected: ${what}) ${log[i]}`;
+        await page.close();
+        await context.close();
+      }
+    };
+    const noContext = await failed("no canvas context", "10c-no-canvas-context.png", (p) => p.evaluateOnNewDocument(() => {
+      HTMLCanvasElement.prototype.getContext = () => null;
+    }));
+    check(noContext !== null && /2D/.test(noContext), "the message says the canvas gave no context");
+    await failed("module not loading", "10d-module-not-loading.png", async (p) => {
+      await p.setRequestInterception(true);
+      p.on("request", (r) => (r.url().includes(".wasm") ? r.abort() : r.continue()));
+    });
+  } finally {
+    page = first;
+    await plain.close();
+  }
 }
 
 // A first visit from the European Economic Area (the page option ads-region=eea) in a fresh browser
@@ -674,7 +802,10 @@ async function phoneProfile() {
 try {
   if (mode === "--measure") await measure();
   else if (mode === "--phone") await phoneProfile();
-  else await play();
+  else {
+    await play();
+    await withoutWebGL();
+  }
 } catch (e) {
   check(false, `the test ran to its end (${e.message})`);
   if (process.env.WEB_TEST_VERBOSE) console.log(e.stack);
