@@ -159,10 +159,21 @@ void BoardManager::LoadLevelData() {
   // A refused file must not leave the player on a board that can never be cleared: they are told, and
   // play the generated level for that number, as for a missing file.
   const std::string where = LevelFiles::Describe(levelIndex) + " (level " + std::to_string(levelIndex) + "): ";
-  auto record = std::make_unique<LevelData>();
-  std::optional<std::string> error = ReadLevelData(*text, *record);
-  std::string why;
-  if (!error && !ValidateLevel(*record, &why)) error = why;
+  std::unique_ptr<LevelData> record;
+  std::optional<std::string> error;
+  if (readRecord_ && *text == readText_) {
+    record = std::make_unique<LevelData>(*readRecord_);
+  } else {
+    record = std::make_unique<LevelData>();
+    error = ReadLevelData(*text, *record);
+    std::string why;
+    if (!error && !ValidateLevel(*record, &why)) error = why;
+    readRecord_.reset();
+    if (!error) {
+      readText_ = std::move(*text);
+      readRecord_ = std::make_unique<LevelData>(*record);
+    }
+  }
   if (error) {
     eng::Log::Error("Failed to parse level data: " + where + *error);
     screens::ShowToast(kLevelNotLoadedMessage);

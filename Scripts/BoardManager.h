@@ -141,4 +141,9 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   void CheckLevelClear();
   void OnLevelClear();
   static float LegLength(eng::Vector3 a, eng::Vector3 b);
+
+  // The last level file read and the record it gave (read and checked): building the same level again,
+  // as a restart does, copies the record instead of parsing the text again.
+  std::string readText_;
+  std::unique_ptr<LevelData> readRecord_;
 };

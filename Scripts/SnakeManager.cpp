@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Scripts/BoardManager.h"
 #include "Scripts/PathGeometry.h"
@@ -158,8 +159,26 @@ void SnakeManager::MoveAlongPath() {
   UpdateAllSegments();
 }
 
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+bool SameBits(const std::vector<eng::Vector3>& a, const std::vector<eng::Vector3>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(eng::Vector3)) == 0);
+}
+}  // namespace
+
 void SnakeManager::UpdateAllSegments() {
   if (segmentDistances.empty() || segmentDistances.size() != segments.size()) return;
+  // What the last call placed counts only if it was placed from this very path and turning rule.
+  const bool samePath = SameBits(placedFrom_.path, movePath) && placedFrom_.rotate == rotateToDirection;
+  if (!samePath) {
+    placedFrom_.path = movePath;
+    placedFrom_.rotate = rotateToDirection;
+    placedFrom_.parent = nullptr;
+  }
+  if (placed_.size() != segments.size() || !samePath) placed_.assign(segments.size(), Placed{});
   const path_geometry::PathSampler path(movePath);
   const float total = path.total();
   // A path without length has every point at its start.
@@ -168,22 +187,38 @@ void SnakeManager::UpdateAllSegments() {
   const eng::Transform* parent = nullptr;
   eng::Affine2D toParent;
   float parentRotation = 0;
+  bool sameParentMap = false;  // the parent's map is the one the last call placed by
   for (size_t i = 0; i < segments.size(); ++i) {
     SnakeBodySegment* seg = segments[i].get();
     if (!seg) continue;
     const float d = segmentDistances[i];
-    const eng::Vector3 pos = path.PointAtFraction(fraction(d));
     eng::Transform* t = seg->transform();
+    if (t->parent() && t->parent() != parent) {
+      parent = t->parent();
+      toParent = parent->LocalToWorld().Inverse();
+      parentRotation = parent->rotation();
+      sameParentMap = parent == placedFrom_.parent && SameBits(toParent, placedFrom_.toParent) &&
+                      SameBits(parentRotation, placedFrom_.parentRotation);
+      placedFrom_.parent = parent;
+      placedFrom_.toParent = toParent;
+      placedFrom_.parentRotation = parentRotation;
+    }
+    Placed& last = placed_[i];
+    if (last.valid && SameBits(last.distance, d) && t->parent() == last.parent && (!t->parent() || sameParentMap) &&
+        t->localPosition() == last.position &&
+        (!last.turned || (t->localRotation() == last.rotation && seg->currentDirection == last.direction)))
+      continue;
+    last = Placed{};
+    last.distance = d;
+    last.parent = t->parent();
+    const eng::Vector3 pos = path.PointAtFraction(fraction(d));
     if (!t->parent()) {
       t->SetPosition(pos);
     } else {
-      if (t->parent() != parent) {
-        parent = t->parent();
-        toParent = parent->LocalToWorld().Inverse();
-        parentRotation = parent->rotation();
-      }
       t->SetLocalPosition(toParent.Apply(pos));
     }
+    last.position = t->localPosition();
+    last.valid = true;
     if (!rotateToDirection) continue;
     const eng::Vector3 ahead = path.PointAtFraction(std::min(fraction(d + kLookAhead), 1.0f));
     const eng::Vector3 v = (ahead - pos).Normalized();
@@ -193,6 +228,9 @@ void SnakeManager::UpdateAllSegments() {
     // ApplyRotationToSegment, with the parent's world rotation worked out once per parent.
     const float angle = GetRotationFromDirection(dir);
     t->SetLocalRotation(t->parent() ? angle - parentRotation : angle);
+    last.turned = true;
+    last.rotation = t->localRotation();
+    last.direction = dir;
   }
 }
 

@@ -138,6 +138,29 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
  private:
   void SetCollidersEnabled(bool enabled);
 
+  // What UpdateAllSegments last placed, and from what. A segment whose distance, path and parent map are
+  // bit for bit as they were, and whose transform and facing still hold what was set, would be set to
+  // the same again: it is passed over (on a running board about half the segments stand still).
+  struct Placed {
+    float distance = 0;
+    const eng::Transform* parent = nullptr;
+    eng::Vector3 position{};  // local position set (world, for a segment without a parent)
+    float rotation = 0;       // local rotation set, when turned
+    Direction direction = Direction::DOWN;
+    bool turned = false;  // rotation and direction were set (the path ahead had a length)
+    bool valid = false;
+  };
+  struct PlacedFrom {
+    std::vector<eng::Vector3> path;
+    std::vector<float> legs;  // the path's leg lengths, measured from path
+    const eng::Transform* parent = nullptr;
+    eng::Affine2D toParent;
+    float parentRotation = 0;
+    bool rotate = true;
+  };
+  std::vector<Placed> placed_;
+  PlacedFrom placedFrom_;
+
   // The probe that last counted this snake as an obstacle: a ray through a stack of snakes meets each
   // one many times, and a mark per probe keeps the count linear in the hits.
   unsigned probeMark_ = 0;

@@ -270,7 +270,11 @@ void PhysicsService::SyncBelow(Transform* root) {
       if (slots_[static_cast<size_t>(k)].syncPass != syncPass_ && Resync(k)) MarkDirty(k);
       k = next;
     }
-    for (const auto& child : t->children_) walk_.push_back(child->transform());
+    for (const auto& child : t->children_) {
+      Transform* c = child->transform();
+      // A leaf without colliders (a segment's marker, its effect) has nothing to sync.
+      if (c->physicsSlot_ >= 0 || !c->children_.empty()) walk_.push_back(c);
+    }
   }
 }
 
@@ -305,7 +309,7 @@ size_t HashKey(uint64_t k) {
 }
 }  // namespace
 
-const std::vector<int>* CellMap::Find(uint64_t key) const {
+const CellList* CellMap::Find(uint64_t key) const {
   if (table_.empty()) return nullptr;
   size_t mask = table_.size() - 1;
   for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
@@ -417,6 +421,7 @@ void PhysicsService::Place(int slot, b2Vec2 move) {
   }
   Unplace(slot);
   e.proxy = tree_.CreateProxy(e.aabb, SlotData(slot));
+  ++treeProxies_;
 }
 
 void PhysicsService::Unplace(int slot) {
@@ -428,13 +433,14 @@ void PhysicsService::Unplace(int slot) {
     } else {
       for (int x = e.cx0; x <= e.cx1; ++x)
         for (int y = e.cy0; y <= e.cy1; ++y)
-          if (std::vector<int>* list = cells_.Find(CellKey(x, y))) EraseValue(*list, slot);
+          if (physics::CellList* list = cells_.Find(CellKey(x, y))) EraseValue(*list, slot);
     }
     e.inGrid = false;
   }
   if (e.proxy != b2_nullNode) {
     tree_.DestroyProxy(e.proxy);
     e.proxy = b2_nullNode;
+    --treeProxies_;
   }
 }
 
@@ -449,7 +455,7 @@ uint32_t PhysicsService::NextVisit() const {
 template <class F>
 void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
   uint32_t visit = NextVisit();
-  auto take = [&](const std::vector<int>& list) {
+  auto take = [&](const physics::CellList& list) {
     for (int slot : list) {
       const Broad& e = broad_[static_cast<size_t>(slot)];
       if (e.visit == visit) continue;
@@ -470,9 +476,10 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
     } else {
       for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y)
-          if (const std::vector<int>* list = cells_.Find(CellKey(x, y))) take(*list);
+          if (const physics::CellList* list = cells_.Find(CellKey(x, y))) take(*list);
     }
   }
+  if (treeProxies_ == 0) return;
   QueryFn query{[&](int32 proxy) {
     fn(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
     return true;
@@ -493,7 +500,7 @@ template <class F>
 void PhysicsService::ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const {
   uint32_t visit = NextVisit();
   auto cell = [&](int x, int y) {
-    const std::vector<int>* list = cells_.Find(CellKey(x, y));
+    const physics::CellList* list = cells_.Find(CellKey(x, y));
     if (!list) return;
     for (int slot : *list) {
       const Broad& e = broad_[static_cast<size_t>(slot)];
@@ -544,6 +551,7 @@ void PhysicsService::ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const {
     ForEachNear(span, fn);  // a segment beyond cell coordinates: rare, so the plain way
     return;
   }
+  if (treeProxies_ == 0) return;
   b2RayCastInput input{p1, p2, 1.0f};
   RayFn ray{[&](int32 proxy) { fn(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy)))); }};
   tree_.RayCast(&ray, input);
@@ -683,11 +691,13 @@ void PhysicsService::DetectContacts() {
             near.visit = visit;
             consider(j);
           }
-        QueryFn query{[&](int32 proxy) {
-          consider(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
-          return true;
-        }};
-        tree_.Query(&query, box);
+        if (treeProxies_ > 0) {
+          QueryFn query{[&](int32 proxy) {
+            consider(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
+            return true;
+          }};
+          tree_.Query(&query, box);
+        }
       } else {
         ForEachNear(box, consider);
       }
@@ -698,38 +708,43 @@ void PhysicsService::DetectContacts() {
           found_.emplace_back(j, trigger);
       }
     }
-    // Marks: found this pass (stamp), and of those, already touching (stamp + 1). Linear in the
-    // number of partners however deep a stack of overlapping colliders is.
-    if (markStamp_ >= 0xfffffff0u) {
-      std::fill(mark_.begin(), mark_.end(), 0);
-      markStamp_ = 0;
-    }
-    const uint32_t foundMark = markStamp_ += 2, keptMark = foundMark + 1;
-    for (const auto& f : found_) mark_[static_cast<size_t>(f.first)] = foundMark;
-    size_t kept = 0;
-    for (int j : a.contacts) {
-      if (mark_[static_cast<size_t>(j)] == foundMark || broad_[static_cast<size_t>(j)].done == detectPass_) {
-        mark_[static_cast<size_t>(j)] = keptMark;
-        a.contacts[kept++] = j;
-      } else {
-        EraseValue(slots_[static_cast<size_t>(j)].contacts, i);
-        --contactCount_;
-      }
-    }
-    a.contacts.resize(kept);
-    for (auto [j, trigger] : found_) {
-      if (mark_[static_cast<size_t>(j)] != foundMark) continue;
-      AddContact(i, j);
-      const Entry& b = slots_[static_cast<size_t>(j)];
-      float lx = std::max(a.aabb.lowerBound.x, b.aabb.lowerBound.x);
-      float ly = std::max(a.aabb.lowerBound.y, b.aabb.lowerBound.y);
-      float ux = std::min(a.aabb.upperBound.x, b.aabb.upperBound.x);
-      float uy = std::min(a.aabb.upperBound.y, b.aabb.upperBound.y);
-      pending_.push_back(Pending{Ref<Collider2D>(a.collider), Ref<Collider2D>(b.collider), a.seq, b.seq, trigger,
-                                 Vector2((lx + ux) * 0.5f, (ly + uy) * 0.5f)});
-    }
+    UpdateContacts(i);
   }
   moved_.clear();
+}
+
+void PhysicsService::UpdateContacts(int i) {
+  Entry& a = slots_[static_cast<size_t>(i)];
+  // Marks: found this pass (stamp), and of those, already touching (stamp + 1). Linear in the number of
+  // partners however deep a stack of overlapping colliders is.
+  if (markStamp_ >= 0xfffffff0u) {
+    std::fill(mark_.begin(), mark_.end(), 0);
+    markStamp_ = 0;
+  }
+  const uint32_t foundMark = markStamp_ += 2, keptMark = foundMark + 1;
+  for (const auto& f : found_) mark_[static_cast<size_t>(f.first)] = foundMark;
+  size_t kept = 0;
+  for (int j : a.contacts) {
+    if (mark_[static_cast<size_t>(j)] == foundMark || broad_[static_cast<size_t>(j)].done == detectPass_) {
+      mark_[static_cast<size_t>(j)] = keptMark;
+      a.contacts[kept++] = j;
+    } else {
+      EraseValue(slots_[static_cast<size_t>(j)].contacts, i);
+      --contactCount_;
+    }
+  }
+  a.contacts.resize(kept);
+  for (auto [j, trigger] : found_) {
+    if (mark_[static_cast<size_t>(j)] != foundMark) continue;
+    AddContact(i, j);
+    const Entry& b = slots_[static_cast<size_t>(j)];
+    float lx = std::max(a.aabb.lowerBound.x, b.aabb.lowerBound.x);
+    float ly = std::max(a.aabb.lowerBound.y, b.aabb.lowerBound.y);
+    float ux = std::min(a.aabb.upperBound.x, b.aabb.upperBound.x);
+    float uy = std::min(a.aabb.upperBound.y, b.aabb.upperBound.y);
+    pending_.push_back(Pending{Ref<Collider2D>(a.collider), Ref<Collider2D>(b.collider), a.seq, b.seq, trigger,
+                               Vector2((lx + ux) * 0.5f, (ly + uy) * 0.5f)});
+  }
 }
 
 bool PhysicsService::Registered(const Pending& p) const {

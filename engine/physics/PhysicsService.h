@@ -34,23 +34,25 @@
 namespace eng {
 
 namespace physics {
-// Grid cells by key, each with the slots of the colliders listed in it: open addressing over a flat
-// table, so a lookup is a hash and a probe or two rather than a node walk. Cells are never taken out
-// one by one (a mover comes back to them); DropEmpty rebuilds without the empty ones.
+using CellList = std::vector<int>;  // the slots of the colliders listed in a cell
+
+// Grid cells by key, each with the colliders listed in it: open addressing over a flat table, so a
+// lookup is a hash and a probe or two rather than a node walk. Cells are never taken out one by one (a
+// mover comes back to them); DropEmpty rebuilds without the empty ones.
 class CellMap {
  public:
   struct Cell {
     uint64_t key;
-    std::vector<int> slots;
+    CellList slots;
   };
-  const std::vector<int>* Find(uint64_t key) const;
-  std::vector<int>* Find(uint64_t key) { return const_cast<std::vector<int>*>(std::as_const(*this).Find(key)); }
+  const CellList* Find(uint64_t key) const;
+  CellList* Find(uint64_t key) { return const_cast<CellList*>(std::as_const(*this).Find(key)); }
   // The cell's index in cells(), -1 when there is none. Indices stay valid until DropEmpty.
   int IndexOf(uint64_t key) const;
   // The cell's index, creating the cell; earlier references into cells may move, indices do not.
   int GetIndex(uint64_t key);
-  std::vector<int>& At(int index) { return cells_[static_cast<size_t>(index)].slots; }
-  const std::vector<int>& At(int index) const { return cells_[static_cast<size_t>(index)].slots; }
+  CellList& At(int index) { return cells_[static_cast<size_t>(index)].slots; }
+  const CellList& At(int index) const { return cells_[static_cast<size_t>(index)].slots; }
   size_t size() const { return cells_.size(); }
   bool empty() const { return cells_.empty(); }
   const std::vector<Cell>& cells() const { return cells_; }
@@ -174,6 +176,9 @@ class PhysicsService final : public EngineService {
   void ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const;
   void MarkDirty(int slot);
   void DetectContacts();
+  // After one moved collider's detection (its partners in found_): its contact list brought up to date
+  // and the pairs that started to touch queued.
+  void UpdateContacts(int slot);
   void Deliver(std::vector<Pending>& events);
   bool Live(const Pending& p) const;
   bool Registered(const Pending& p) const;  // both colliders still registered as they were
@@ -184,6 +189,7 @@ class PhysicsService final : public EngineService {
   void DropContacts(int slot);
 
   b2DynamicTree tree_;
+  int treeProxies_ = 0;  // colliders in the tree (none on a board): an empty tree is not queried
   std::vector<Entry> slots_;
   std::vector<int> free_;
   TransformChanges* changes_ = nullptr;  // the engine's changed-transform list, bound at the first Register

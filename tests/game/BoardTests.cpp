@@ -117,6 +117,34 @@ TEST_F(BoardTest, ALevelWhoseArrowsAreAllRefusedIsReplacedByTheGeneratedOne) {
   EXPECT_EQ(board()->GetEscapedSnakeCount(), 0);
 }
 
+// A level built again from the same file takes the record read before; a file that changed between two
+// builds is read again, and one that no longer reads is refused rather than built from the last good copy.
+TEST_F(BoardTest, ALevelFileIsReadAgainWhenItChangedBetweenBuilds) {
+  WriteLevelFile(2, kGrid5x6);
+  StartGameScene();
+  StartLevel(2);
+  const LevelData first = *board()->GetLevelData();
+  board()->ClearBoard();
+  board()->Init();
+  EXPECT_EQ(*board()->GetLevelData(), first);
+
+  WriteLevelFile(2, R"({"size": {"x": 4, "y": 4}, "timeLimit": 30,
+                       "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})");
+  board()->ClearBoard();
+  board()->Init();
+  ASSERT_NE(board()->GetLevelData(), nullptr);
+  EXPECT_EQ(board()->GetLevelData()->size->x, 4);
+  EXPECT_EQ(board()->GetLevelData()->timeLimit, 30);
+  EXPECT_EQ(board()->GetTotalSnakeCount(), 1);
+
+  WriteLevelFile(2, "not a level");
+  log_.Clear();
+  board()->ClearBoard();
+  board()->Init();
+  EXPECT_TRUE(log_.HasContaining(Level::Error, "Failed to parse level data: JsonLevels/lv2.json (level 2): "));
+  EXPECT_EQ(board()->GetLevelData()->name, "Level 2") << "the generated level stands in";
+}
+
 TEST_F(BoardTest, BuildingOverAStandingBoardReplacesIt) {
   WriteLevelFile(1, R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1},
                                                            {"nodes": [{"x": 2, "y": 2}, {"x": 1, "y": 2}], "color": 2}]})");

@@ -312,6 +312,44 @@ TEST_F(SnakeTest, SegmentsTurnAroundCornersThroughTheDiagonal) {
   EXPECT_EQ(seen, expected);
 }
 
+// Placing the segments again with their distances unchanged puts back whatever else moved, turned or
+// refaced a segment, and follows a path edited in place and a parent that moved: nothing placed before
+// is taken as still standing when any of that changed.
+TEST_F(SnakeTest, PlacingAgainRestoresEditedSegmentsAndFollowsPathAndParent) {
+  MakeBoard(5, 5);
+  SnakeManager* snake = Spawn({{0, 0}, {0, 1}, {0, 2}, {1, 2}}, 0);
+  snake->Run();
+  Step(10);
+  snake->Stop();
+  ASSERT_GE(snake->GetSegmentCount(), 4);
+  eng::Transform* t = snake->segments[2]->transform();
+  const Vector3 world = t->position();
+  const float rotation = t->rotation();
+  const Direction facing = snake->segments[2]->GetDirection();
+
+  // Each edit on its own, so that none of them is put back only because another one was seen.
+  t->SetPosition(world + Vector3{3, 3, 0});
+  snake->UpdateAllSegments();
+  EXPECT_EQ(t->position(), world);
+  t->SetRotation(rotation + 45);
+  snake->UpdateAllSegments();
+  EXPECT_EQ(t->rotation(), rotation);
+  snake->segments[2]->SetDirection(Direction::DOWN_LEFT);
+  snake->UpdateAllSegments();
+  EXPECT_EQ(snake->segments[2]->GetDirection(), facing);
+
+  for (Vector3& p : snake->movePath) p.y += 1;
+  snake->UpdateAllSegments();
+  EXPECT_NEAR(t->position().x, world.x, 1e-4f);
+  EXPECT_NEAR(t->position().y, world.y + 1, 1e-4f);
+
+  eng::Transform* parent = snake->rendererContainer->transform();
+  parent->SetPosition(parent->position() + Vector3{2, 0, 0});
+  snake->UpdateAllSegments();
+  EXPECT_NEAR(t->position().x, world.x, 1e-4f) << "the segment keeps its place on the path, not in its parent";
+  EXPECT_NEAR(t->position().y, world.y + 1, 1e-4f);
+}
+
 TEST_F(SnakeTest, RefusalsAreLoggedAndChangeNothing) {
   eng::GameObject* go = engine().tree().Instantiate(*templates_.snake, Vector3{0, 0, 0}, 0);
   auto* snake = go->GetComponent<SnakeManager>();
