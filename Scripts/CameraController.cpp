@@ -45,14 +45,17 @@ CameraController::PointerState CameraController::ReadPrimaryPointer() {
   s.held = in.GetMouseButton(0);
   s.up = in.GetMouseButtonUp(0);
   s.screenPosition = in.mousePosition();
+  s.pressDuration = in.GetMouseButtonPressDuration(0);
   if (in.touchCount() > 0) {
     eng::Touch first = in.GetTouch(0);
     s.screenPosition = first.position;
     if (first.phase == eng::TouchPhase::Began) s.down = true;
-    if (first.phase == eng::TouchPhase::Ended || first.phase == eng::TouchPhase::Canceled)
+    if (first.phase == eng::TouchPhase::Ended || first.phase == eng::TouchPhase::Canceled) {
       s.up = true;
-    else
+      s.pressDuration = first.pressDuration;
+    } else {
       s.held = true;
+    }
   }
   return s;
 }
@@ -348,7 +351,10 @@ eng::Routine CameraController::SmoothZoom(float fromSize, float toSize, Vector3 
 }
 
 bool CameraController::IsQuickTap() const {
-  return eng::Time::time() - mouseDownTime < tapTimeThreshold && !hasDragged;
+  const PointerState pointer = ReadPrimaryPointer();
+  const float held =
+      pointer.up && pointer.pressDuration >= 0 ? pointer.pressDuration : eng::Time::time() - mouseDownTime;
+  return held < tapTimeThreshold && !hasDragged;
 }
 
 float CameraController::GetCurrentZoomLevel() const {

@@ -44,6 +44,9 @@ class CameraController : public eng::Behaviour<CameraController> {
     bool held = false;           // pressed now
     bool up = false;             // released this frame
     eng::Vector2 screenPosition;  // pixels, origin bottom left; the first finger's while one is down
+    // On the release frame: seconds from the press to the release by the input events' own times, so a
+    // slow frame between them does not lengthen the press; -1 when unknown.
+    float pressDuration = -1;
   };
   static PointerState ReadPrimaryPointer();
 
@@ -60,7 +63,8 @@ class CameraController : public eng::Behaviour<CameraController> {
   float maxZoomLevel = 2.5f;                // the pinch never goes below originalCameraSize / maxZoomLevel
   float dragSensitivity = 2.0f;             // multiplier on the pointer's world displacement when panning
   float dragMovementThreshold = 0.5f;       // world units a press must move before it becomes a pan
-  float tapTimeThreshold = 0.2f;            // a press shorter than this is a tap; no pan starts before it
+  static constexpr float kDefaultTapTime = 0.2f;
+  float tapTimeThreshold = kDefaultTapTime;  // a press shorter than this is a tap; no pan starts before it
 
   // --- state (read it; the operations below change it)
   float originalCameraSize = 0;             // fitted size of the current level
@@ -101,7 +105,9 @@ class CameraController : public eng::Behaviour<CameraController> {
   void ZoomOut();    // one level shallower; back at level 0 the camera returns to the fitted position
 
   // --- the board's tap test: call on the frame the primary pointer is released.
-  // True when the press lasted less than tapTimeThreshold and did not turn into a pan.
+  // True when the press lasted less than tapTimeThreshold and did not turn into a pan. How long it lasted
+  // is read from the press and release events' own times (what the finger did, however long the frames
+  // in between took); without them, from the game clock at the press (mouseDownTime).
   bool IsQuickTap() const;
   float GetTapTimeThreshold() const { return tapTimeThreshold; }
   float GetMouseDownTime() const { return mouseDownTime; }

@@ -1,5 +1,6 @@
 #include "Replay.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 
 #include "Scenario.h"
 #include "Scripts/BoardManager.h"
+#include "Scripts/CameraController.h"
 #include "Scripts/GameManager.h"
 #include "Scripts/LevelRecording.h"
 #include "Scripts/SoundBank.h"
@@ -77,6 +79,12 @@ bool IsRelease(const std::vector<InputEvent>& ev, eng::Vector2 at) {
   const InputEvent& up = ev.back();
   if (up.kind != InputEvent::Kind::PUp || up.code != 0 || !(up.pos == at)) return false;
   return ev.size() == 1 || (ev[0].kind == InputEvent::Kind::PMove && ev[0].pos == at);
+}
+
+// A press whose recorded length makes it a tap, as the scenario's "tap" (released a frame later) is.
+bool IsQuickPress(const InputEvent& down, const InputEvent& up) {
+  return down.time == InputEvent::kNoTime || up.time == InputEvent::kNoTime ||
+         up.time - down.time < std::lround(CameraController::kDefaultTapTime * 1000.0f);
 }
 
 bool LeftByInput(const std::string& reason) { return reason == "home" || reason == "next"; }
@@ -243,7 +251,8 @@ std::string ScenarioFromRecording(const eng::Recording& recording, const ReplayO
     if (ev.empty()) continue;
     stepTo(i - 1);
     eng::Vector2 at;
-    if (i < own && IsPress(ev, &at) && IsRelease(recording.frames[static_cast<size_t>(i)].events, at)) {
+    if (i < own && IsPress(ev, &at) && IsRelease(recording.frames[static_cast<size_t>(i)].events, at) &&
+        IsQuickPress(ev.back(), recording.frames[static_cast<size_t>(i)].events.back())) {
       s << "tap " << Num(at.x) << " " << Num(at.y) << "   # frame " << i << "\n";
       done = ++i;
       continue;
@@ -285,44 +294,56 @@ void InstallReplaySteps(ScenarioRunner& runner, eng::Engine& engine) {
     eng::Random::Restore({static_cast<uint32_t>(seed), draws});
     return ScenarioRunner::CheckResult{true, ""};
   }, "random SEED DRAWS   (the shared random source as a recorded level found it)");
-  runner.AddStep("input", [&engine](const std::vector<std::string>& a) {
-    const char* usage = "usage: input pd|pu BUTTON X Y, pm X Y, td|tm|tu FINGER X Y, kd|ku KEY, sc AMOUNT";
-    if (a.empty()) throw std::invalid_argument(usage);
-    InputEvent e;
-    const std::string& k = a[0];
-    auto point = [&](size_t at) {
-      if (a.size() != at + 2) throw std::invalid_argument(usage);
-      e.pos = {ScenarioFloat(a[at]), ScenarioFloat(a[at + 1])};
-    };
-    if (k == "pd" || k == "pu" || k == "td" || k == "tm" || k == "tu") {
-      if (a.size() != 4) throw std::invalid_argument(usage);
-      e.kind = k == "pd" ? InputEvent::Kind::PDown
-               : k == "pu" ? InputEvent::Kind::PUp
-               : k == "td" ? InputEvent::Kind::TDown
-               : k == "tm" ? InputEvent::Kind::TMove
-                           : InputEvent::Kind::TUp;
-      e.code = ScenarioInt(a[1]);
-      if (e.code < 0) throw std::invalid_argument("a button or finger number is 0 or more");
-      point(2);
-    } else if (k == "pm") {
-      e.kind = InputEvent::Kind::PMove;
-      point(1);
-    } else if (k == "kd" || k == "ku") {
-      if (a.size() != 2) throw std::invalid_argument(usage);
-      e.kind = k == "kd" ? InputEvent::Kind::KDown : InputEvent::Kind::KUp;
-      eng::KeyCode key = eng::KeyCodeFromName(a[1]);
-      if (key == eng::KeyCode::None) throw std::invalid_argument("unknown key " + a[1]);
-      e.code = static_cast<int>(key);
-    } else if (k == "sc") {
-      if (a.size() != 2) throw std::invalid_argument(usage);
-      e.kind = InputEvent::Kind::Scroll;
-      e.amount = ScenarioFloat(a[1]);
-    } else {
-      throw std::invalid_argument(usage);
-    }
-    engine.input().Queue(e);
-    return ScenarioRunner::CheckResult{true, ""};
-  }, "input EVENT ...   (one raw input event for the next frame)");
+  runner.AddStep(
+      "input",
+      [&engine](const std::vector<std::string>& words) {
+        const char* usage =
+            "usage: input pd|pu BUTTON X Y, pm X Y, td|tm|tu FINGER X Y, kd|ku KEY, sc AMOUNT, each with an optional "
+            "time in milliseconds last";
+        if (words.empty()) throw std::invalid_argument(usage);
+        InputEvent e;
+        const std::string& k = words[0];
+        std::vector<std::string> a = words;
+        // The event's own time (what a press's length is read from) may close the line.
+        const size_t plain = k == "pd" || k == "pu" || k == "td" || k == "tm" || k == "tu" ? 4 : k == "pm" ? 3 : 2;
+        if (a.size() == plain + 1) {
+          e.time = ScenarioInt(a.back());
+          a.pop_back();
+        }
+        auto point = [&](size_t at) {
+          if (a.size() != at + 2) throw std::invalid_argument(usage);
+          e.pos = {ScenarioFloat(a[at]), ScenarioFloat(a[at + 1])};
+        };
+        if (k == "pd" || k == "pu" || k == "td" || k == "tm" || k == "tu") {
+          if (a.size() != 4) throw std::invalid_argument(usage);
+          e.kind = k == "pd"   ? InputEvent::Kind::PDown
+                   : k == "pu" ? InputEvent::Kind::PUp
+                   : k == "td" ? InputEvent::Kind::TDown
+                   : k == "tm" ? InputEvent::Kind::TMove
+                               : InputEvent::Kind::TUp;
+          e.code = ScenarioInt(a[1]);
+          if (e.code < 0) throw std::invalid_argument("a button or finger number is 0 or more");
+          point(2);
+        } else if (k == "pm") {
+          e.kind = InputEvent::Kind::PMove;
+          point(1);
+        } else if (k == "kd" || k == "ku") {
+          if (a.size() != 2) throw std::invalid_argument(usage);
+          e.kind = k == "kd" ? InputEvent::Kind::KDown : InputEvent::Kind::KUp;
+          eng::KeyCode key = eng::KeyCodeFromName(a[1]);
+          if (key == eng::KeyCode::None) throw std::invalid_argument("unknown key " + a[1]);
+          e.code = static_cast<int>(key);
+        } else if (k == "sc") {
+          if (a.size() != 2) throw std::invalid_argument(usage);
+          e.kind = InputEvent::Kind::Scroll;
+          e.amount = ScenarioFloat(a[1]);
+        } else {
+          throw std::invalid_argument(usage);
+        }
+        engine.input().Queue(e);
+        return ScenarioRunner::CheckResult{true, ""};
+      },
+      "input EVENT ...   (one raw input event for the next frame)");
 }
 
 namespace {

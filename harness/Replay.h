@@ -55,7 +55,8 @@ struct ReplayRun {
 int RunReplay(const ReplayRun& run, std::ostream& out, std::ostream& err);
 
 // The scenario steps a written replay uses beyond the ordinary ones: "input EVENT ..." queues one raw
-// input event for the next frame (pd|pu BUTTON X Y, pm X Y, td|tm|tu FINGER X Y, kd|ku KEY, sc AMOUNT);
+// input event for the next frame (pd|pu BUTTON X Y, pm X Y, td|tm|tu FINGER X Y, kd|ku KEY, sc AMOUNT,
+// then optionally the event's time in milliseconds);
 // "random SEED DRAWS" puts the shared random source where the recorded level found it.
 void InstallReplaySteps(ScenarioRunner& runner, eng::Engine& engine);
 

@@ -82,7 +82,7 @@ void Engine::Step(float realDelta) {
   inFrame_ = true;
   // 1. Input first: every later step of this frame sees the same presses and positions.
   ++frameDepth_;
-  input_->BeginFrame();
+  input_->BeginFrame(time_.unscaledTime);
   ForEachService(services_, [](EngineService& s) { s.OnBeginFrame(); });
   // 2. First-frame steps, so a component's Start always runs before its first Update.
   tree_.RunStarts();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/Engine.h"
@@ -33,7 +34,7 @@ void Input::QueueTouchMove(int id, Vector2 p) { queue_.push_back({Kind::TMove, i
 void Input::QueueTouchUp(int id, Vector2 p) { queue_.push_back({Kind::TUp, id, p, 0}); }
 void Input::QueueScroll(float amount) { queue_.push_back({Kind::Scroll, 0, {}, amount}); }
 
-void Input::BeginFrame() {
+void Input::BeginFrame(double now) {
   blocked_ = false;
   std::fill(std::begin(down_), std::end(down_), false);
   std::fill(std::begin(up_), std::end(up_), false);
@@ -48,64 +49,78 @@ void Input::BeginFrame() {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
   }
-  auto findTouch = [&](int id) -> Touch* {
-    for (auto& t : touches_)
-      if (t.fingerId == id) return &t;
-    return nullptr;
-  };
-  for (const InputEvent& e : queue_) {
-    switch (e.kind) {
-      case Kind::PDown:
-        if (InRange(e.code)) {
-          down_[e.code] = true;
-          held_[e.code] = true;
-        }
-        mouse_ = e.pos;
-        break;
-      case Kind::PUp:
-        if (InRange(e.code)) {
-          up_[e.code] = true;
-          held_[e.code] = false;
-        }
-        mouse_ = e.pos;
-        break;
-      case Kind::PMove: mouse_ = e.pos; break;
-      case Kind::KDown:
-        keyDown_[e.code] = true;
-        keyHeld_[e.code] = true;
-        break;
-      case Kind::KUp:
-        keyUp_[e.code] = true;
-        keyHeld_[e.code] = false;
-        break;
-      case Kind::TDown:
-        if (Touch* t = findTouch(e.code)) {
-          t->position = e.pos;
-        } else {
-          touches_.push_back({e.code, e.pos, {}, TouchPhase::Began});
-        }
-        break;
-      case Kind::TMove:
-        if (Touch* t = findTouch(e.code)) {
-          t->deltaPosition += e.pos - t->position;
-          t->position = e.pos;
-          if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
-        }
-        break;
-      case Kind::TUp:
-        if (Touch* t = findTouch(e.code)) {
-          t->deltaPosition += e.pos - t->position;
-          t->position = e.pos;
-          t->phase = TouchPhase::Ended;
-        }
-        break;
-      case Kind::Scroll: scroll_ += e.amount; break;
-    }
-  }
+  // Events without a time of their own (tests, scenarios) happened at this frame, to the millisecond.
+  const int64_t frameTime = std::llround(now * 1000.0);
+  for (InputEvent& e : queue_)
+    if (e.time == InputEvent::kNoTime) e.time = frameTime;
+  for (const InputEvent& e : queue_) Apply(e);
   // Swapped, not copied: both vectors keep their room, so a frame allocates nothing here.
   applied_.swap(queue_);
   queue_.clear();
   if (appliedHook_) appliedHook_();
+}
+
+void Input::Apply(const InputEvent& e) {
+  switch (e.kind) {
+    case Kind::PDown:
+    case Kind::PUp: ApplyButton(e); break;
+    case Kind::PMove: mouse_ = e.pos; break;
+    case Kind::KDown:
+      keyDown_[e.code] = true;
+      keyHeld_[e.code] = true;
+      break;
+    case Kind::KUp:
+      keyUp_[e.code] = true;
+      keyHeld_[e.code] = false;
+      break;
+    case Kind::TDown:
+    case Kind::TMove:
+    case Kind::TUp: ApplyTouch(e); break;
+    case Kind::Scroll: scroll_ += e.amount; break;
+  }
+}
+
+void Input::ApplyButton(const InputEvent& e) {
+  mouse_ = e.pos;
+  if (!InRange(e.code)) return;
+  const int b = e.code;
+  if (e.kind == Kind::PDown) {
+    down_[b] = true;
+    held_[b] = true;
+    pressedAt_[b] = e.time;
+    return;
+  }
+  up_[b] = true;
+  held_[b] = false;
+  pressDuration_[b] =
+      pressedAt_[b] == InputEvent::kNoTime ? -1.0f : static_cast<float>(e.time - pressedAt_[b]) / 1000.0f;
+  pressedAt_[b] = InputEvent::kNoTime;
+}
+
+Touch* Input::FindTouch(int id) {
+  for (auto& t : touches_)
+    if (t.fingerId == id) return &t;
+  return nullptr;
+}
+
+void Input::ApplyTouch(const InputEvent& e) {
+  Touch* t = FindTouch(e.code);
+  if (e.kind == Kind::TDown) {
+    if (t) {
+      t->position = e.pos;
+    } else {
+      touches_.push_back({e.code, e.pos, {}, TouchPhase::Began, 0, e.time});
+    }
+    return;
+  }
+  if (!t) return;
+  t->deltaPosition += e.pos - t->position;
+  t->position = e.pos;
+  t->pressDuration = static_cast<float>(e.time - t->downTime) / 1000.0f;
+  if (e.kind == Kind::TUp)
+    t->phase = TouchPhase::Ended;
+  else if (t->phase != TouchPhase::Began)
+    t->phase = TouchPhase::Moved;
 }
 
 Touch Input::GetTouch(int index) const {

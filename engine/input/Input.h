@@ -2,6 +2,7 @@
 // Pointer, touch and key input for one frame. The platform backend and tests queue events; the frame
 // loop applies the queue at the start of each frame, so both take the same path.
 // Screen positions are pixels with the origin at the bottom left, y up.
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -28,16 +29,24 @@ struct Touch {
   Vector2 position;
   Vector2 deltaPosition;  // movement since the previous frame
   TouchPhase phase = TouchPhase::Began;
+  // Seconds from the finger's press to its latest event, by the events' own times: on the frame the
+  // touch ends, how long the finger was down whatever the frames in between took.
+  float pressDuration = 0;
+  int64_t downTime = 0;  // the press event's time (milliseconds on the input clock)
 };
 
 // One queued input event, as the frame loop applies it. code: the pointer button, the KeyCode or the
-// finger id; amount: the wheel's.
+// finger id; amount: the wheel's. time: when the event happened, in milliseconds on the input clock (the
+// platform's event timestamps); an event queued without one is given the time of the frame that
+// applies it.
 struct InputEvent {
   enum class Kind { PDown, PUp, PMove, KDown, KUp, TDown, TMove, TUp, Scroll };
+  static constexpr int64_t kNoTime = INT64_MIN;
   Kind kind = Kind::PMove;
   int code = 0;
   Vector2 pos;
   float amount = 0;
+  int64_t time = kNoTime;
 };
 
 class Input {
@@ -59,7 +68,9 @@ class Input {
     QueueKeyUp(key);
   }
 
-  void BeginFrame();
+  // Applies the queued events; now (seconds on the frame clock) times the events that came without a
+  // time of their own.
+  void BeginFrame(double now = 0);
   // Hides this frame's pointer buttons, touches, wheel and keys from everything that reads them after
   // the call (a full-screen advertisement or form covers the game). The pointer position stays; the
   // next BeginFrame lifts it.
@@ -70,6 +81,11 @@ class Input {
   bool GetMouseButtonDown(int button) const { return !blocked_ && InRange(button) && down_[button]; }
   bool GetMouseButton(int button) const { return !blocked_ && InRange(button) && held_[button]; }
   bool GetMouseButtonUp(int button) const { return !blocked_ && InRange(button) && up_[button]; }
+  // On the frame button is released: seconds from its press event to its release event, by the events'
+  // own times (a slow frame in between does not lengthen it); -1 when the press was not seen.
+  float GetMouseButtonPressDuration(int button) const {
+    return GetMouseButtonUp(button) ? pressDuration_[button] : -1.0f;
+  }
   Vector2 mousePosition() const { return mouse_; }
   float mouseScrollDelta() const { return blocked_ ? 0 : scroll_; }
   int touchCount() const { return blocked_ ? 0 : static_cast<int>(touches_.size()); }
@@ -87,10 +103,16 @@ class Input {
  private:
   static bool InRange(int b) { return b >= 0 && b < 3; }
   using Kind = InputEvent::Kind;
+  void Apply(const InputEvent& e);
+  void ApplyButton(const InputEvent& e);
+  void ApplyTouch(const InputEvent& e);
+  Touch* FindTouch(int fingerId);
   std::vector<InputEvent> queue_;
   std::vector<InputEvent> applied_;  // keeps its room from frame to frame
   std::function<void()> appliedHook_;
   bool down_[3]{}, held_[3]{}, up_[3]{};
+  int64_t pressedAt_[3] = {InputEvent::kNoTime, InputEvent::kNoTime, InputEvent::kNoTime};
+  float pressDuration_[3] = {-1, -1, -1};
   Vector2 mouse_;
   float scroll_ = 0;
   bool keyDown_[static_cast<int>(KeyCode::Count)]{};

@@ -43,6 +43,8 @@ constexpr const char* kSuffix = ".replay";
 constexpr const char* kCrashPrefix = "crash-";
 // Nine hours of frames at 60 a second: a file naming more is refused rather than read into memory.
 constexpr long long kMaxFrames = 2000000;
+// An event time further from the first event than about 30 years is damage, not a recording.
+constexpr long long kMaxEventTime = 1000000000000LL;
 std::atomic<InputRecorder*> g_active{nullptr};
 
 uint64_t Fnv(const char* data, size_t n) {
@@ -200,6 +202,10 @@ std::string FormatInputEvent(const InputEvent& e, int width, int height) {
       break;
     case InputEvent::Kind::Scroll: number(e.amount, 0, 0); break;
   }
+  if (e.time != InputEvent::kNoTime) {
+    s += ' ';
+    s += std::to_string(e.time);
+  }
   return s;
 }
 
@@ -235,6 +241,7 @@ class RecordingParser {
   void ApplyDeltas();
 
   const std::string& text_;
+  long long format_ = 0;
   Recording r_;
   std::string error_;
   int lineNo_ = 0;
@@ -276,11 +283,11 @@ bool RecordingParser::Line(const std::string& line, size_t lineStart) {
 }
 
 bool RecordingParser::FirstLine(const Words& w, const std::string& line) {
-  long long format = 0;
   if (w.size() != 2 || w[0] != kMagic)
     return Fail("not a serpentine replay (it starts \"" + line.substr(0, 40) + "\")");
-  if (!ParseLong(w[1], &format) || format != Recording::kFormat)
-    return Fail("replay format " + w[1] + " is not the one this build reads (" + std::to_string(Recording::kFormat) +
+  // Format 1 lacks only the events' times.
+  if (!ParseLong(w[1], &format_) || format_ < 1 || format_ > Recording::kFormat)
+    return Fail("replay format " + w[1] + " is not one this build reads (1 to " + std::to_string(Recording::kFormat) +
                 ")");
   return true;
 }
@@ -388,10 +395,19 @@ bool RecordingParser::FrameLine(const Words& w, const std::string& line) {
   return true;
 }
 
-bool RecordingParser::EventLine(const Words& w, const std::string& line, RecordedFrame& f) {
+bool RecordingParser::EventLine(const Words& words, const std::string& line, RecordedFrame& f) {
   InputEvent e;
-  if (w.size() < 2 || !EventKind(w[1], &e.kind)) return Fail("unknown event in \"" + line.substr(0, 40) + "\"");
-  if (!EventFields(w, e)) return Fail("malformed " + w[1] + " event in \"" + line.substr(0, 60) + "\"");
+  if (words.size() < 2 || !EventKind(words[1], &e.kind)) return Fail("unknown event in \"" + line.substr(0, 40) + "\"");
+  const std::string malformed = "malformed " + words[1] + " event in \"" + line.substr(0, 60) + "\"";
+  Words w = words;
+  if (format_ >= 2) {
+    long long time = 0;
+    if (w.size() < 3 || !ParseLong(w.back(), &time) || time < -kMaxEventTime || time > kMaxEventTime)
+      return Fail(malformed + ": it ends with the event's time in milliseconds");
+    e.time = time;
+    w.pop_back();
+  }
+  if (!EventFields(w, e)) return Fail(malformed);
   f.events.push_back(e);
   return true;
 }
@@ -505,6 +521,7 @@ void InputRecorder::Begin(const std::string& label, std::vector<std::pair<std::s
   startFrame_ = t.frameCount;
   frameIndex_ = 0;
   lastDelta_ = -1;
+  timeBase_ = InputEvent::kNoTime;
   lastWidth_ = engine_->config().screenWidth;
   lastHeight_ = engine_->config().screenHeight;
   const std::string stamp = Stamp();
@@ -519,7 +536,11 @@ void InputRecorder::AppendEvent(const InputEvent& e) {
   char frame[24];
   text_.append(frame, Digits(frameIndex_, frame));
   text_ += ' ';
-  text_ += FormatInputEvent(e, engine_->config().screenWidth, engine_->config().screenHeight);
+  // Times from the first recorded event on: a replay reads the same differences between them.
+  InputEvent relative = e;
+  if (timeBase_ == InputEvent::kNoTime) timeBase_ = e.time;
+  relative.time = e.time - timeBase_;
+  text_ += FormatInputEvent(relative, engine_->config().screenWidth, engine_->config().screenHeight);
   text_ += '\n';
 }
 

@@ -6,7 +6,7 @@
 // the frame applied, and a hash of the game's state every kHashInterval frames and at the end.
 //
 // Text format, one item a line, words separated by spaces:
-//   serpentine-replay 1
+//   serpentine-replay 2
 //   build VERSION
 //   screen W H
 //   clock TIME UNSCALED FRAME TIMESCALE      (hexadecimal floats: exact)
@@ -17,13 +17,16 @@
 //   d N DELTA        the frame delta from frame N on
 //   i N SECONDS      an idle span added to the clocks before frame N
 //   s N W H          the screen size from frame N on
-//   N EVENT ...      an input event of frame N: pd|pu BUTTON X Y, pm X Y, kd|ku KEY, td|tm|tu FINGER X Y,
-//                    sc AMOUNT; X Y in the reference resolution (1080 x 1920 over the screen)
+//   N EVENT ... MS   an input event of frame N: pd|pu BUTTON X Y, pm X Y, kd|ku KEY, td|tm|tu FINGER X Y,
+//                    sc AMOUNT; X Y in the reference resolution (1080 x 1920 over the screen); MS the
+//                    event's own time in milliseconds from the recording's first event (what a press's
+//                    length is read from)
 //   h N HASH         the state hash after frame N
 //   end N HASH REASON CHECKSUM
 // Frames count from 1, the first frame after the start. The end line's checksum covers every byte
 // before it, so a damaged file is refused; a file without one was cut short. A recording written by a
 // crash ends "end N - crash -": no final hash (the state could not be trusted), the frames still play.
+// Format 1 is the same without the events' times: its events are timed by the frames that apply them.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -53,7 +56,7 @@ struct RecordedFrame {
 };
 
 struct Recording {
-  static constexpr int kFormat = 1;
+  static constexpr int kFormat = 2;
   static constexpr long kHashInterval = 60;
   static constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
 
@@ -86,7 +89,7 @@ std::string HexHash(uint64_t hash);
 // "pd", "pu", "pm", "kd", "ku", "td", "tm", "tu", "sc".
 const char* InputEventName(InputEvent::Kind kind);
 // An event as the words of a recording's event line: positions in the reference resolution of a
-// width x height screen, or as pixels when width and height are 0.
+// width x height screen, or as pixels when width and height are 0; its time last, when it has one.
 std::string FormatInputEvent(const InputEvent& e, int width, int height);
 
 // Records the frames of the engine it belongs to between Begin and End. Each frame costs a few
@@ -153,6 +156,7 @@ class InputRecorder final : public EngineService {
   long frameIndex_ = 0;
   float lastDelta_ = -1;
   int lastWidth_ = 0, lastHeight_ = 0;
+  int64_t timeBase_ = InputEvent::kNoTime;  // the first recorded event's time
   std::string folder_;
   int keep_ = 20;
   std::string crashFolder_;

@@ -99,6 +99,15 @@ int EventTranslator::FingerIdFor(SDL_FingerID finger, bool create, long frame) {
   return id;
 }
 
+int64_t EventTranslator::EventTime(Uint32 timestamp) {
+  // 0: an event made without one (a test's); the frame that applies it gives it its time.
+  if (timestamp == 0) return InputEvent::kNoTime;
+  // SDL's milliseconds wrap after 49 days: a timestamp far below the last one has wrapped.
+  if (lastTimestamp_ > 0x80000000u && timestamp < lastTimestamp_ - 0x80000000u) wraps_ += int64_t{1} << 32;
+  lastTimestamp_ = timestamp;
+  return wraps_ + timestamp;
+}
+
 bool EventTranslator::Handle(const SDL_Event& e, Engine& engine) {
   switch (e.type) {
     case SDL_QUIT:
@@ -139,7 +148,7 @@ bool EventTranslator::HandleMouse(const SDL_Event& e, Input& in) {
   if (e.type == SDL_MOUSEWHEEL) {
     float amount = e.wheel.preciseY;
     if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
-    in.QueueScroll(amount);
+    in.Queue({InputEvent::Kind::Scroll, 0, {}, amount, EventTime(e.wheel.timestamp)});
     return true;
   }
   if (e.type == SDL_MOUSEMOTION) {
@@ -148,7 +157,8 @@ bool EventTranslator::HandleMouse(const SDL_Event& e, Input& in) {
     if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
 #endif
     // Touches also arrive as the primary pointer (SDL makes mouse events for the first finger).
-    in.QueuePointerMove(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+    in.Queue({InputEvent::Kind::PMove, 0, ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)), 0,
+              EventTime(e.motion.timestamp)});
     return true;
   }
 #ifdef __EMSCRIPTEN__
@@ -162,10 +172,8 @@ bool EventTranslator::HandleMouse(const SDL_Event& e, Input& in) {
     default: return false;
   }
   Vector2 p = ToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-  if (e.type == SDL_MOUSEBUTTONDOWN)
-    in.QueuePointerDown(p, b);
-  else
-    in.QueuePointerUp(p, b);
+  in.Queue({e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PDown : InputEvent::Kind::PUp, b, p, 0,
+            EventTime(e.button.timestamp)});
   return true;
 }
 
@@ -173,10 +181,11 @@ bool EventTranslator::HandleKey(const SDL_KeyboardEvent& e, Input& in) {
   if (e.repeat) return false;  // a held key is one press
   KeyCode k = KeyCodeFromSDL(e.keysym.sym);
   if (k == KeyCode::None) return false;
-  if (e.type == SDL_KEYDOWN)
-    in.QueueKeyDown(k);
-  else
-    in.QueueKeyUp(k);
+  in.Queue({e.type == SDL_KEYDOWN ? InputEvent::Kind::KDown : InputEvent::Kind::KUp,
+            static_cast<int>(k),
+            {},
+            0,
+            EventTime(e.timestamp)});
   return true;
 }
 
@@ -187,12 +196,13 @@ bool EventTranslator::HandleFinger(const SDL_TouchFingerEvent& e, Engine& engine
   long frame = engine.time().frameCount;
   int id = FingerIdFor(e.fingerId, e.type == SDL_FINGERDOWN, frame);
   if (id < 0) return false;  // a finger that went down before we were listening
+  const int64_t time = EventTime(e.timestamp);
   if (e.type == SDL_FINGERDOWN) {
-    in.QueueTouchDown(id, p);
+    in.Queue({InputEvent::Kind::TDown, id, p, 0, time});
   } else if (e.type == SDL_FINGERMOTION) {
-    in.QueueTouchMove(id, p);
+    in.Queue({InputEvent::Kind::TMove, id, p, 0, time});
   } else {
-    in.QueueTouchUp(id, p);
+    in.Queue({InputEvent::Kind::TUp, id, p, 0, time});
     released_.emplace_back(id, frame);
     fingers_.erase(
         std::remove_if(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.first == e.fingerId; }),

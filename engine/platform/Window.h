@@ -40,7 +40,9 @@ bool HasDisplay();
 
 KeyCode KeyCodeFromSDL(SDL_Keycode key);
 
-// Turns SDL events into queued engine input, resizes and quit requests.
+// Turns SDL events into queued engine input, resizes and quit requests. Each input event keeps SDL's
+// timestamp, so a press is timed by its own events rather than by the frames that saw them (the browser
+// build's SDL stamps them with the page's own event times, which a slow frame does not delay).
 class EventTranslator {
  public:
   // The window's size in screen coordinates and its drawable size in pixels.
@@ -53,6 +55,8 @@ class EventTranslator {
 
  private:
   int FingerIdFor(SDL_FingerID finger, bool create, long frame);
+  // An SDL event timestamp as the input clock's milliseconds (kNoTime for none).
+  int64_t EventTime(Uint32 timestamp);
   bool HandleWindow(const SDL_WindowEvent& e, Engine& engine);
   bool HandleMouse(const SDL_Event& e, Input& in);  // motion, buttons and the wheel
   bool HandleKey(const SDL_KeyboardEvent& e, Input& in);
@@ -61,6 +65,8 @@ class EventTranslator {
   int windowW_ = 1, windowH_ = 1, pixelW_ = 1, pixelH_ = 1;
   std::vector<std::pair<SDL_FingerID, int>> fingers_;  // SDL finger -> small engine finger id
   std::vector<std::pair<int, long>> released_;         // engine finger id -> frame it was lifted in
+  Uint32 lastTimestamp_ = 0;
+  int64_t wraps_ = 0;
 };
 
 class SdlWindow {

@@ -19,6 +19,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Random.h"
 #include "engine/input/InputRecording.h"
+#include "engine/render/Camera.h"
 #include "engine/platform/Signals.h"
 #include "engine/storage/Resources.h"
 #include "harness/GameScenario.h"
@@ -113,6 +114,16 @@ class ReplayTest : public testsupport::EngineTest {
     return first.empty() ? recorder.lastText() : first;
   }
 
+  // Runs a scenario script in e; it must pass.
+  void RunScript(eng::Engine& e, const std::string& script) {
+    std::vector<serpentine::ScenarioLine> lines;
+    ASSERT_TRUE(serpentine::ParseScenario(script, &lines, nullptr));
+    serpentine::ScenarioRunner runner(e);
+    serpentine::InstallGameScenario(runner, e);
+    std::ostringstream out, err;
+    EXPECT_EQ(runner.Run(lines, out, err), 0) << err.str() << "\n" << script;
+  }
+
   eng::Recording Parse(const std::string& text) {
     eng::Recording r;
     std::string why;
@@ -160,13 +171,52 @@ TEST_F(ReplayTest, ALevelPlayedThroughPauseRescueAndWinScreenReplaysToTheSameHas
   EXPECT_NE(script.find("input td 1 "), std::string::npos) << script;  // the pinch's second finger
   EXPECT_NE(script.find("input sc 1"), std::string::npos) << script;
   EXPECT_NE(script.find("expect state LevelClear"), std::string::npos) << script;
+  RunScript(FreshEngine(), script);
+}
+
+// A press is timed by its events' own times, and the recording carries them: a hold seen within two quick
+// frames and a quick tap released only after slow frames replay as they were played (the hold sends
+// nothing out, the tap does), and the written scenario keeps them so.
+TEST_F(ReplayTest, PressesTimedByTheirEventsReplayAsTheyWerePlayed) {
   eng::Engine& e = FreshEngine();
-  std::vector<serpentine::ScenarioLine> lines;
-  ASSERT_TRUE(serpentine::ParseScenario(script, &lines, nullptr));
-  serpentine::ScenarioRunner runner(e);
-  serpentine::InstallGameScenario(runner, e);
-  std::ostringstream out, err;
-  EXPECT_EQ(runner.Run(lines, out, err), 0) << err.str() << "\n" << script;
+  auto& recorder = e.services().Get<eng::InputRecorder>();
+  recorder.SetEnabled(true);
+  RunScript(e, "set-store CurrentLevel 1\nwait 5\nkey R\nexpect state Play\n");
+  BoardManager* board = e.tree().FindObjectOfType<BoardManager>();
+  ASSERT_TRUE(board);
+  SnakeManager* snake = nullptr;
+  for (const auto& s : board->GetSnakes())
+    if (s && s->gameObject()->name() == "Snake_2") snake = s.get();
+  ASSERT_TRUE(snake && snake->GetHead());
+  const eng::Vector3 at = eng::Camera::main()->WorldToScreenPoint(snake->GetHead()->transform()->position());
+  auto send = [&](eng::InputEvent::Kind kind, int64_t time) { e.input().Queue({kind, 0, {at.x, at.y}, 0, time}); };
+  constexpr float kDt = 1.0f / 60.0f;
+  send(eng::InputEvent::Kind::PDown, 5000);
+  e.Step(kDt);
+  send(eng::InputEvent::Kind::PUp, 5300);
+  e.Step(kDt);
+  e.StepFrames(30);
+  EXPECT_FALSE(snake->IsMoving()) << "a 300 ms hold is no tap, however quick its frames";
+  send(eng::InputEvent::Kind::PDown, 6000);
+  e.Step(kDt);
+  for (int i = 0; i < 3; ++i) e.Step(0.1f);
+  send(eng::InputEvent::Kind::PUp, 6150);
+  e.Step(kDt);
+  EXPECT_TRUE(snake->IsMoving()) << "a 150 ms tap is a tap, however slow its frames";
+  ASSERT_TRUE(e.StepUntil([&] { return board->GetEscapedSnakeCount() == 1; }, 600));
+  recorder.End("quit");
+  const std::string text = recorder.lastText();
+  // The events' times from the first one on.
+  for (const char* time : {" 0\n", " 300\n", " 1000\n", " 1150\n"})
+    EXPECT_NE(text.find(time), std::string::npos) << time;
+
+  const eng::Recording r = Parse(text);
+  const serpentine::ReplayOutcome o = Replay(r);
+  EXPECT_TRUE(o.ok) << "first difference at frame " << o.firstDifference;
+  EXPECT_EQ(o.escaped, 1);
+  const std::string script = serpentine::ScenarioFromRecording(r, o);
+  EXPECT_NE(script.find("input pd 0 "), std::string::npos) << "the hold is no scenario tap\n" << script;
+  RunScript(FreshEngine(), script);
 }
 
 TEST_F(ReplayTest, APlantedChangeIsReportedAtTheFirstDifferingFrame) {
@@ -272,6 +322,18 @@ TEST_F(ReplayTest, DamagedCutShortAndForeignFilesAreRefusedWithTheLineAtFault) {
   }
   {
     auto ls = lines;
+    ls[static_cast<size_t>(firstEvent)] = "1 pd 0 5 6 soon";
+    cases.push_back(
+        {"an event without its time", join(ls),
+         "line " + std::to_string(firstEvent + 1) + ": malformed pd event in \"1 pd 0 5 6 soon\": it ends with"});
+  }
+  {
+    auto ls = lines;
+    ls[0] = "serpentine-replay 3";
+    cases.push_back({"a later format", join(ls), "line 1: replay format 3 is not one this build reads (1 to 2)"});
+  }
+  {
+    auto ls = lines;
     ls[0] = "serpentine-store 1";
     cases.push_back({"another file", join(ls), "line 1: not a serpentine replay"});
   }
@@ -311,6 +373,35 @@ TEST_F(ReplayTest, DamagedCutShortAndForeignFilesAreRefusedWithTheLineAtFault) {
   EXPECT_NE(oldMessage.find("recorded by build 0123456789ab and this is build " + std::string(eng::BuildVersion())),
             std::string::npos) << oldMessage;
   EXPECT_NE(oldMessage.find("version mismatch"), std::string::npos);
+}
+
+// Event lines end with the event's time; a file of format 1, from before events had times, still reads,
+// its events left to be timed by the frames that apply them.
+TEST(ReplayFormat, EventTimesAreReadAndFormatOneStillReads) {
+  const std::string header = "build x\nscreen 1080 1920\nclock 0x0p+0 0x0p+0 0 0x1p+0\nrandom 1 0\nframes\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    int64_t downTime, upTime;
+  };
+  const Case cases[] = {
+      {"format 2", "serpentine-replay 2\n" + header + "1 pd 0 540 960 0\n9 pu 0 540 960 -120\nend 9 - crash -\n", 0,
+       -120},
+      {"format 1", "serpentine-replay 1\n" + header + "1 pd 0 540 960\n9 pu 0 540 960\nend 9 - crash -\n",
+       eng::InputEvent::kNoTime, eng::InputEvent::kNoTime},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::Recording r;
+    std::string why;
+    ASSERT_TRUE(eng::ParseRecording(c.text, &r, &why)) << why;
+    ASSERT_EQ(r.frameTotal(), 9);
+    ASSERT_EQ(r.frames[0].events.size(), 1u);
+    ASSERT_EQ(r.frames[8].events.size(), 1u);
+    EXPECT_EQ(r.frames[0].events[0].time, c.downTime);
+    EXPECT_EQ(r.frames[8].events[0].time, c.upTime);
+    EXPECT_EQ(r.frames[8].events[0].pos, (eng::Vector2{540, 960}));
+  }
 }
 
 // Positions go into the file in the reference resolution and must come back to the very same pixels,

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 
 using eng::Vector2;
@@ -505,6 +506,65 @@ TEST_F(CameraTest, QuickStillPressIsATapAndLongPressIsNeither) {
     EXPECT_EQ(controller->IsQuickTap(), c.tap);
     EXPECT_FALSE(controller->HasDragged());
     EXPECT_FALSE(controller->IsDragging());
+  }
+}
+
+// A press is timed by its input events' own timestamps, not by the frames that saw them: a quick tap whose
+// release reaches the game only after slow frames is still a tap, a real hold seen within two quick frames
+// is still none, and an event without a timestamp is timed by the frame that applies it.
+TEST_F(CameraTest, APressIsTimedByItsEventsNotByTheFramesThatSawThem) {
+  FitLargeGrid();
+  eng::platform::EventTranslator tr;
+  tr.SetMetrics(1080, 1920, 1080, 1920);
+  auto send = [&](bool touch, bool down, Uint32 at) {
+    SDL_Event e{};
+    if (touch) {
+      e.type = down ? SDL_FINGERDOWN : SDL_FINGERUP;
+      e.tfinger.fingerId = 7;
+      e.tfinger.x = e.tfinger.y = 0.5f;
+      e.tfinger.timestamp = at;
+    } else {
+      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = 540;
+      e.button.y = 960;
+      e.button.timestamp = at;
+    }
+    ASSERT_TRUE(tr.Handle(e, engine()));
+  };
+  struct Case {
+    const char* what;
+    bool touch;
+    Uint32 heldMs;              // between the press and release timestamps; 0: events without timestamps
+    std::vector<float> frames;  // the deltas of the frames between the press frame and the release frame
+    bool tap;
+  };
+  const std::vector<float> slow{0.1f, 0.1f, 0.1f}, quick{kDt};
+  const Case cases[] = {
+      {"150 ms click released after 300 ms of frames", false, 150, slow, true},
+      {"300 ms click seen two quick frames apart", false, 300, quick, false},
+      {"150 ms touch released after 300 ms of frames", true, 150, slow, true},
+      {"300 ms touch seen two quick frames apart", true, 300, quick, false},
+      {"click without timestamps, after 300 ms of frames", false, 0, slow, false},
+      {"click without timestamps, two quick frames", false, 0, quick, true},
+  };
+  Uint32 at = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    at += 10000;
+    send(c.touch, true, c.heldMs ? at : 0);
+    engine().Step(kDt);
+    ASSERT_TRUE(controller->IsMouseDown());
+    for (float dt : c.frames) engine().Step(dt);
+    send(c.touch, false, c.heldMs ? at + c.heldMs : 0);
+    engine().Step(kDt);  // the release frame: the board asks now
+    const CameraController::PointerState pointer = CameraController::ReadPrimaryPointer();
+    ASSERT_TRUE(pointer.up);
+    EXPECT_FALSE(controller->IsMouseDown());
+    EXPECT_EQ(controller->IsQuickTap(), c.tap);
+    if (c.heldMs) {
+      EXPECT_NEAR(pointer.pressDuration, c.heldMs / 1000.0f, 1e-6);
+    }
   }
 }
 
