@@ -11,12 +11,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "TestSupport.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
+#include "engine/core/Transform.h"
 #include "engine/platform/HeadlessTarget.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
 
 namespace testsupport {
 
@@ -97,6 +103,43 @@ class RenderProbe {
 
  private:
   eng::platform::HeadlessTarget target_;
+};
+
+// A w x h texture of one colour as a sprite, pivot in the middle.
+inline std::shared_ptr<eng::Sprite> SolidSprite(int w, int h, eng::Color c, float ppu = 1) {
+  auto t = eng::Texture::Create(w, h);
+  t->Fill(c);
+  t->Apply();
+  return eng::Sprite::Create(t, eng::Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, {0.5f, 0.5f}, ppu);
+}
+
+// A world of tinted squares seen through one camera.
+class SquaresTest : public EngineTest {
+ protected:
+  // A camera at (x, y, -10) of the given half height, clearing to black.
+  eng::Camera* AddCamera(float size = 5, eng::Vector2 at = {}) {
+    eng::GameObject* go = engine().tree().CreateGameObject("Main Camera");
+    go->transform()->SetPosition({at.x, at.y, -10});
+    auto* cam = go->AddComponent<eng::Camera>();
+    cam->orthographicSize = size;
+    cam->backgroundColor = eng::Color::Black();
+    return cam;
+  }
+  // A white 1 x 1 unit square tinted c, scaled and placed.
+  eng::SpriteRenderer* AddSquare(const std::string& name, eng::Vector2 at, eng::Vector2 scale, eng::Color c,
+                                 int order = 0, int layer = 0) {
+    eng::GameObject* go = engine().tree().CreateGameObject(name);
+    go->transform()->SetPosition(at);
+    go->transform()->SetLocalScale({scale.x, scale.y, 1});
+    auto* sr = go->AddComponent<eng::SpriteRenderer>();
+    sr->sprite = white_ ? white_ : (white_ = SolidSprite(1, 1, eng::Color::White()));
+    sr->color = c;
+    sr->sortingOrder = order;
+    sr->sortingLayer = layer;
+    return sr;
+  }
+
+  std::shared_ptr<eng::Sprite> white_;
 };
 
 }  // namespace testsupport

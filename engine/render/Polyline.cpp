@@ -39,11 +39,9 @@ float ArcStep(float radius) {
   return std::max(2.0f * std::acos(1.0f - 0.25f / radius), 0.05f);
 }
 
-}  // namespace
-
-void AppendPolyline(const std::vector<PolyPoint>& input, bool closed, std::vector<SDL_Vertex>& vertices,
-                    std::vector<int>& indices) {
-  std::vector<PolyPoint> p;
+// The points to join: not-a-number points and repeats dropped; a last point that repeats the first makes
+// the line closed. False when fewer than two points are left.
+bool Clean(const std::vector<PolyPoint>& input, std::vector<PolyPoint>& p, bool& closed) {
   p.reserve(input.size());
   for (const PolyPoint& q : input) {
     if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.halfWidth)) continue;
@@ -54,38 +52,63 @@ void AppendPolyline(const std::vector<PolyPoint>& input, bool closed, std::vecto
     p.pop_back();
     closed = true;
   }
-  if (p.size() < 2) return;
+  if (p.size() < 2) return false;
   if (p.size() == 2) closed = false;
-  const size_t n = p.size();
-  const size_t segments = closed ? n : n - 1;
+  return true;
+}
 
-  std::vector<V2> dir(segments), nrm(segments);
-  std::vector<float> len(segments);
-  for (size_t s = 0; s < segments; ++s) {
-    const PolyPoint& a = p[s];
-    const PolyPoint& b = p[(s + 1) % n];
-    V2 d{b.x - a.x, b.y - a.y};
-    len[s] = Len(d);
-    dir[s] = d * (1.0f / len[s]);
-    nrm[s] = {-dir[s].y, dir[s].x};
+// The line as it is being triangulated: its points, each segment's direction, normal and length, and the
+// corner vertices per point: [0] on the +normal side, [1] on the -normal side; "end" for the segment
+// arriving at the point, "start" for the one leaving it.
+struct Strip {
+  const std::vector<PolyPoint>& p;
+  bool closed;
+  size_t n, segments;
+  std::vector<V2> dir, nrm;
+  std::vector<float> len;
+  std::vector<int> startCorner, endCorner;
+  std::vector<SDL_Vertex>& vertices;
+  std::vector<int>& indices;
+
+  Strip(const std::vector<PolyPoint>& points, bool isClosed, std::vector<SDL_Vertex>& v, std::vector<int>& i)
+      : p(points),
+        closed(isClosed),
+        n(points.size()),
+        segments(isClosed ? n : n - 1),
+        dir(segments),
+        nrm(segments),
+        len(segments),
+        startCorner(n * 2, -1),
+        endCorner(n * 2, -1),
+        vertices(v),
+        indices(i) {
+    for (size_t s = 0; s < segments; ++s) {
+      const PolyPoint& a = p[s];
+      const PolyPoint& b = p[(s + 1) % n];
+      V2 d{b.x - a.x, b.y - a.y};
+      len[s] = Len(d);
+      dir[s] = d * (1.0f / len[s]);
+      nrm[s] = {-dir[s].y, dir[s].x};
+    }
   }
 
-  // Corner vertex indices per point: [0] on the +normal side, [1] on the -normal side; "end" for the
-  // segment arriving at the point, "start" for the one leaving it.
-  std::vector<int> startCorner(n * 2, -1), endCorner(n * 2, -1);
-  for (size_t k = 0; k < n; ++k) {
+  // A flat end of an open line.
+  void End(size_t k, bool hasOut) {
+    V2 P{p[k].x, p[k].y};
+    float h = std::max(p[k].halfWidth, 0.0f);
+    V2 N = nrm[hasOut ? k : k - 1];
+    int plus = Push(vertices, P + N * h, p[k].color), minus = Push(vertices, P - N * h, p[k].color);
+    int* dst = hasOut ? &startCorner[k * 2] : &endCorner[k * 2];
+    dst[0] = plus;
+    dst[1] = minus;
+  }
+
+  // A bend: a mitred inner corner (two corners and a centre where a miter does not fit), and a round join
+  // fanned over the outer wedge between the two segment ends.
+  void Join(size_t k) {
     V2 P{p[k].x, p[k].y};
     float h = std::max(p[k].halfWidth, 0.0f);
     SDL_Color c = p[k].color;
-    bool hasIn = closed || k > 0, hasOut = closed || k + 1 < n;
-    if (!hasIn || !hasOut) {  // a flat end of an open line
-      V2 N = nrm[hasOut ? k : k - 1];
-      int plus = Push(vertices, P + N * h, c), minus = Push(vertices, P - N * h, c);
-      int* dst = hasOut ? &startCorner[k * 2] : &endCorner[k * 2];
-      dst[0] = plus;
-      dst[1] = minus;
-      continue;
-    }
     size_t in = (k + segments - 1) % segments, out = k % segments;
     V2 a = dir[in], b = dir[out];
     float cross = Cross(a, b), dot = Dot(a, b);
@@ -117,7 +140,6 @@ void AppendPolyline(const std::vector<PolyPoint>& input, bool closed, std::vecto
     V2 o1 = nrm[in] * (-inner * h);
     int outerIn = Push(vertices, P + o1, c);
     int outerOut = Push(vertices, P + nrm[out] * (-inner * h), c);
-    // Round join: a fan over the outer wedge between the two segment ends.
     if (std::fabs(phi) > 1e-3f && h > 0) {
       int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(phi) / ArcStep(h))));
       int prev = outerIn;
@@ -133,11 +155,27 @@ void AppendPolyline(const std::vector<PolyPoint>& input, bool closed, std::vecto
     startCorner[k * 2 + innerSlot] = innerOut;
     startCorner[k * 2 + (1 - innerSlot)] = outerOut;
   }
+};
 
-  for (size_t s = 0; s < segments; ++s) {
-    size_t e = (s + 1) % n;
-    int ap = startCorner[s * 2], am = startCorner[s * 2 + 1];
-    int bp = endCorner[e * 2], bm = endCorner[e * 2 + 1];
+}  // namespace
+
+void AppendPolyline(const std::vector<PolyPoint>& input, bool closed, std::vector<SDL_Vertex>& vertices,
+                    std::vector<int>& indices) {
+  std::vector<PolyPoint> p;
+  if (!Clean(input, p, closed)) return;
+  Strip strip(p, closed, vertices, indices);
+  for (size_t k = 0; k < strip.n; ++k) {
+    bool hasIn = closed || k > 0, hasOut = closed || k + 1 < strip.n;
+    if (!hasIn || !hasOut)
+      strip.End(k, hasOut);
+    else
+      strip.Join(k);
+  }
+  // One quad per segment between the corners of its two ends.
+  for (size_t s = 0; s < strip.segments; ++s) {
+    size_t e = (s + 1) % strip.n;
+    int ap = strip.startCorner[s * 2], am = strip.startCorner[s * 2 + 1];
+    int bp = strip.endCorner[e * 2], bm = strip.endCorner[e * 2 + 1];
     indices.insert(indices.end(), {ap, am, bm, ap, bm, bp});
   }
 }

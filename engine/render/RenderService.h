@@ -9,7 +9,7 @@
 //      layer and order the pieces of a board are side by side, so drawing them texture by texture
 //      changes nothing visible and makes a few draw calls instead of one per piece (a software GL
 //      driver keeps memory for every call: 1,800 calls on the largest board cost it over 100 MB);
-//      Inside the engine's frame the standing pieces come from the kept layer (see worldCache_): a copy
+//      Inside the engine's frame the standing pieces come from the kept layer (KeptLayer): a copy
 //      of them drawn before, with only the pieces that changed since drawn over it, which looks the
 //      same as drawing every piece in order;
 //   3. the overlay passes (the UI), in the order they were added;
@@ -28,16 +28,14 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/render/Drawable.h"
-#include "engine/render/LayerBlit.h"
+#include "engine/render/KeptLayer.h"
+#include "engine/render/PieceBuilders.h"
+#include "engine/render/RenderPieces.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace eng {
-
-namespace render {
-struct PolyPoint;
-}
 
 class Texture;
 class Camera;
@@ -79,7 +77,7 @@ class RenderService final : public EngineService {
   void SetTargetKeepsPixels(bool keeps);
   // For overlay passes: in a frame drawn by regions, the regions to draw again (target pixels, origin
   // top left, y down; no two overlap), each once, and nothing outside them. Empty in a full frame.
-  const std::vector<SDL_Rect>& redrawRegions() const { return regions_; }
+  const std::vector<SDL_Rect>& redrawRegions() const { return kept_.regions(); }
 
   // The texture on the current target for tex, uploaded on first use and again whenever its
   // version() changes. Null without a target or for an empty texture. For overlay passes.
@@ -91,20 +89,8 @@ class RenderService final : public EngineService {
   // frame saw it; for overlay passes that follow world objects.
   Vector2 WorldToTargetPixel(Vector3 world) const;
 
-  struct FrameStats {
-    int sprites = 0;    // sprite renderers drawn (after culling)
-    int lines = 0;
-    int particles = 0;  // single particles
-    int triangles = 0;
-    int batches = 0;    // geometry calls
-    // How the world got to the screen: drawn piece by piece, or copied from the kept layer of standing
-    // pieces with only the pieces that moved drawn over it (keptPieces of them in the layer).
-    bool worldFromKeptLayer = false;
-    bool keptLayerRebuilt = false;
-    bool keptLayerRepaired = false;  // where kept pieces left it, drawn again from the others there
-    int keptPieces = 0;
-    int redrawnRegions = 0;  // the frame drew only these regions again (0: the whole target)
-  };
+  // What the last frame drew: pieces, triangles and calls, and how the kept layer served it.
+  using FrameStats = render::FrameStats;
   const FrameStats& lastFrameStats() const { return stats_; }
 
   // Alive while the service is; lets a backend that outlives its engine skip detaching.
@@ -126,12 +112,8 @@ class RenderService final : public EngineService {
     Ref<Component> ref;
     DrawableKind kind;
     uint64_t serial;
-    uint64_t drawnKey = 0;  // what the piece looked like when last drawn (see PieceKey)
-    uint64_t keptKey = 0;   // ... when it went into the kept layer
-    bool kept = false;      // drawn into the kept layer
-    uint32_t keptBox = 0xffffffffu;  // its box there (kNoBox when it changes no pixel)
+    render::PieceState state;
   };
-  static constexpr uint32_t kNoBox = 0xffffffffu;
   struct DebugShape {
     bool circle;
     Vector2 a, b;  // line ends, or centre and (radius, 0)
@@ -144,62 +126,31 @@ class RenderService final : public EngineService {
     SDL_Texture* sdl = nullptr;
     uint64_t version = 0;
   };
-  struct View;
-  class Batcher;
 
   void ReleaseTextures();
   void SweepDeadTextures();
   bool Upload(const std::shared_ptr<Texture>& tex, CachedTexture& entry);
-  struct Piece;
-  using LinePoints = std::vector<std::vector<render::PolyPoint>>;
-  void DrawWorld(const View& view, Batcher& batch, bool mayKeep, uint64_t viewKey, Color background);
-  bool KeptLayerHides(const Piece& piece) const;
-  // Calls visit with the index in keptGrid_ of every cell the box (pixels) touches.
-  template <class Visit>
-  void ForKeptCells(float x0, float y0, float x1, float y1, Visit&& visit) const;
-  bool RepairKeptLayer(float x0, float y0, float x1, float y1, const std::vector<const Piece*>& boxPiece,
-                       const View& view, Batcher& batch, Color background, const LinePoints& lines);
-  void DrawPiece(const Piece& piece, const View& view, Batcher& batch, const LinePoints& lines);
-  uint64_t particleFrames_ = 0;
-  void DrawDebug(const View& view, Batcher& batch);
-  const std::shared_ptr<Texture>& DotTexture();
+  // The world: this frame's pieces collected in drawing order, built by their kinds' builders, and drawn
+  // from the kept layer where it serves, else piece by piece.
+  void DrawWorld(const render::View& view, render::Batcher& batch, bool mayKeep, uint64_t viewKey, Color background);
+  std::vector<render::Piece>& CollectPieces();
+  void BuildPieces(const render::View& view, render::LinePoints& lines);
+  void DrawDebug(const render::View& view, render::Batcher& batch);
+  // The whole target, no clip, ordinary blending: the state every pass starts from.
+  void ResetDrawState();
+  bool DebugShapesShown() const;
+  // Nothing drawn after the world changed since the last frame (so the frame may be drawn by regions).
+  bool LaterPassesUnchanged() const;
 
   SDL_Renderer* target_ = nullptr;
   bool softwareTarget_ = false;
-  // The kept layer: the world's standing pieces drawn once into a texture of the target's size. A frame
-  // copies it and draws over it only the pieces that changed since (a running snake), so the largest
-  // board costs a copy and a few dozen pieces instead of thousands where filling pixels is dear (WebGL
-  // drawn in software). A frame where only the interface changed copies it alone. It holds for as long
-  // as the view and every piece in it stay as they were; a moved piece that should lie under a kept one
-  // it overlaps makes that frame draw everything in order instead.
-  SDL_Texture* worldCache_ = nullptr;
-  LayerBlit layerBlit_;  // copies the layer onto the screen where the renderer can blit
-  int worldCacheW_ = 0, worldCacheH_ = 0;
-  bool worldCacheValid_ = false;
-  bool keptHoldsAll_ = false;     // nothing was drawn over the layer the last time it was used
-  uint64_t keptViewKey_ = 0;      // the view (camera, size, background) the layer was drawn for
-  long presentedFrames_ = 0;
-  size_t keptCount_ = 0;          // pieces in the layer
-  struct KeptBox {
-    int layer, order;
-    bool live;  // its piece is still in the layer
-    float x0, y0, x1, y1;  // pixels
-    float ink[8];  // the corners (x, y) of where it changes pixels (see Piece)
-  };
-  std::vector<KeptBox> keptBoxes_;
-  std::vector<Piece> framePieces_;             // this frame's pieces in drawing order (scratch)
-  std::vector<const Piece*> keptBoxPieces_;   // this frame's piece for each kept box (scratch)
-  // Kept boxes by 64-pixel cell, for the overlap check.
-  std::vector<std::vector<uint32_t>> keptGrid_;
-  int keptGridW_ = 0, keptGridH_ = 0;
   bool targetTextures_ = false;  // the target can draw into textures
   bool inFrameRender_ = false;   // RenderFrame called by OnRender, inside the engine's frame
-  bool EnsureWorldCache(int w, int h);
-  // The whole target, no clip, ordinary blending: the state every pass starts from.
-  void ResetDrawState();
-  void DropWorldCache();
-  void CopyKeptLayer(int w, int h);
   bool present_ = true;
+  long presentedFrames_ = 0;
+  render::KeptLayer kept_;
+  render::PieceBuilders builders_;
+  std::vector<render::Piece> framePieces_;  // this frame's pieces in drawing order (scratch)
   std::vector<Entry> drawables_;
   size_t drawablesAfterSweep_ = 0;
   struct Overlay {
@@ -208,24 +159,11 @@ class RenderService final : public EngineService {
     OverlayUnchanged unchanged;
   };
   std::vector<Overlay> overlays_;
-  // Drawing by regions: whether the target shows what the last frame drew from the current kept layer
-  // (with lastOver_, the boxes of the pieces drawn over it then), at that size; this frame's regions and
-  // the part of the layer repaired this frame.
-  bool targetKeepsPixels_ = false;
-  bool screenFromLayer_ = false;
-  int screenW_ = 0, screenH_ = 0;
-  std::vector<SDL_Rect> lastOver_, over_, regions_;
-  std::vector<uint8_t> regionCells_;
-  SDL_Rect repaired_{0, 0, 0, 0};
-  bool MayDrawByRegions(int w, int h);
-  bool DebugShapesShown() const;
-  void CopyKeptLayerRegions();
   int nextOverlayId_ = 1;
   std::vector<DebugShape> debug_;
   std::unordered_map<const Texture*, CachedTexture> cache_;
   long uploads_ = 0;
   long framesSinceSweep_ = 0;
-  std::shared_ptr<Texture> dot_;
   FrameStats stats_;
   // The last frame's view, for WorldToTargetPixel.
   struct ViewCache {

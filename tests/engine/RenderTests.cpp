@@ -44,6 +44,7 @@ using testsupport::ColorNear;
 using testsupport::ColorText;
 using testsupport::EngineTest;
 using testsupport::RenderProbe;
+using testsupport::SolidSprite;
 using testsupport::TempDir;
 
 namespace {
@@ -53,42 +54,10 @@ const Color kGreen{0, 1, 0, 1};
 const Color kBlue{0, 0, 1, 1};
 const Color kBlack = Color::Black();
 
-std::shared_ptr<Sprite> SolidSprite(int w, int h, Color c, float ppu = 1) {
-  auto t = Texture::Create(w, h);
-  t->Fill(c);
-  t->Apply();
-  return Sprite::Create(t, Rect{0, 0, static_cast<float>(w), static_cast<float>(h)}, {0.5f, 0.5f}, ppu);
-}
-
-class RenderTest : public EngineTest {
+class RenderTest : public testsupport::SquaresTest {
  protected:
   RenderTest() { DebugDraw::SetEnabled(false); }
   ~RenderTest() override { DebugDraw::SetEnabled(false); }
-
-  // A camera at (x, y, -10) of the given half height, clearing to black.
-  Camera* AddCamera(float size = 5, Vector2 at = {}) {
-    GameObject* go = engine().tree().CreateGameObject("Main Camera");
-    go->transform()->SetPosition({at.x, at.y, -10});
-    auto* cam = go->AddComponent<Camera>();
-    cam->orthographicSize = size;
-    cam->backgroundColor = kBlack;
-    return cam;
-  }
-  // A white 1 x 1 unit square tinted c, scaled and placed.
-  SpriteRenderer* AddSquare(const std::string& name, Vector2 at, Vector2 scale, Color c, int order = 0,
-                            int layer = 0) {
-    GameObject* go = engine().tree().CreateGameObject(name);
-    go->transform()->SetPosition(at);
-    go->transform()->SetLocalScale({scale.x, scale.y, 1});
-    auto* sr = go->AddComponent<SpriteRenderer>();
-    sr->sprite = white_ ? white_ : (white_ = SolidSprite(1, 1, Color::White()));
-    sr->color = c;
-    sr->sortingOrder = order;
-    sr->sortingLayer = layer;
-    return sr;
-  }
-
-  std::shared_ptr<Sprite> white_;
 };
 
 }  // namespace
@@ -264,205 +233,6 @@ TEST_F(RenderTest, FramesWhereOnlyTheInterfaceChangedReuseTheWorldDrawnBefore) {
   textChanged = true;
   Step();
   EXPECT_TRUE(ColorNear(probe.PixelAtWorld({1.5f, 0}), kBlue));
-}
-
-// The kept layer of standing pieces: a board of 81 squares and pieces moving over or under it.
-class KeptLayerTest : public RenderTest {
- protected:
-  void BuildBoard() {
-    AddCamera(5);
-    for (int row = 0; row < 9; ++row)
-      for (int col = 0; col < 9; ++col)
-        board_.push_back(AddSquare("Cell", {-2.4f + 0.6f * col, -2.4f + 0.6f * row}, {0.4f, 0.4f}, kGrey, 5));
-  }
-  std::vector<Color> Grab(RenderProbe& probe) {
-    std::vector<Color> px;
-    for (int y = 0; y < probe.height(); ++y)
-      for (int x = 0; x < probe.width(); ++x) px.push_back(probe.Pixel(x, y));
-    return px;
-  }
-  // The frame the engine drew equals the same state drawn piece by piece.
-  void ExpectSameAsFullDraw(RenderProbe& probe) {
-    std::vector<Color> fromLayer = Grab(probe);
-    ASSERT_TRUE(probe.Render());
-    EXPECT_TRUE(fromLayer == Grab(probe)) << "the frame differs from a full draw of the same state";
-  }
-  const RenderService::FrameStats& stats() { return engine().services().Get<RenderService>().lastFrameStats(); }
-
-  const Color kGrey{0.5f, 0.5f, 0.5f, 1};
-  std::vector<SpriteRenderer*> board_;
-};
-
-TEST_F(KeptLayerTest, AMovingPieceIsDrawnAloneOverTheStandingBoard) {
-  BuildBoard();
-  RenderProbe probe(engine());
-  // The runner starts on a standing mat below it.
-  AddSquare("Mat", {-2.4f, 4}, {1.2f, 0.8f}, kBlue, 2);
-  SpriteRenderer* runner = AddSquare("Runner", {-2.4f, 4}, {0.4f, 0.4f}, kRed, 10);
-  Step(2);  // the second frame finds every piece standing and keeps them
-  EXPECT_TRUE(stats().keptLayerRebuilt);
-  EXPECT_EQ(stats().keptPieces, 83);
-  for (int frame = 0; frame < 5; ++frame) {
-    SCOPED_TRACE(frame);
-    runner->transform()->SetPosition({-1.5f + 0.9f * frame, 4});
-    Step();
-    EXPECT_TRUE(stats().worldFromKeptLayer);
-    EXPECT_FALSE(stats().keptLayerRebuilt);
-    // The first move takes the runner out of the layer: where it lay, the mat is drawn again.
-    EXPECT_EQ(stats().keptLayerRepaired, frame == 0);
-    EXPECT_EQ(stats().sprites, frame == 0 ? 2 : 1) << "only the runner (and the mat once)";
-    EXPECT_EQ(stats().keptPieces, 82);
-    EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-1.5f + 0.9f * frame, 4}), kRed));
-    EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.4f + 0.9f * frame, 4}), frame == 0 ? kBlue : kBlack))
-        << "no trace where it was";
-    EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kGrey));
-    ExpectSameAsFullDraw(probe);
-  }
-  // The runner stops: it is drawn over the layer until the layer is next drawn again.
-  Step();
-  EXPECT_TRUE(stats().worldFromKeptLayer);
-  EXPECT_EQ(stats().sprites, 1);
-}
-
-TEST_F(KeptLayerTest, APieceThatShouldLieUnderAStandingOneMakesTheFrameDrawEverythingInOrder) {
-  BuildBoard();
-  RenderProbe probe(engine());
-  // Under the board (order 1), passing through a cell's place; beside it, a standing piece above the
-  // board whose texture is transparent but for its middle.
-  SpriteRenderer* under = AddSquare("Under", {-2.4f, 4.4f}, {0.4f, 0.4f}, kRed, 1);
-  auto framed = Texture::Create(8, 8);
-  framed->Fill(Color::Clear());
-  for (int y = 2; y < 6; ++y)
-    for (int x = 2; x < 6; ++x) framed->SetPixel(x, y, kBlue);
-  framed->Apply();
-  GameObject* frameGo = engine().tree().CreateGameObject("Framed");
-  frameGo->transform()->SetPosition({1.5f, 4.4f});
-  auto* framedSr = frameGo->AddComponent<SpriteRenderer>();
-  framedSr->sprite = Sprite::Create(framed, Rect{0, 0, 8, 8}, {0.5f, 0.5f}, 4);  // 2 x 2 units, blue in the middle unit
-  framedSr->sortingOrder = 20;
-  Step(2);
-  struct Case {
-    Vector2 at;
-    bool fromLayer;
-    const char* what;
-  } cases[] = {
-      {{-2.0f, 4.4f}, true, "clear of every cell"},
-      {{-2.4f, 2.4f}, false, "on a cell that is drawn above it"},
-      {{-2.4f, 4.4f}, true, "back in the clear"},
-      {{0.45f, 4.4f}, true, "over the framed piece's transparent margin only"},
-      {{1.1f, 4.4f}, false, "under the framed piece's blue middle"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    under->transform()->SetPosition(c.at);
-    Step();
-    EXPECT_EQ(stats().worldFromKeptLayer, c.fromLayer);
-    ExpectSameAsFullDraw(probe);
-  }
-  under->transform()->SetPosition({-2.4f, 2.4f});
-  Step();
-  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.4f, 2.4f}), kGrey)) << "the cell stays on top";
-}
-
-TEST_F(KeptLayerTest, APieceThatComesToRestUnderTheBoardJoinsTheLayer) {
-  BuildBoard();
-  RenderProbe probe(engine());
-  // A backdrop under everything, still settling when the board first stands.
-  SpriteRenderer* backdrop = AddSquare("Backdrop", {0, 0}, {20, 20}, kBlue, -100);
-  Step();
-  backdrop->transform()->SetPosition({0.1f, 0});
-  Step();  // the board is kept; the backdrop moved, so it is not, and lying under it, it is drawn in order
-  ASSERT_TRUE(stats().keptLayerRebuilt);
-  EXPECT_FALSE(stats().worldFromKeptLayer);
-  // At rest now, but under every cell: without it in the layer each frame would draw everything.
-  Step();
-  EXPECT_TRUE(stats().keptLayerRebuilt);
-  EXPECT_EQ(stats().keptPieces, 82);
-  ExpectSameAsFullDraw(probe);
-  Step();
-  EXPECT_TRUE(stats().worldFromKeptLayer);
-  EXPECT_EQ(stats().sprites, 0);
-}
-
-TEST_F(KeptLayerTest, AStandingPieceThatChangesOrGoesLeavesTheLayerAtOnce) {
-  BuildBoard();
-  RenderProbe probe(engine());
-  Step(2);
-  ASSERT_TRUE(stats().keptLayerRebuilt);
-  Step();
-  EXPECT_TRUE(stats().worldFromKeptLayer);
-  EXPECT_EQ(stats().sprites, 0);
-  // A new colour: the piece leaves the layer, its place there is drawn again from the 80 others; the
-  // changed piece goes over it (and stays outside it while it is the only one).
-  board_[40]->color = kGreen;
-  Step();
-  EXPECT_TRUE(stats().keptLayerRepaired);
-  EXPECT_EQ(stats().keptPieces, 80);
-  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kGreen));
-  ExpectSameAsFullDraw(probe);
-  Step();
-  EXPECT_TRUE(stats().worldFromKeptLayer);
-  EXPECT_EQ(stats().sprites, 1);
-  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({0, 0}), kGreen));
-  // Destroyed, hidden, and a new texture version: each shows at once.
-  engine().tree().Destroy(board_[0]->gameObject());
-  Step(2);  // gone at the end of the first frame
-  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-2.4f, -2.4f}), kBlack));
-  ExpectSameAsFullDraw(probe);
-  board_[1]->gameObject()->SetActive(false);
-  Step();
-  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({-1.8f, -2.4f}), kBlack));
-  ExpectSameAsFullDraw(probe);
-  white_->texture->Fill(kBlue);
-  white_->texture->Apply();
-  Step();
-  EXPECT_TRUE(ColorNear(probe.PixelAtWorld({2.4f, 2.4f}), Color{0, 0, 0.5f, 1}));
-  ExpectSameAsFullDraw(probe);
-  // The camera moves: nothing stands still on screen, so the layer is left alone until it rests.
-  Camera::main()->transform()->SetPosition({0.4f, 0, -10});
-  Step();
-  EXPECT_FALSE(stats().worldFromKeptLayer);
-  EXPECT_EQ(stats().sprites, 79);
-  Step();
-  EXPECT_TRUE(stats().keptLayerRebuilt);
-}
-
-// On a target that keeps its pixels, frames drawn from the layer draw again only where something
-// changed, the interface too: a half-transparent strip the runner passes under must not darken where it
-// is drawn again (once per pixel), and no trace of the runner may stay behind.
-TEST_F(KeptLayerTest, OnATargetThatKeepsItsPixelsOnlyTheChangedRegionsAreDrawnAgain) {
-  BuildBoard();
-  RenderProbe probe(engine());
-  engine().services().Get<RenderService>().SetTargetKeepsPixels(true);
-  GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
-  Image* strip = ui::AddImage(ui::MakeRect(canvas, "Strip", ui::Anchor::Center, {1080, 160}), Color{1, 1, 1, 0.5f});
-  ui::AddImage(ui::MakeRect(canvas, "Corner", ui::Anchor::TopLeft, {200, 200}, {100, -100}), kGreen);
-  // Standing at first, so its first move takes it out of the layer, which is repaired where it lay.
-  SpriteRenderer* runner = AddSquare("Runner", {-2.4f, 4}, {0.4f, 0.4f}, kRed, 10);
-  Step(2);
-  ASSERT_TRUE(stats().keptLayerRebuilt);
-  ASSERT_EQ(stats().keptPieces, 82);
-  int byRegions = 0;
-  for (int frame = 0; frame < 12; ++frame) {
-    SCOPED_TRACE(frame);
-    // Down across the board and the strip, then out of sight.
-    runner->transform()->SetPosition({-2.4f + 0.35f * (frame + 1), 4 - 0.9f * (frame + 1)});
-    Step();
-    EXPECT_TRUE(stats().worldFromKeptLayer);
-    byRegions += stats().redrawnRegions > 0 ? 1 : 0;
-    ExpectSameAsFullDraw(probe);
-  }
-  EXPECT_GE(byRegions, 11) << "frames drawn from the layer are drawn by regions";
-  // The interface changes: that frame is drawn whole.
-  strip->color = Color{0, 0, 1, 0.5f};
-  runner->transform()->SetPosition({0, 0});
-  Step();
-  EXPECT_EQ(stats().redrawnRegions, 0);
-  ExpectSameAsFullDraw(probe);
-  runner->transform()->SetPosition({0.3f, 0.1f});
-  Step();
-  EXPECT_GT(stats().redrawnRegions, 0);
-  ExpectSameAsFullDraw(probe);
 }
 
 TEST_F(RenderTest, RotatedSpriteCoversTheTurnedStrip) {
