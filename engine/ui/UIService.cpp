@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <array>
 #include <type_traits>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -59,6 +62,98 @@ struct UIService::Walk {
   Rect clip{};
   float scale = 1;
 };
+
+// What a node's parent hands it: the parent's rectangle in the parent's own units, the map from those
+// units to target pixels, and the walk's opacity, switches and clip.
+struct UIService::Inputs {
+  Rect parentLocal;
+  float sx = 1, sy = 1, tx = 0, ty = 0;
+  Walk w;
+  bool operator==(const Inputs& o) const;
+};
+
+// What the layout read on one object: whether it entered it, the components it found there and what
+// they said, and its children by identity and order.
+struct UIService::NodeState {
+  bool entered = false;  // active and not being destroyed (the walk goes no further otherwise)
+  uint8_t kinds = 0;
+  RectTransform* rt = nullptr;  // the first rect transform and canvas on it
+  Canvas* canvas = nullptr;
+  size_t components = 0;
+  uint64_t children = 0;
+  std::array<float, 12> rect{};           // the rect transform's anchors, pivot, position, size and scale
+  uint32_t watchBegin = 0, watchEnd = 0;  // its groups and graphics, in the walk's list of them
+};
+
+// A group's opacity and switches, or whether a graphic is enabled, as the layout read it.
+struct UIService::Watch {
+  const Component* component = nullptr;
+  uint8_t kind = 0;
+  uint8_t flags = 0;
+  float alpha = 0;
+  bool operator==(const Watch& o) const {
+    return component == o.component && kind == o.kind && flags == o.flags &&
+           std::bit_cast<uint32_t>(alpha) == std::bit_cast<uint32_t>(o.alpha);
+  }
+};
+
+struct UIService::Node {
+  Ref<GameObject> go;
+  Inputs in;
+  NodeState state;
+  uint32_t end = 0;                         // one past the last node of its subtree
+  uint32_t placedBegin = 0, placedEnd = 0;  // the graphics its subtree placed
+};
+
+struct UIService::Root {
+  Canvas* canvas = nullptr;
+  float scale = 1;
+  Rect rect{};
+};
+
+// One walk: the nodes and graphics it places, and where it is in the last walk's nodes.
+struct UIService::Pass {
+  std::vector<Node> nodes;
+  std::vector<Watch> watches;
+  std::vector<Placed> placed;
+  bool keep = true;  // take over unchanged subtrees from the last walk
+  uint32_t cursor = 0;
+  std::unordered_map<const GameObject*, uint32_t> index;  // the last walk's nodes, made on first miss
+};
+
+namespace {
+
+bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Same(const Rect& a, const Rect& b) {
+  return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.width, b.width) && Same(a.height, b.height);
+}
+
+// A word-wise mix: every step is a bijection of the running value, so a single changed word always
+// changes the result.
+struct WordMix {
+  uint64_t h = 1469598103934665603ull;
+  void Add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
+  void Add(const void* p) { Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
+  void Add(float v) { Add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
+};
+
+bool g_checkKeptLayout = false;
+
+uint64_t ChildrenKey(const Transform* t) {
+  WordMix mix;
+  const int n = t->childCount();
+  mix.Add(static_cast<uint64_t>(n));
+  for (int i = 0; i < n; ++i) mix.Add(t->GetChild(i));
+  return mix.h;
+}
+
+std::array<float, 12> RectInputs(const RectTransform* rt, const Transform* t) {
+  const Vector3 k = t->localScale();
+  return {rt->anchorMin.x,        rt->anchorMin.y,        rt->anchorMax.x, rt->anchorMax.y, rt->pivot.x, rt->pivot.y,
+          rt->anchoredPosition.x, rt->anchoredPosition.y, rt->sizeDelta.x, rt->sizeDelta.y, k.x,         k.y};
+}
+
+}  // namespace
 
 UIService::UIService() {
   // Frame pacing (a window draws only frames that may look different): the interface is something to
@@ -120,9 +215,17 @@ void UIService::EnsureOverlay() {
 
 // ---------------------------------------------------------------- layout
 
+bool UIService::Inputs::operator==(const Inputs& o) const {
+  return Same(parentLocal, o.parentLocal) && Same(sx, o.sx) && Same(sy, o.sy) && Same(tx, o.tx) && Same(ty, o.ty) &&
+         Same(w.alpha, o.w.alpha) && w.blocks == o.w.blocks && w.interactable == o.w.interactable &&
+         w.clipped == o.w.clipped && Same(w.clip, o.w.clip) && Same(w.scale, o.w.scale);
+}
+
+void UIService::SetCheckKeptLayout(bool on) { g_checkKeptLayout = on; }
+
+using namespace ui;
+
 void UIService::Layout() {
-  ++layoutCount_;
-  placed_.clear();
   const Engine& engine = Engine::Current();
   const int W = engine.config().screenWidth, H = engine.config().screenHeight;
   // Canvases in sorting order, then the order they were enabled.
@@ -131,37 +234,184 @@ void UIService::Layout() {
   std::stable_sort(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& a, const Ref<Canvas>& b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial_ < b->serial_;
   });
+  std::vector<Root> roots;
+  roots.reserve(canvases_.size());
   for (auto& ref : canvases_) {
     Canvas* canvas = ref.get();
     if (!canvas || !canvas->isActiveAndEnabled()) continue;
-    float s = canvas->ScaleFactorFor(W, H);
-    canvas->scaleFactor_ = s;
-    Walk w;
-    w.scale = s;
+    const float s = canvas->ScaleFactorFor(W, H);
     // The canvas's own rectangle is the whole target, in reference units.
-    Rect root{0, 0, static_cast<float>(W) / s, static_cast<float>(H) / s};
-    LayoutNode(canvas->gameObject(), root, s, s, 0, 0, w);
+    roots.push_back({canvas, s, Rect{0, 0, static_cast<float>(W) / s, static_cast<float>(H) / s}});
+  }
+  if (LayoutStale(roots)) Relayout(roots, true);
+  if (g_checkKeptLayout) CheckKeptLayout();
+}
+
+bool UIService::LayoutStale(const std::vector<Root>& roots) {
+  bool stale = roots.size() != roots_.size() || layoutCount_ == 0;
+  for (size_t i = 0; !stale && i < roots.size(); ++i)
+    stale = roots[i].canvas != roots_[i].canvas || !Same(roots[i].scale, roots_[i].scale) ||
+            !Same(roots[i].rect, roots_[i].rect);
+  changedBefore_.resize(nodes_.size() + 1);
+  changedBefore_[0] = 0;
+  for (size_t i = 0; i < nodes_.size(); ++i)
+    changedBefore_[i + 1] = changedBefore_[i] + (NodeUnchanged(nodes_[i]) ? 0 : 1);
+  return stale || changedBefore_.back() > 0;
+}
+
+void UIService::Relayout(std::vector<Root>& roots, bool keep) {
+  // The check of a kept layout is no layout of its own: it stamps what it reaches as this one.
+  if (keep || layoutCount_ == 0) ++layoutCount_;
+  Pass pass;
+  pass.keep = keep && changedBefore_.size() == nodes_.size() + 1;
+  pass.nodes.reserve(nodes_.size());
+  pass.placed.reserve(placed_.size());
+  for (const Root& root : roots) {
+    root.canvas->scaleFactor_ = root.scale;
+    Inputs in;
+    in.parentLocal = root.rect;
+    in.sx = in.sy = root.scale;
+    in.w.scale = root.scale;
+    LayoutNode(root.canvas->gameObject(), in, pass);
+  }
+  nodes_ = std::move(pass.nodes);
+  watches_ = std::move(pass.watches);
+  placed_ = std::move(pass.placed);
+  roots_ = std::move(roots);
+  changedBefore_.clear();
+}
+
+void UIService::CheckKeptLayout() {
+  std::vector<Placed> kept = placed_;
+  std::vector<Root> roots = roots_;
+  Relayout(roots, false);
+  ENG_ASSERT(kept.size() == placed_.size(), "A kept layout places another number of graphics than a fresh one");
+  for (size_t i = 0; i < kept.size() && i < placed_.size(); ++i) {
+    const UiDrawItem &a = kept[i].item, &b = placed_[i].item;
+    const bool same = kept[i].graphic.raw() == placed_[i].graphic.raw() && kept[i].blocks == placed_[i].blocks &&
+                      Same(a.rect, b.rect) && Same(a.pixelSize.x, b.pixelSize.x) &&
+                      Same(a.pixelSize.y, b.pixelSize.y) && Same(a.scale, b.scale) && Same(a.alpha, b.alpha) &&
+                      a.interactable == b.interactable && a.clipped == b.clipped &&
+                      (!a.clipped || Same(a.clip, b.clip));
+    if (!same) {
+      const Graphic* g = placed_[i].graphic.get();
+      Log::Error("A kept layout differs from a fresh one at graphic {0} ({1})", i,
+                 g && g->gameObject() ? g->gameObject()->name() : std::string("gone"));
+    }
+    ENG_ASSERT(same, "A kept layout differs from a fresh one");
   }
 }
 
-
-using namespace ui;
-
-void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, float sy, float tx, float ty, Walk w) {
-  if (!go->activeInHierarchy() || go->pendingDestroy()) return;
-  Rect own = parentLocal;  // in this node's own units, origin at its pivot
-  // The first rect transform, canvas and mask on the object, and whether it has groups or graphics.
-  RectTransform* rt = nullptr;
-  Canvas* canvas = nullptr;
-  uint8_t kinds = 0;
-  const auto& components = go->components();
-  for (const auto& c : components) {
-    const uint8_t kind = KindOf(c.get());
-    // The kind says what the component is, so a plain downcast finds the same object the checked cast did.
-    if ((kind & kKindRect) && !rt) rt = static_cast<RectTransform*>(c.get());
-    if ((kind & kKindCanvas) && !canvas) canvas = static_cast<Canvas*>(c.get());
-    kinds |= kind;
+UIService::Watch UIService::WatchOf(const Component* c, uint8_t kind) {
+  Watch w{c, kind};
+  if (kind & kKindGroup) {
+    const auto* g = static_cast<const CanvasGroup*>(c);
+    w.alpha = g->alpha;
+    w.flags = static_cast<uint8_t>((g->blocksRaycasts ? 1 : 0) | (g->interactable ? 2 : 0));
+  } else {
+    w.flags = c->enabled() ? 1 : 0;
   }
+  return w;
+}
+
+UIService::NodeState UIService::ReadNode(const GameObject* go, std::vector<Watch>& watches) {
+  NodeState s;
+  s.entered = go->activeInHierarchy() && !go->pendingDestroy();
+  s.watchBegin = s.watchEnd = static_cast<uint32_t>(watches.size());
+  if (!s.entered) return s;
+  const auto& components = go->components();
+  s.components = components.size();
+  for (const auto& c : components) {
+    const Component* comp = c.get();
+    const uint8_t kind = KindOf(comp);
+    // The kind says what the component is, so a plain downcast finds the same object the checked cast did.
+    if ((kind & kKindRect) && !s.rt) s.rt = static_cast<RectTransform*>(const_cast<Component*>(comp));
+    if ((kind & kKindCanvas) && !s.canvas) s.canvas = static_cast<Canvas*>(const_cast<Component*>(comp));
+    if (kind & (kKindGroup | kKindGraphic)) watches.push_back(WatchOf(comp, kind & (kKindGroup | kKindGraphic)));
+    s.kinds |= kind;
+  }
+  s.watchEnd = static_cast<uint32_t>(watches.size());
+  s.children = ChildrenKey(go->transform());
+  if (s.rt) s.rect = RectInputs(s.rt, go->transform());
+  return s;
+}
+
+bool UIService::NodeUnchanged(const Node& n) const {
+  const GameObject* go = n.go.get();
+  if (!go) return false;
+  const NodeState& s = n.state;
+  const bool entered = go->activeInHierarchy() && !go->pendingDestroy();
+  if (entered != s.entered) return false;
+  if (!entered) return true;
+  if (go->components().size() != s.components || ChildrenKey(go->transform()) != s.children) return false;
+  if (s.rt) {
+    const std::array<float, 12> now = RectInputs(s.rt, go->transform());
+    if (std::memcmp(now.data(), s.rect.data(), sizeof now) != 0) return false;
+  }
+  for (uint32_t i = s.watchBegin; i < s.watchEnd; ++i)
+    if (!(WatchOf(watches_[i].component, watches_[i].kind) == watches_[i])) return false;
+  return true;
+}
+
+void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
+  // The last walk's node for this object, found where the walk is in it (or by looking it up).
+  uint32_t old = UINT32_MAX;
+  if (pass.keep) {
+    if (pass.cursor < nodes_.size() && nodes_[pass.cursor].go.raw() == go) {
+      old = pass.cursor;
+    } else {
+      if (pass.index.empty())
+        for (uint32_t i = 0; i < nodes_.size(); ++i) pass.index.emplace(nodes_[i].go.raw(), i);
+      if (auto it = pass.index.find(go); it != pass.index.end()) old = it->second;
+    }
+    if (old != UINT32_MAX && nodes_[old].go.get() != go) old = UINT32_MAX;
+  }
+  if (old != UINT32_MAX) {
+    const Node& was = nodes_[old];
+    if (changedBefore_[was.end] == changedBefore_[old] && was.in == in) {
+      // Nothing in the subtree changed and it is handed the same: its last result stands.
+      const uint32_t nodeShift = static_cast<uint32_t>(pass.nodes.size()) - old;
+      const uint32_t placedShift = static_cast<uint32_t>(pass.placed.size()) - was.placedBegin;
+      const uint32_t watchFrom = was.state.watchBegin, watchTo = nodes_[was.end - 1].state.watchEnd;
+      const uint32_t watchShift = static_cast<uint32_t>(pass.watches.size()) - watchFrom;
+      for (uint32_t i = old; i < was.end; ++i) {
+        Node& n = pass.nodes.emplace_back(nodes_[i]);
+        n.end += nodeShift;
+        n.placedBegin += placedShift;
+        n.placedEnd += placedShift;
+        n.state.watchBegin += watchShift;
+        n.state.watchEnd += watchShift;
+        if (n.state.rt) n.state.rt->layoutFrame_ = layoutCount_;
+      }
+      pass.watches.insert(pass.watches.end(), watches_.begin() + watchFrom, watches_.begin() + watchTo);
+      pass.placed.insert(pass.placed.end(), placed_.begin() + was.placedBegin, placed_.begin() + was.placedEnd);
+      pass.cursor = was.end;
+      return;
+    }
+    pass.cursor = old + 1;
+  }
+  const uint32_t self = static_cast<uint32_t>(pass.nodes.size());
+  {
+    Node& n = pass.nodes.emplace_back();
+    n.go = go;
+    n.in = in;
+    n.state = ReadNode(go, pass.watches);
+    n.placedBegin = static_cast<uint32_t>(pass.placed.size());
+  }
+  const NodeState s = pass.nodes[self].state;
+  auto finish = [&] {
+    pass.nodes[self].end = static_cast<uint32_t>(pass.nodes.size());
+    pass.nodes[self].placedEnd = static_cast<uint32_t>(pass.placed.size());
+  };
+  if (!s.entered) return finish();
+  float sx = in.sx, sy = in.sy, tx = in.tx, ty = in.ty;
+  Walk w = in.w;
+  const Rect& parentLocal = in.parentLocal;
+  Rect own = parentLocal;  // in this node's own units, origin at its pivot
+  RectTransform* rt = s.rt;
+  Canvas* canvas = s.canvas;
+  const uint8_t kinds = s.kinds;
+  const auto& components = go->components();
   Transform* t = go->transform();
   if (rt) {
     Rect r = canvas ? parentLocal : rt->RectIn(parentLocal);
@@ -195,13 +445,13 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
   // Under a group at opacity 0 that takes no taps nothing is drawn or hit: the subtree is left as it was
   // (hidden panels and popups, the home screen's road during play). Its rectangles are those of the
   // last layout that reached it, and its effective opacity reads 0.
-  if (w.alpha <= 0 && !w.blocks) return;
+  if (w.alpha <= 0 && !w.blocks) return finish();
   if (kinds & kKindGraphic)
     for (const auto& c : components) {
       if (!(KindOf(c.get()) & kKindGraphic)) continue;
       auto* g = static_cast<Graphic*>(c.get());
       if (!g->enabled()) continue;
-      Placed& p = placed_.emplace_back();
+      Placed& p = pass.placed.emplace_back();
       p.graphic = g;
       p.blocks = w.blocks;
       p.item.rect = rt ? rt->screenRect_ : Rect{tx + sx * own.x, ty + sy * own.y, sx * own.width, sy * own.height};
@@ -223,7 +473,9 @@ void UIService::LayoutNode(GameObject* go, const Rect& parentLocal, float sx, fl
     }
     w.clipped = true;
   }
-  for (int i = 0; i < t->childCount(); ++i) LayoutNode(t->GetChild(i)->gameObject(), own, sx, sy, tx, ty, w);
+  Inputs child{own, sx, sy, tx, ty, w};
+  for (int i = 0; i < t->childCount(); ++i) LayoutNode(t->GetChild(i)->gameObject(), child, pass);
+  finish();
 }
 
 namespace {
@@ -364,6 +616,9 @@ void UIService::OnBeginFrame() {
                   canvases_.end());
   if (canvases_.empty()) {
     placed_.clear();
+    nodes_.clear();
+    watches_.clear();
+    roots_.clear();
     return;
   }
   Layout();

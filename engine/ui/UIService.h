@@ -6,6 +6,11 @@
 // and the clip of the RectMasks above it. Draw order is that walk's order: later siblings on top. A
 // subtree under canvas groups that make it fully transparent and let ray casts through is neither drawn
 // nor hit, so the walk does not enter it.
+// Every object the walk reached keeps what it read there (its components and children, its rect
+// transform's anchors, pivot, position, size and scale, its groups' switches, which graphics are on)
+// and what its parent handed it. A layout first compares those with the objects as they are now: when
+// nothing changed it keeps the last result; otherwise it walks again, and a subtree where nothing
+// changed and whose parent hands it the same rectangle, scale and switches keeps its last result too.
 //
 // Event system, once per frame right after input is read (before any Update, so a button's handler runs
 // before the board looks at the same tap): the primary pointer (mouse button 0 or the first touch) is
@@ -68,7 +73,11 @@ class UIService final : public EngineService {
   // opacity above 0 (lays out first). Objects without a RectTransform count by their nearest parent's.
   bool IsVisible(const GameObject* go);
   float EffectiveAlpha(const GameObject* go);
+  // How often the layout was worked out again (a layout that found nothing changed does not count).
   long layoutCount() const { return layoutCount_; }
+  // Each layout that keeps results is checked against a fresh one, and a difference is a failed engine
+  // check naming the graphic (for the tests: every interface they drive checks the kept results).
+  static void SetCheckKeptLayout(bool on);
 
   // --- drawing
   void Draw(SDL_Renderer* renderer);
@@ -103,13 +112,32 @@ class UIService final : public EngineService {
 
  private:
   struct Walk;
-  void LayoutNode(GameObject* go, const Rect& parentLocal, float sx, float sy, float tx, float ty, Walk w);
+  struct Inputs;
+  struct NodeState;
+  struct Watch;
+  struct Node;
+  struct Root;
+  struct Pass;
+  // Whether anything the last layout read has changed since (marks which nodes did).
+  bool LayoutStale(const std::vector<Root>& roots);
+  void Relayout(std::vector<Root>& roots, bool keep);
+  void LayoutNode(GameObject* go, const Inputs& in, Pass& pass);
+  static Watch WatchOf(const Component* c, uint8_t kind);
+  static NodeState ReadNode(const GameObject* go, std::vector<Watch>& watches);
+  bool NodeUnchanged(const Node& n) const;
+  void CheckKeptLayout();
   void ProcessPointer();
   void EnsureOverlay();
 
   std::vector<Ref<Canvas>> canvases_;
   uint64_t canvasSerial_ = 0;
   std::vector<Placed> placed_;
+  // What the last layout read (see the top of this file): every node it reached in walk order, the
+  // canvases it started from, and which nodes changed since (a running count, for any subtree's range).
+  std::vector<Node> nodes_;
+  std::vector<Watch> watches_;
+  std::vector<Root> roots_;
+  std::vector<uint32_t> changedBefore_;
   long layoutCount_ = 0;
   long layoutFrame_ = -1;
   int overlayId_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "../TestSupport.h"
@@ -24,6 +25,9 @@ using eng::Ease;
 using eng::Vector2;
 
 namespace {
+
+// Every test in this binary that drives an interface has each kept layout checked against a fresh one.
+const bool kCheckKeptLayout = (eng::UIService::SetCheckKeptLayout(true), true);
 
 class UiTest : public testsupport::EngineTest {
  protected:
@@ -116,6 +120,135 @@ TEST_F(UiTest, LayoutFollowsAnchorsPivotAndTheReferenceScaler) {
     EXPECT_NEAR(p.x, 24 * c.scale, 0.01);
     EXPECT_NEAR(p.center().y, b.center().y, 0.01);
     EXPECT_NEAR(p.width, 132 * c.scale, 0.01);
+  }
+}
+
+// The layout keeps its last result until something it reads changes, and then works out again exactly
+// what a fresh layout would (the kept-layout check above compares every kept result with a fresh one).
+TEST_F(UiTest, LayoutIsKeptUntilSomethingItReadsChanges) {
+  struct Tree {
+    eng::GameObject *panel, *button, *label, *other;
+    eng::CanvasGroup* group;
+    eng::Image* image;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Tree&)> change;
+    // What the layout shows after it (the button's rectangle in pixels, or what is placed).
+    std::function<void(Tree&)> check;
+    bool movesAll = false;
+  };
+  auto rectOf = [](eng::GameObject* go) { return go->GetComponent<eng::RectTransform>()->screenRect(); };
+  auto placedOn = [this](eng::GameObject* go) {
+    int n = 0;
+    for (const auto& p : Ui().placed()) n += p.graphic.get() && p.graphic->gameObject() == go;
+    return n;
+  };
+  auto rt = [](eng::GameObject* go) { return go->GetComponent<eng::RectTransform>(); };
+  // The button is 200 x 100 units at (-100, 0) from the panel's centre; the panel is centred; 0.5 px/unit.
+  const Case cases[] = {
+      {"one coordinate written alone", [&](Tree& t) { rt(t.button)->anchoredPosition.x += 40; },
+       [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).x, 270 - 50 - 50 + 20, 0.01); }},
+      {"size",
+       [&](Tree& t) {
+         rt(t.button)->sizeDelta = {300, 100};
+       },
+       [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).width, 150, 0.01); }},
+      {"pivot",
+       [&](Tree& t) {
+         rt(t.button)->pivot = {0, 0.5f};
+       },
+       [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).x, 270 - 50, 0.01); }},
+      {"anchors",
+       [&](Tree& t) {
+         rt(t.button)->anchorMin = rt(t.button)->anchorMax = {0, 0.5f};
+       },
+       [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).x, 270 - 150 - 50 - 50, 0.01); }},
+      {"a parent's scale",
+       [&](Tree& t) {
+         rt(t.panel)->SetLocalScale({0.5f, 0.5f, 1});
+       },
+       [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).width, 50, 0.01); }},
+      {"a group hiding it and letting taps through",
+       [&](Tree& t) {
+         t.group->alpha = 0;
+         t.group->blocksRaycasts = false;
+       },
+       [&](Tree& t) {
+         EXPECT_EQ(placedOn(t.button), 0);
+         EXPECT_FALSE(Ui().IsVisible(t.button));
+       }},
+      {"a group's switch alone", [&](Tree& t) { t.group->interactable = false; },
+       [&](Tree& t) {
+         for (const auto& p : Ui().placed()) {
+           if (p.graphic.get() == t.image) {
+             EXPECT_FALSE(p.item.interactable);
+           }
+         }
+       }},
+      {"graphic disabled", [&](Tree& t) { t.image->SetEnabled(false); },
+       [&](Tree& t) { EXPECT_EQ(placedOn(t.button), 0); }},
+      {"object deactivated", [&](Tree& t) { t.button->SetActive(false); },
+       [&](Tree& t) { EXPECT_EQ(placedOn(t.button), 0); }},
+      {"sibling order", [&](Tree& t) { t.label->transform()->SetAsFirstSibling(); },
+       [&](Tree& t) {
+         const auto& placed = Ui().placed();
+         auto at = [&](eng::GameObject* go) {
+           for (size_t i = 0; i < placed.size(); ++i)
+             if (placed[i].graphic->gameObject() == go) return i;
+           return placed.size();
+         };
+         EXPECT_LT(at(t.label), at(t.button));
+       }},
+      {"moved to another parent", [&](Tree& t) { t.button->transform()->SetParent(Canvas()->transform(), false); },
+       [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).x, 270 - 50 - 50, 0.01); }},
+      {"component added", [&](Tree& t) { ui::AddImage(t.label, eng::Color::White()); },
+       [&](Tree& t) { EXPECT_EQ(placedOn(t.label), 2); }},
+      {"destroyed",
+       [&](Tree& t) {
+         eng::Destroy(t.button);
+         Step(1);
+       },
+       [&](Tree& t) {
+         for (const auto& p : Ui().placed()) EXPECT_NE(p.graphic.raw(), t.image);
+       }},
+      {"screen size", [&](Tree&) { engine().SetScreenSize(1080, 1920); },
+       [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).width, 200, 0.01); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeEngine();
+    canvas_ = nullptr;
+    Tree t{};
+    t.panel = ui::MakeRect(Canvas(), "Panel", ui::Anchor::Center, {600, 400});
+    t.group = t.panel->AddComponent<eng::CanvasGroup>();
+    t.button = ui::MakeRect(t.panel, "Button", ui::Anchor::Center, {200, 100}, {-100, 0});
+    t.image = ui::AddImage(t.button, eng::Color::White());
+    t.label = ui::MakeRect(t.panel, "Label", ui::Anchor::Center, {200, 100}, {100, 0});
+    auto* text = t.label->AddComponent<eng::Text>();
+    text->text = "12";
+    t.other = ui::MakeRect(Canvas(), "Other", ui::Anchor::Top, {100, 100});
+    ui::AddImage(t.other, eng::Color::White());
+    Ui().Layout();
+    const eng::Rect otherRect = rectOf(t.other);
+    const long laidOut = Ui().layoutCount();
+    // Nothing changed: the last result stands. A text's words are no layout input (they are read when
+    // drawn), but what is placed shows them, so the frame pacing still sees a countdown's new second.
+    const uint64_t before = Ui().PlacedFingerprint();
+    text->text = "11";
+    Ui().Layout();
+    EXPECT_EQ(Ui().layoutCount(), laidOut);
+    EXPECT_NE(Ui().PlacedFingerprint(), before);
+
+    c.change(t);
+    Ui().Layout();
+    EXPECT_GT(Ui().layoutCount(), laidOut);
+    c.check(t);
+    // The subtree that did not change keeps its place and still counts as drawn.
+    EXPECT_TRUE(Ui().IsVisible(t.other));
+    if (!c.movesAll) {
+      EXPECT_EQ(rectOf(t.other).x, otherRect.x);
+    }
   }
 }
 
