@@ -204,7 +204,7 @@ Vector2 Text::renderedSize() const {
                    : Vector2{0, 0};
 }
 
-const std::shared_ptr<Texture>& Text::RenderFor(float scale, float widthPixels) {
+Text::Key Text::KeyFor(float scale, float widthPixels) const {
   Key key;
   key.text = text;
   key.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
@@ -220,17 +220,24 @@ const std::shared_ptr<Texture>& Text::RenderFor(float scale, float widthPixels) 
   key.fixedDigits = fixedDigits;
   key.alignment = alignment;
   key.lineSpacing = lineSpacing;
+  return key;
+}
+
+const std::shared_ptr<Texture>& Text::RenderFor(float scale, float widthPixels) {
+  Key key = KeyFor(scale, widthPixels);
   if (renderCount_ > 0 && key == renderedKey_) return rendered_;
-  renderedKey_ = key;
+  renderedKey_ = std::move(key);
   ++renderCount_;
   rendered_.reset();
-  if (text.empty()) return rendered_;
+  if (!text.empty()) rendered_ = Rasterise(renderedKey_);
+  return rendered_;
+}
 
-  UIService& ui = UIService::Get();
-  Shaper shaper(ui, bold, key.pixelSize, fixedDigits);
-  if (!shaper.ok()) return rendered_;
+std::shared_ptr<Texture> Text::Rasterise(const Key& key) const {
+  Shaper shaper(UIService::Get(), key.bold, key.pixelSize, key.fixedDigits);
+  if (!shaper.ok()) return nullptr;
   const int o = key.outline;
-  auto lines = BreakLines(shaper, DecodeUtf8(text), key.width > 0 ? key.width - 2 * o : 0);
+  auto lines = BreakLines(shaper, DecodeUtf8(key.text), key.width > 0 ? key.width - 2 * o : 0);
   std::vector<std::vector<Run>> runs;
   int maxW = 0;
   for (auto& l : lines) {
@@ -239,7 +246,7 @@ const std::shared_ptr<Texture>& Text::RenderFor(float scale, float widthPixels) 
     for (auto& r : runs.back()) w += r.width;
     maxW = std::max(maxW, w);
   }
-  const int skip = static_cast<int>(std::lround(shaper.lineSkip() * lineSpacing));
+  const int skip = static_cast<int>(std::lround(shaper.lineSkip() * key.lineSpacing));
   const int n = static_cast<int>(lines.size());
   const int blockH = (n - 1) * skip + shaper.height();
   // Shadow offset y is up; the buffer's rows run down.
@@ -255,15 +262,15 @@ const std::shared_ptr<Texture>& Text::RenderFor(float scale, float widthPixels) 
     Color color;
   };
   std::vector<Layer> layers;
-  if (sdx != 0 || sdy != 0) layers.push_back({sdx, sdy, 0, shadowColor});
-  if (o > 0) layers.push_back({0, 0, o, outlineColor});
-  layers.push_back({0, 0, 0, color});
+  if (sdx != 0 || sdy != 0) layers.push_back({sdx, sdy, 0, key.shadowColor});
+  if (o > 0) layers.push_back({0, 0, o, key.outlineColor});
+  layers.push_back({0, 0, 0, key.color});
   const SDL_Color white{255, 255, 255, 255};
+  const float along = key.alignment == HAlign::Left ? 0.0f : key.alignment == HAlign::Center ? 0.5f : 1.0f;
   for (const Layer& layer : layers) {
     for (int li = 0; li < n; ++li) {
       int lineW = 0;
       for (auto& r : runs[li]) lineW += r.width;
-      float along = alignment == HAlign::Left ? 0.0f : alignment == HAlign::Center ? 0.5f : 1.0f;
       int x = ox + static_cast<int>(std::lround((maxW - lineW) * along)) + layer.dx;
       int y = oy + li * skip + layer.dy;
       for (auto& r : runs[li]) {
@@ -285,8 +292,7 @@ const std::shared_ptr<Texture>& Text::RenderFor(float scale, float widthPixels) 
   auto tex = Texture::Create(W, H);
   tex->mutablePixels() = std::move(buf);
   tex->Apply();
-  rendered_ = std::move(tex);
-  return rendered_;
+  return tex;
 }
 
 void Text::Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawItem& item, int targetHeight) {

@@ -46,6 +46,10 @@ class Text final : public Behaviour<Text, Graphic> {
     float lineSpacing = 1;
     bool operator==(const Key& o) const;
   };
+  // What a render at this canvas scale and width would show.
+  Key KeyFor(float scale, float widthPixels) const;
+  // The texture of the text a key describes (null without a font).
+  std::shared_ptr<Texture> Rasterise(const Key& key) const;
   std::shared_ptr<Texture> rendered_;
   Key renderedKey_;
   long renderCount_ = 0;
