@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -10,21 +11,25 @@
 namespace screens {
 
 float CanvasScale(const eng::GameObject* within) {
-  if (within)
-    if (const eng::Canvas* canvas = within->GetComponentInParent<eng::Canvas>())
-      return canvas->ScaleFactorFor(eng::Screen::width(), eng::Screen::height());
+  return ScaleOf(within ? within->GetComponentInParent<eng::Canvas>() : nullptr);
+}
+
+float ScaleOf(const eng::Canvas* canvas) {
+  if (canvas) return canvas->ScaleFactorFor(eng::Screen::width(), eng::Screen::height());
   return eng::Canvas::ShorterSideScale(eng::Screen::width(), eng::Screen::height(), kReferenceCanvas);
 }
 
-eng::Vector2 CanvasSize(const eng::GameObject* within) {
-  const float s = CanvasScale(within);
-  return {static_cast<float>(eng::Screen::width()) / s, static_cast<float>(eng::Screen::height()) / s};
+eng::Vector2 CanvasSize(const eng::GameObject* within) { return SizeAt(CanvasScale(within)); }
+
+eng::Vector2 SizeAt(float scale) {
+  return {static_cast<float>(eng::Screen::width()) / scale, static_cast<float>(eng::Screen::height()) / scale};
 }
 
 bool IsLandscape() { return eng::Screen::width() > eng::Screen::height(); }
 
-eng::Rect SafeArea(const eng::GameObject* within) {
-  const eng::Vector2 c = CanvasSize(within);
+eng::Rect SafeArea(const eng::GameObject* within) { return SafeAreaOf(CanvasSize(within)); }
+
+eng::Rect SafeAreaOf(eng::Vector2 c) {
   return {kSafeMargin, kBannerStripHeight + kSafeMargin, c.x - 2 * kSafeMargin,
           c.y - kBannerStripHeight - 2 * kSafeMargin};
 }
@@ -106,8 +111,14 @@ void SafeAreaFit::Add(eng::RectTransform* move, eng::RectTransform* scale) {
 }
 
 void SafeAreaFit::Apply() {
-  const eng::Vector2 canvas = screens::CanvasSize(gameObject());
-  eng::Rect safe = screens::SafeArea(gameObject());
+  // The canvas above is looked up again only when an object was moved to another parent since.
+  const long reparents = eng::Engine::Current().transformChanges().reparents;
+  if (reparents != canvasFoundAt_ || (canvas_.raw() && !canvas_.get())) {
+    canvas_ = gameObject()->GetComponentInParent<eng::Canvas>();
+    canvasFoundAt_ = reparents;
+  }
+  const eng::Vector2 canvas = screens::SizeAt(screens::ScaleOf(canvas_.get()));
+  eng::Rect safe = screens::SafeAreaOf(canvas);
   // The safe area relative to the canvas centre, where the targets' positions are measured from.
   safe.x -= canvas.x / 2;
   safe.y -= canvas.y / 2;
@@ -134,4 +145,5 @@ void SafeAreaFit::RemapRefs(const eng::RefRemap& remap) {
     remap(t.move);
     remap(t.scale);
   }
+  canvasFoundAt_ = -1;  // a copy looks for its own canvas
 }

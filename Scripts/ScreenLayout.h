@@ -11,6 +11,7 @@
 #include "engine/core/Object.h"
 
 namespace eng {
+class Canvas;
 class GameObject;
 class RectTransform;
 }
@@ -27,13 +28,19 @@ inline constexpr float kSafeMargin = 24;
 // Target pixels per reference unit on the current screen, for the canvas `within` sits on (with the
 // player's interface size), or for a plain game canvas.
 float CanvasScale(const eng::GameObject* within = nullptr);
+// The same for a canvas found already (null: a plain game canvas).
+float ScaleOf(const eng::Canvas* canvas);
 // The canvas in reference units on the current screen.
 eng::Vector2 CanvasSize(const eng::GameObject* within = nullptr);
+// The same at a scale worked out already.
+eng::Vector2 SizeAt(float scale);
 // The screen is wider than it is tall (a turned phone, a desktop window).
 bool IsLandscape();
 // Where controls and popups may sit, in reference units from the canvas's lower left: the canvas less
 // the banner strip and the margin.
 eng::Rect SafeArea(const eng::GameObject* within = nullptr);
+// The same for a canvas of that size in reference units.
+eng::Rect SafeAreaOf(eng::Vector2 canvasSize);
 
 }  // namespace screens
 
@@ -89,4 +96,6 @@ class SafeAreaFit : public eng::Behaviour<SafeAreaFit> {
 
  private:
   float appliedScale_ = 1;
+  eng::Ref<eng::Canvas> canvas_;  // the canvas above, as found when objects had been moved this often
+  long canvasFoundAt_ = -1;
 };

@@ -38,6 +38,17 @@ class Canvas final : public Behaviour<Canvas> {
   friend class UIService;
   float scaleFactor_ = 1;
   uint64_t serial_ = 0;
+  // The last ScaleFactorFor, asked for every frame by the layout and the screens' fitting with the same
+  // target and settings: its inputs and result.
+  struct ScaleAsked {
+    int w = -1, h = -1;
+    Vector2 reference;
+    float match = 0, user = 0;
+    bool shorterSide = false;
+    float result = 1;
+  };
+  mutable ScaleAsked lastScale_;
+  float ComputeScaleFactor(int pixelWidth, int pixelHeight) const;
 };
 
 }  // namespace eng

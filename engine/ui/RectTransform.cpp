@@ -43,6 +43,16 @@ void RectTransform::SetLocalScale(Vector3 s) {
 }
 
 float Canvas::ScaleFactorFor(int pixelWidth, int pixelHeight) const {
+  ScaleAsked& a = lastScale_;
+  if (a.w != pixelWidth || a.h != pixelHeight || !(a.reference == referenceResolution) ||
+      a.match != matchWidthOrHeight || a.user != userScale || a.shorterSide != scaleByShorterSide) {
+    a = {pixelWidth, pixelHeight, referenceResolution, matchWidthOrHeight, userScale, scaleByShorterSide, 1};
+    a.result = ComputeScaleFactor(pixelWidth, pixelHeight);
+  }
+  return a.result;
+}
+
+float Canvas::ComputeScaleFactor(int pixelWidth, int pixelHeight) const {
   if (pixelWidth <= 0 || pixelHeight <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
   const float user = userScale > 0 ? userScale : 1.0f;
   if (scaleByShorterSide) return ShorterSideScale(pixelWidth, pixelHeight, referenceResolution) * user;
