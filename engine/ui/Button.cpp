@@ -1,5 +1,6 @@
 #include "engine/ui/Button.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/CanvasGroup.h"
@@ -11,11 +12,30 @@ namespace eng {
 
 bool Button::IsInteractable() const {
   if (!interactable) return false;
-  for (Transform* t = transform(); t; t = t->parent())
-    for (const auto& c : t->gameObject()->components())
-      if ((ui::KindOf(c.get()) & ui::kKindGroup) && !static_cast<const CanvasGroup*>(c.get())->interactable)
-        return false;
+  for (const CanvasGroup* g : GroupsAbove())
+    if (!g->interactable) return false;
   return true;
+}
+
+const std::vector<const CanvasGroup*>& Button::GroupsAbove() const {
+  const long reparents = Engine::HasCurrent() ? Engine::Current().transformChanges().reparents : -1;
+  bool same = reparents >= 0 && reparents == reparents_;
+  const Transform* t = transform();
+  for (size_t i = 0; same && i < above_.size(); ++i) {
+    same = t && t == above_[i].transform && t->gameObject()->components().size() == above_[i].components;
+    if (same) t = t->parent();
+  }
+  if (same && t == nullptr) return groups_;
+  above_.clear();
+  groups_.clear();
+  reparents_ = reparents;
+  for (t = transform(); t; t = t->parent()) {
+    const auto& components = t->gameObject()->components();
+    above_.push_back({t, components.size()});
+    for (const auto& c : components)
+      if (ui::KindOf(c.get()) & ui::kKindGroup) groups_.push_back(static_cast<const CanvasGroup*>(c.get()));
+  }
+  return groups_;
 }
 
 void Button::Press() {
@@ -58,5 +78,8 @@ void Button::OnPointerUp() {
 }  // namespace eng
 
 namespace eng {
-void Button::RemapRefs(const RefRemap& remap) { remap(targetGraphic); }
+void Button::RemapRefs(const RefRemap& remap) {
+  remap(targetGraphic);
+  reparents_ = -1;  // a copy looks for its own groups
+}
 }  // namespace eng

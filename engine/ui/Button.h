@@ -12,7 +12,9 @@
 
 namespace eng {
 
+class CanvasGroup;
 class Graphic;
+class Transform;
 
 // An event with listeners called in the order they were added.
 class ClickEvent {
@@ -56,6 +58,17 @@ class Button final : public Behaviour<Button> {
   void OnPointerUp();
 
  private:
+  // The canvas groups from this object up, as found when objects had been moved to other parents
+  // reparents_ times, with each object above and its number of components then: asked every frame, they
+  // are looked for again only when one of those differs.
+  struct Above {
+    const Transform* transform;
+    size_t components;
+  };
+  mutable std::vector<Above> above_;
+  mutable std::vector<const CanvasGroup*> groups_;
+  mutable long reparents_ = -1;
+  const std::vector<const CanvasGroup*>& GroupsAbove() const;
   bool lastShownInteractable_ = true;
   bool shownOnce_ = false;
   Vector3 restScale_{1, 1, 1};

@@ -308,6 +308,27 @@ TEST_F(UiTest, TheTopmostButtonUnderThePointerGetsTheClick) {
   EXPECT_EQ(front, 2);
 }
 
+// A button asks every frame whether the groups above let it be pressed; what it found above it is
+// looked for again when an object above it changes, gains or loses components or it moves.
+TEST_F(UiTest, InteractableFollowsTheGroupsAboveAsTheyChange) {
+  eng::GameObject* open = ui::MakeRect(Canvas(), "Open", ui::Anchor::Center, {400, 400});
+  eng::GameObject* locked = ui::MakeRect(Canvas(), "Locked", ui::Anchor::Center, {400, 400});
+  locked->AddComponent<eng::CanvasGroup>()->interactable = false;
+  eng::Button* button = ui::MakeButton(open, "Button", {200, 200}, {0, 0}, {});
+  EXPECT_TRUE(button->IsInteractable());
+  button->transform()->SetParent(locked->transform(), false);
+  EXPECT_FALSE(button->IsInteractable()) << "moved under a locked group";
+  eng::Destroy(locked->GetComponent<eng::CanvasGroup>());
+  Step(1);
+  EXPECT_TRUE(button->IsInteractable()) << "the group is gone";
+  auto* group = open->AddComponent<eng::CanvasGroup>();
+  button->transform()->SetParent(open->transform(), false);
+  group->interactable = false;
+  EXPECT_FALSE(button->IsInteractable()) << "back under a group switched off";
+  group->interactable = true;
+  EXPECT_TRUE(button->IsInteractable());
+}
+
 TEST_F(UiTest, GraphicsThatDoNotTakeRayCastsLetTapsThrough) {
   int clicks = 0;
   eng::Button* b = ui::MakeButton(Canvas(), "Button", {300, 300}, {0, 0}, {});
