@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <unordered_map>
 
 #include "engine/core/Engine.h"
@@ -369,13 +370,15 @@ void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
   if (old != UINT32_MAX) {
     const Node& was = nodes_[old];
     if (changedBefore_[was.end] == changedBefore_[old] && was.in == in) {
-      // Nothing in the subtree changed and it is handed the same: its last result stands.
+      // Nothing in the subtree changed and it is handed the same: its last result stands, moved over
+      // (the last walk's lists are dropped after this one).
+      const uint32_t end = was.end, placedFrom = was.placedBegin, placedTo = was.placedEnd;
       const uint32_t nodeShift = static_cast<uint32_t>(pass.nodes.size()) - old;
-      const uint32_t placedShift = static_cast<uint32_t>(pass.placed.size()) - was.placedBegin;
-      const uint32_t watchFrom = was.state.watchBegin, watchTo = nodes_[was.end - 1].state.watchEnd;
+      const uint32_t placedShift = static_cast<uint32_t>(pass.placed.size()) - placedFrom;
+      const uint32_t watchFrom = was.state.watchBegin, watchTo = nodes_[end - 1].state.watchEnd;
       const uint32_t watchShift = static_cast<uint32_t>(pass.watches.size()) - watchFrom;
-      for (uint32_t i = old; i < was.end; ++i) {
-        Node& n = pass.nodes.emplace_back(nodes_[i]);
+      for (uint32_t i = old; i < end; ++i) {
+        Node& n = pass.nodes.emplace_back(std::move(nodes_[i]));
         n.end += nodeShift;
         n.placedBegin += placedShift;
         n.placedEnd += placedShift;
@@ -384,8 +387,9 @@ void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
         if (n.state.rt) n.state.rt->layoutFrame_ = layoutCount_;
       }
       pass.watches.insert(pass.watches.end(), watches_.begin() + watchFrom, watches_.begin() + watchTo);
-      pass.placed.insert(pass.placed.end(), placed_.begin() + was.placedBegin, placed_.begin() + was.placedEnd);
-      pass.cursor = was.end;
+      pass.placed.insert(pass.placed.end(), std::make_move_iterator(placed_.begin() + placedFrom),
+                         std::make_move_iterator(placed_.begin() + placedTo));
+      pass.cursor = end;
       return;
     }
     pass.cursor = old + 1;
