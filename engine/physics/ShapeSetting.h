@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace eng {
 
@@ -12,13 +14,18 @@ inline std::atomic<uint64_t> shapeEdits{0};
 }  // namespace physics
 
 // A collider's shape setting (size, offset, radius, direction, trigger flag): reads like the plain value,
-// and an assignment tells the physics layer a shape may have changed.
+// and an assignment tells the physics layer a shape may have changed. Assigning the very value it holds
+// (bit for bit, as the physics layer compares them) changes nothing and tells nobody: a board whose
+// segments all set their template's size again asks for no comparison of every collider.
 template <class T>
 class ShapeSetting {
+  static_assert(std::is_trivially_copyable_v<T>);
+
  public:
   explicit constexpr ShapeSetting(T value) : value_(value) {}
   ShapeSetting(const ShapeSetting&) = default;
   ShapeSetting& operator=(const T& value) {
+    if (std::memcmp(&value_, &value, sizeof(T)) == 0) return *this;
     value_ = value;
     physics::shapeEdits.fetch_add(1, std::memory_order_relaxed);
     return *this;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -12,6 +13,39 @@ namespace {
 std::string& RootRef() {
   static std::string root;
   return root;
+}
+// The root with its links resolved, worked out once per root set (a path is checked against it on every
+// look-up, and resolving the root's own links again each time cost a system call per folder of it).
+// Only for a root given as an absolute path: a relative one depends on the working folder of the moment.
+struct CanonicalRoot {
+  std::mutex mutex;
+  std::string root;
+  fs::path canonical;
+};
+CanonicalRoot& CanonicalRootRef() {
+  static CanonicalRoot cached;
+  return cached;
+}
+bool CanonicalRootOf(const std::string& root, fs::path* out) {
+  CanonicalRoot& cached = CanonicalRootRef();
+  const bool absolute = fs::path(root).is_absolute();
+  if (absolute) {
+    std::lock_guard lock(cached.mutex);
+    if (cached.root == root) {
+      *out = cached.canonical;
+      return true;
+    }
+  }
+  std::error_code ec;
+  fs::path canonical = fs::weakly_canonical(root, ec);
+  if (ec) return false;
+  if (absolute) {
+    std::lock_guard lock(cached.mutex);
+    cached.root = root;
+    cached.canonical = canonical;
+  }
+  *out = std::move(canonical);
+  return true;
 }
 constexpr size_t kMaxTextBytes = 16u << 20;  // no shipped text comes near this; refuse runaway files
 }  // namespace
@@ -40,9 +74,9 @@ std::optional<std::string> Resolve(std::string_view path, std::string_view exten
     Log::Warning("Refused resource path '{0}'", std::string(path));
     return std::nullopt;
   }
+  fs::path root;
+  if (!CanonicalRootOf(RootRef(), &root)) return std::nullopt;
   std::error_code ec;
-  fs::path root = fs::weakly_canonical(RootRef(), ec);
-  if (ec) return std::nullopt;
   fs::path file = fs::weakly_canonical(root / (std::string(path) + std::string(extension)), ec);
   if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
   // A link inside the root may still point outside it; check where the file really is.

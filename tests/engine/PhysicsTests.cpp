@@ -730,3 +730,23 @@ TEST_F(PhysicsTest, OnlyWhatChangedIsSyncedAndEveryWayOfChangingIsSeen) {
   Step();
   EXPECT_EQ(Count("Child.trigger(Other)"), 1);
 }
+
+// A shape setting assigned the value it holds, bit for bit, tells the physics layer nothing (no frame
+// compares every collider for it); any other value does, a size going from 0 to -0 included, and a box
+// that really grew meets what it now reaches.
+TEST_F(PhysicsTest, ReassigningASettingsOwnValueIsNoEdit) {
+  BoxCollider2D* a = Box("A", {0, 0});
+  Box("B", {1, 0});
+  Step();
+  const uint64_t before = physics::shapeEdits.load();
+  a->size = Vector2{0.48f, 0.48f};
+  a->isTrigger = true;
+  a->offset = Vector2{};
+  EXPECT_EQ(physics::shapeEdits.load(), before);
+  a->offset = Vector2{-0.0f, 0.0f};
+  EXPECT_EQ(physics::shapeEdits.load(), before + 1);
+  a->size = Vector2{1.6f, 0.48f};
+  EXPECT_EQ(physics::shapeEdits.load(), before + 2);
+  Step();
+  EXPECT_EQ(events, (std::vector<std::string>{"A.trigger(B)", "B.trigger(A)"}));
+}
