@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <type_traits>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -86,6 +85,15 @@ struct UIService::NodeState {
   uint32_t watchBegin = 0, watchEnd = 0;  // its groups and graphics, in the walk's list of them
 };
 
+namespace {
+// A float's bits (std::bit_cast, which the browser build's standard library does not have yet).
+uint32_t BitsOf(float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+}  // namespace
+
 // A group's opacity and switches, or whether a graphic is enabled, as the layout read it.
 struct UIService::Watch {
   const Component* component = nullptr;
@@ -93,8 +101,7 @@ struct UIService::Watch {
   uint8_t flags = 0;
   float alpha = 0;
   bool operator==(const Watch& o) const {
-    return component == o.component && kind == o.kind && flags == o.flags &&
-           std::bit_cast<uint32_t>(alpha) == std::bit_cast<uint32_t>(o.alpha);
+    return component == o.component && kind == o.kind && flags == o.flags && BitsOf(alpha) == BitsOf(o.alpha);
   }
 };
 
@@ -124,7 +131,7 @@ struct UIService::Pass {
 
 namespace {
 
-bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Same(float a, float b) { return BitsOf(a) == BitsOf(b); }
 bool Same(const Rect& a, const Rect& b) {
   return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.width, b.width) && Same(a.height, b.height);
 }
@@ -135,7 +142,7 @@ struct WordMix {
   uint64_t h = 1469598103934665603ull;
   void Add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
   void Add(const void* p) { Add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p))); }
-  void Add(float v) { Add(static_cast<uint64_t>(std::bit_cast<uint32_t>(v))); }
+  void Add(float v) { Add(static_cast<uint64_t>(BitsOf(v))); }
 };
 
 bool g_checkKeptLayout = false;
