@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser version of Serpentine into build-web/www/ (index.html, serpentine.js, serpentine.wasm,
-# serpentine.data with the Resources and the fonts).
+# serpentine.data with the Resources and the fonts; the app manifest, its icons and the service worker
+# that keeps the offline copy).
 #
 # The libraries the desktop build takes from Debian's -dev packages (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer,
 # freetype, Box2D, fmt, spdlog, nlohmann-json) are compiled to WebAssembly from Debian's own source packages,
@@ -188,6 +189,19 @@ build_game() {
   for p in "${SOURCE_PACKAGES[@]}"; do cp "$(src_dir "$p")/debian/copyright" "$licenses/$p.txt"; done
   cp /usr/share/doc/fonts-quicksand/copyright "$licenses/font-quicksand.txt"
   cp /usr/share/doc/fonts-dejavu-core/copyright "$licenses/font-dejavu.txt"
+  # What makes the page an installable app that plays offline: its manifest, its icons (drawn from the
+  # game's logo, again only when the logo or the drawing changed) and the service worker, whose version is
+  # a hash of every file it caches, so each new build replaces the cached copy.
+  cp "$root/web/app/manifest.webmanifest" "$web/www/"
+  local icons="$web/www/icons"
+  if [ ! -f "$icons/icon-512.png" ] || [ "$root/Resources/UI/logo.svg" -nt "$icons/icon-512.png" ] ||
+    [ "$root/tools/web_icons.mjs" -nt "$icons/icon-512.png" ]; then
+    PUPPETEER_DIR="$web/node" node "$root/tools/web_icons.mjs" "$icons" >/dev/null
+  fi
+  local version
+  version="$(cd "$web/www" && cat index.html serpentine.js serpentine.wasm serpentine.data manifest.webmanifest \
+    icons/icon-192.png icons/icon-512.png "$root/web/app/sw.js" | sha256sum | cut -c1-16)"
+  sed "s/@VERSION@/$version/" "$root/web/app/sw.js" >"$web/www/sw.js"
   # Each file the page loads also goes out compressed beforehand (tools/serve_web.py sends the smaller
   # form a browser accepts): gzip always, brotli too where Debian's brotli tool is installed.
   local f
@@ -196,6 +210,7 @@ build_game() {
     rm -f "$web/www/$f.br"
     if command -v brotli >/dev/null; then brotli -q 11 -f -o "$web/www/$f.br" "$web/www/$f"; fi
   done
+  log "build-web/www: offline copy version $version"
   log "build-web/www: serpentine.wasm $(stat -c %s "$web/www/serpentine.wasm") bytes" \
     "($(stat -c %s "$web/www/serpentine.wasm.gz") gzipped), serpentine.data $(stat -c %s "$web/www/serpentine.data")" \
     "bytes ($(stat -c %s "$web/www/serpentine.data.gz") gzipped)"

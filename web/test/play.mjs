@@ -220,17 +220,29 @@ async function tapSnakesOut(maxTaps) {
   }
 }
 
-// Waits until the named interface object is shown and has come to rest (the same place in two probes in
-// a row: a popup's opening animation has finished); its probe, or null.
+// Waits until the named interface object is shown and has come to rest: the same place before and after
+// the page has run a few animation frames (a tween runs an engine frame in each, so a popup still opening
+// would have moved, however slow the machine). Its probe, or null.
+const animationFrames = (n) => page.evaluate((count) => new Promise((done) => {
+  const step = () => (--count <= 0 ? done() : requestAnimationFrame(step));
+  requestAnimationFrame(step);
+}), n);
 async function settled(name, timeoutMs = 10000) {
-  let last = null;
-  const p = await waitFor(name, (q) => {
-    const o = q.objects && q.objects[name];
-    const still = o && last && Math.abs(o.x - last.x) < 0.5 && Math.abs(o.y - last.y) < 0.5;
-    last = o || null;
-    return still;
-  }, timeoutMs, name);
-  return p && p.objects[name];
+  const until = Date.now() + timeoutMs;
+  while (Date.now() < until) {
+    const before = await probe(name);
+    const a = before && before.objects && before.objects[name];
+    if (!a) {
+      await sleep(100);
+      continue;
+    }
+    await animationFrames(4);
+    await sleep(50);
+    const after = await probe(name);
+    const b = after && after.objects && after.objects[name];
+    if (b && Math.abs(a.x - b.x) < 0.5 && Math.abs(a.y - b.y) < 0.5) return b;
+  }
+  return null;
 }
 
 // Taps a named control once it rests, and checks that the touch went to it: it lies inside the page, no
@@ -312,7 +324,7 @@ async function settings() {
   };
   let popup = await openSettings();
   if (!check(popup !== null, "the home screen's settings button opened the settings")) return;
-  await sleep(1000);  // the popup's opening animation; buttons take taps once it has settled
+  await settled("Privacy");  // the popup's opening animation; its buttons are tapped where it comes to rest
   popup = await probe("ToggleButtons/Music,Privacy,Close");
   await shot("4b-settings.png");
   const opened = new Promise((resolve) => {
@@ -339,8 +351,8 @@ async function settings() {
   await page.reload({ waitUntil: "load" });
   await waitForHome(reloadedAt);
   let again = await openSettings();
-  await sleep(1000);
   const closeName = "PauseSettingUI/Content/Board/Close";
+  if (again) await settled(closeName);
   if (again) again = await probe(`ToggleButtons/Music,Privacy,${closeName}`);
   const off = again && (await probe("ToggleButtons/Music/Off,ToggleButtons/Music/On")).objects;
   check(off && off["ToggleButtons/Music/Off"] && !off["ToggleButtons/Music/On"], "after a reload the music switch still reads off");
@@ -457,8 +469,8 @@ async function play() {
   const clearSaid = await waitForAnnouncement("Level cleared. 40 coins.");
   check(clearSaid.ok, `the live region told a screen reader of the clear (${clearSaid.last || "nothing"})`);
   const win = await waitForLog("WinUI shown", 5000);
-  const buttons = win && (await waitFor("win", (p) => p.objects && p.objects.DoubleBtn, 5000, "DoubleBtn,NextBtn"));
-  await sleep(1200);
+  const rested = win && (await settled("DoubleBtn"));
+  const buttons = rested && (await probe("DoubleBtn"));
   await shot("3-win.png");
   check(win, "the win screen came up (the game logged \"WinUI shown\")");
   if (!win && logged("Cannot show WinUI")) console.log("     the game has no win screen yet: it logged that it cannot show one");
@@ -511,7 +523,12 @@ async function play() {
   }
   await shot("4-after-reload.png");
   await landscape();
+  await offline();
+  await safeArea();
   await pinchAndDrag();
+  // The page itself never zoomed or scrolled under the pinch and the drag: the game took them.
+  const view = await page.evaluate(() => ({ scale: window.visualViewport ? visualViewport.scale : 1, x: scrollX, y: scrollY }));
+  check(view.scale === 1 && view.x === 0 && view.y === 0, `the page did not zoom or scroll (scale ${view.scale}, scroll ${view.x}, ${view.y})`);
   await hiddenPage();
 
   await consentKept();
@@ -636,6 +653,77 @@ async function withoutWebGL() {
   }
 }
 
+// The offline copy: once the service worker has the page, the cache holds this build's files under the
+// version written in sw.js; with the network off (for the page and for the worker), a file outside the
+// copy fails to load, and yet a reload starts the game and the current level is played to its clear.
+async function offline() {
+  const controlled = await page.waitForFunction(() => navigator.serviceWorker && navigator.serviceWorker.controller !== null,
+    { timeout: 30000 }).then(() => true, () => false);
+  if (!check(controlled, "the service worker took the page over")) return;
+  const version = (await (await fetch(new URL("sw.js", url))).text()).match(/const VERSION = "([0-9a-f]{16})"/);
+  const stored = await page.evaluate(async () => {
+    const out = {};
+    for (const key of await caches.keys()) out[key] = (await (await caches.open(key)).keys()).map((r) => new URL(r.url).pathname.replace(/^.*\//, ""));
+    return out;
+  });
+  const names = Object.keys(stored);
+  const files = version && stored[`serpentine-${version[1]}`];
+  check(names.length === 1 && files && ["index.html", "serpentine.js", "serpentine.wasm", "serpentine.data"].every((f) => files.includes(f)),
+    `the offline copy is one cache of this build (version ${version ? version[1] : "missing in sw.js"}): ${JSON.stringify(stored)}`);
+  // The worker fetches for itself: the network goes off for it too.
+  const worker = await browser.waitForTarget((t) => t.type() === "service_worker", { timeout: 10000 }).catch(() => null);
+  if (!check(worker !== null, "the service worker shows among the browser's targets")) return;
+  const workerCdp = await worker.createCDPSession();
+  await workerCdp.send("Network.enable");
+  const network = async (off) => {
+    await page.setOfflineMode(off);
+    await workerCdp.send("Network.emulateNetworkConditions", { offline: off, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  };
+  await network(true);
+  try {
+    const outside = await page.evaluate(() => fetch("licenses/THIRD_PARTY.md").then((r) => `HTTP ${r.status}`, () => "failed"));
+    check(outside === "failed", `with the network off a file outside the offline copy does not load (${outside})`);
+    const since = log.length;
+    await page.reload({ waitUntil: "load" });
+    const home = await waitForHome(since);
+    if (!check(home !== null, "offline, a reload started the game from its offline copy")) return;
+    const level = await startLevel();
+    if (!check(level !== null, `offline, the play button started level ${home.level}`)) return;
+    const result = await tapSnakesOut(3 * level.snakes.length + 3);
+    check(result.state === "LevelClear", `offline, tapping the snakes cleared level ${level.level} (${result.taps} taps; state ${result.state})`);
+    await waitForLog("WinUI shown", 5000);
+    await shot("12-offline-win.png");
+    const home2 = await tapControl("HomeBtn", "offline win home", (p) => p.state === "Home");
+    check(home2 !== null && home2.level === level.level + 1, `offline, the next level is current (${home2 ? home2.level : "?"})`);
+  } finally {
+    await network(false);
+  }
+}
+
+// A notched phone (safe-area insets as DevTools sets them): the canvas, and so the game's screen, keeps
+// inside the insets; without them it fills the page again.
+async function safeArea() {
+  const cdp = await page.target().createCDPSession();
+  const inset = { top: 32, bottom: 24, left: 0, right: 0 };
+  const canvasBox = () => page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { top: r.top, height: r.height, width: r.width };
+  });
+  const fits = (box, top, height) => Math.abs(box.top - top) < 0.5 && Math.abs(box.height - height) < 0.5 && Math.abs(box.width - PHONE.width) < 0.5;
+  const screenFor = (height) => (p) => Math.abs(p.screen[1] - height * PHONE.deviceScaleFactor) <= 2;
+  await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: inset });
+  const inner = PHONE.height - inset.top - inset.bottom;
+  const box = await canvasBox();
+  const game = await waitFor("insets", screenFor(inner), 5000);
+  check(fits(box, inset.top, inner) && game !== null,
+    `with a notch's insets (top ${inset.top}, bottom ${inset.bottom}) the canvas keeps inside them (top ${box.top}, height ${box.height} of ${PHONE.height}; game screen ${game ? game.screen.join(" x ") : "unchanged"})`);
+  await shot("13-safe-area.png");
+  await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: {} });
+  const full = await waitFor("no insets", screenFor(PHONE.height), 5000);
+  check(fits(await canvasBox(), 0, PHONE.height) && full !== null, "without insets the canvas fills the page again");
+  await cdp.detach();
+}
+
 // A first visit from the European Economic Area (the page option ads-region=eea) in a fresh browser
 // profile: the consent form comes up; the answer is saved and a reload does not ask again.
 async function consentKept() {
@@ -648,9 +736,9 @@ async function consentKept() {
     await page.goto(address, { waitUntil: "load" });
     const form = await waitFor("consent form", (p) => p.objects && p.objects.Consent, 30000, "Consent");
     if (!check(form !== null, "on a first visit from the EEA the consent form came up")) return;
-    await sleep(500);
+    const button = await settled("Consent");
+    if (!check(button !== null, "the consent form came to rest")) return;
     await shot("8-consent.png");
-    const button = form.objects.Consent;
     await tap(button.x, button.y);
     const gone = await waitFor("form closed", (p) => !(p.objects && p.objects.Consent), 10000, "Consent");
     check(gone !== null && (await waitForLog("Consent form handled. CanRequestAds: True", 10000, since)),
