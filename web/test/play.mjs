@@ -5,6 +5,8 @@
 //                                                hidden page, then a browser without WebGL
 //   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)
 //   (MEASURE_SECONDS, MEASURE_TAP_MS, MEASURE_SCALE, and MEASURE_TRACE=FILE for a browser trace of it)
+//   node web/test/play.mjs URL OUTDIR --screens  home, a level, pause and win at 412 x 915, 915 x 412 and
+//   360 x 640 into OUTDIR/screens/
 //   node web/test/play.mjs URL OUTDIR --phone    the same page on a throttled phone profile: the CPU slowed
 //   PHONE_THROTTLE times (default 4) through DevTools; navigation to the loading screen drawn and to the
 //   home screen taking taps, frame intervals on lv850 with snakes running, the download's gzip size
@@ -21,7 +23,7 @@ import zlib from "zlib";
 
 const [url, outDir, mode] = process.argv.slice(2);
 if (!url || !outDir) {
-  console.error("usage: play.mjs URL OUTDIR [--measure | --phone]");
+  console.error("usage: play.mjs URL OUTDIR [--measure | --phone | --screens]");
   process.exit(2);
 }
 const require = createRequire(path.join(process.env.PUPPETEER_DIR || ".", "node_modules") + "/");
@@ -33,7 +35,7 @@ fs.mkdirSync(outDir, { recursive: true });
 const PHONE = { width: 412, height: 915, deviceScaleFactor: Number(process.env.MEASURE_SCALE || 2.625), isMobile: true, hasTouch: true };
 const log = [];
 // The page's console, also written out line by line as it comes, so a run that is cut short leaves it.
-const logFile = path.join(outDir, mode === "--measure" || mode === "--phone" ? `${mode.slice(2)}-console.log` : "console.log");
+const logFile = path.join(outDir, mode ? `${mode.slice(2)}-console.log` : "console.log");
 fs.writeFileSync(logFile, "");
 const record = (line) => {
   log.push(line);
@@ -104,6 +106,7 @@ async function waitForLog(text, timeoutMs = 30000, since = 0) {
 }
 const shot = async (name) => {
   const file = path.join(outDir, name);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
   await page.screenshot({ path: file });
   console.log(`     screenshot ${file}`);
 };
@@ -724,6 +727,48 @@ async function safeArea() {
   await cdp.detach();
 }
 
+// --screens: the home screen, level 1, its pause popup and its win screen at three phone sizes, each in a
+// fresh profile, into OUTDIR/screens/ (to be looked at; the checks are the flow's own).
+const SCREENS = [
+  { width: 412, height: 915, deviceScaleFactor: 2.625 },
+  { width: 915, height: 412, deviceScaleFactor: 2.625 },
+  { width: 360, height: 640, deviceScaleFactor: 3 },
+];
+async function screens() {
+  const first = page;
+  for (const size of SCREENS) {
+    const name = `${size.width}x${size.height}`;
+    const context = await browser.createBrowserContext();
+    page = await phonePage(context);
+    try {
+      await page.setViewport({ ...PHONE, ...size });
+      const snap = (what) => shot(`screens/${name}-${what}.png`);
+      if (!(await openPage())) continue;
+      await settled("PlayBtn");
+      await snap("1-home");
+      const level = await startLevel();
+      if (!check(level !== null, `${name}: the play button started level 1`)) continue;
+      await settled("PauseBtn");
+      await snap("2-level");
+      if (await tapControl("PauseBtn", `${name} pause`, (p) => p.state === "Pause")) {
+        await settled("PauseButtonGroup/Resume");
+        await snap("3-pause");
+        await tapControl("PauseButtonGroup/Resume", `${name} resume`, (p) => p.state === "Play");
+      }
+      const result = await tapSnakesOut(3 * level.snakes.length + 3);
+      if (check(result.state === "LevelClear", `${name}: the snakes' taps cleared level 1 (state ${result.state})`)) {
+        await waitForLog("WinUI shown", 5000);
+        await settled("HomeBtn");
+        await snap("4-win");
+      }
+    } finally {
+      await page.close();
+      await context.close();
+      page = first;
+    }
+  }
+}
+
 // A first visit from the European Economic Area (the page option ads-region=eea) in a fresh browser
 // profile: the consent form comes up; the answer is saved and a reload does not ask again.
 async function consentKept() {
@@ -890,6 +935,7 @@ async function phoneProfile() {
 try {
   if (mode === "--measure") await measure();
   else if (mode === "--phone") await phoneProfile();
+  else if (mode === "--screens") await screens();
   else {
     await play();
     await withoutWebGL();
