@@ -33,7 +33,7 @@ DOCS = ["README.md"] + sorted("docs/" + f for f in os.listdir(os.path.join(ROOT,
 
 # A line or span is a command when it starts with one of these.
 PROGRAM = re.compile(r"^(\./\S+|build/\S+|bench/\S+|tools/\S+\.(sh|py)\b|python3 |cmake |cd build|\.ci/run|"
-                     r"taskset |sox |SERVE_ADDRESS=)")
+                     r"taskset |sox |SERVE_ADDRESS=|hostname |adb )")
 PLACEHOLDER = re.compile(r"\[|\.\.\.|\bFILE\b|\bDIR\b|\bSECONDS\b|\bOUT\b|\bW H\b|<|\*")
 
 
@@ -222,8 +222,10 @@ RULES = [
     (r"^tools/soak\.sh", None, "the soak run (about 30 minutes; docs/RELIABILITY.md)"),
     (r"^(\./)?tools/install-deps\.sh( --play| --web)?$", shell_syntax,
      "installs packages: ./test.sh and .ci/run run it; checked for shell syntax here"),
-    (r"^(SERVE_ADDRESS=\S+ )?(\./)?tools/(build-web|serve-web|test-web)\.sh", shell_syntax,
-     "the browser build and its test, run by hand (tools/test-web.sh); checked for shell syntax here"),
+    (r"^(SERVE_ADDRESS=\S+ |taskset -c \S+ )?(\./)?tools/(build-web|serve-web|test-web)\.sh", shell_syntax,
+     "the browser build, its server and its test: .ci/run runs tools/test-web.sh; checked for shell syntax here"),
+    (r"^hostname -I$", exits(0), ""),
+    (r"^adb reverse tcp:\d+ tcp:\d+$", None, "needs an Android phone on USB with debugging on"),
     (r"^tools/screenshots\.sh$", screenshots, ""),
     (r"^tools/check-format\.sh", shell_syntax, ".ci/run runs it first; checked for shell syntax here"),
     (r"^python3 tools/check_docs\.py$", None, "this check itself: CTest runs it as docs.command_lines"),
