@@ -1,6 +1,7 @@
 #include "engine/storage/KeyValueStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,14 @@ void ParseStore(std::string_view text, std::map<std::string, int, std::less<>>* 
 }
 }  // namespace
 
+// Size and modification time of a file, to tell that nobody replaced it since; a missing file has none.
+KeyValueStore::Stamp KeyValueStore::FileStamp(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return Stamp{true, static_cast<uint64_t>(st.st_size), static_cast<int64_t>(st.st_mtim.tv_sec),
+               static_cast<int64_t>(st.st_mtim.tv_nsec)};
+}
+
 KeyValueStore::KeyValueStore(std::string dataDir, std::string_view fileName) : dir_(std::move(dataDir)) {
   if (dir_.empty()) return;
   path_ = (fs::path(dir_) / fileName).string();
@@ -142,6 +151,7 @@ void KeyValueStore::Load() {
   values_ = std::move(loaded);
   if (bad.empty()) {
     onDisk_ = std::move(text);
+    onDiskStamp_ = FileStamp(path_);
     return;
   }
   for (const std::string& line : bad) Log::Warning("Saved data at {0}: {1}; that line is dropped", path_, line);
@@ -207,12 +217,11 @@ bool KeyValueStore::Save() {
     ReportSaveFailure("Not saving over the saved data at " + path_ + ", which could not be loaded");
     return false;
   }
-  // The file already holds exactly these bytes (most saves of a run change nothing, such as the sound
-  // switches stored again at start): no write and no flush to wait for.
+  // The file already holds exactly these bytes, as far as its size and time tell (most saves of a run
+  // change nothing, such as the sound switches stored again at start): no write and no flush to wait for.
   std::string data = Serialized();
-  std::error_code ec;
   const bool unchanged = !failing_ && !onDisk_.empty() && data == onDisk_;
-  if (unchanged && fs::file_size(path_, ec) == data.size() && !ec) return true;
+  if (unchanged && FileStamp(path_) == onDiskStamp_ && onDiskStamp_.size == data.size()) return true;
   std::string why;
   if (!WriteFile(data, &why)) {
     ReportSaveFailure(why);
@@ -273,6 +282,7 @@ bool KeyValueStore::WriteFile(const std::string& data, std::string* why) {
   }
   SyncDir(dir_);
   onDisk_ = data;
+  onDiskStamp_ = FileStamp(path_);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // reported, and the store keeps every line of it that reads (each bad line is named and dropped); CRLF
 // line endings and a UTF-8 byte-order mark read as the same file. A file that cannot be read at all is
 // left in place and not saved over. A failing save is reported once per run of failures and never loses the data on disk.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,7 +53,15 @@ class KeyValueStore {
   bool saveBlocked_ = false;
   bool failing_ = false;
   std::map<std::string, int, std::less<>> values_;
+  struct Stamp {
+    bool exists = false;
+    uint64_t size = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp FileStamp(const std::string& path);
   std::string onDisk_;  // what the file holds, as read cleanly or last written; empty when not known
+  Stamp onDiskStamp_;   // the file's size and time then
 };
 
 // Shorthands on the current engine's store.

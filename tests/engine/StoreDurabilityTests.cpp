@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -189,6 +190,11 @@ TEST_F(StoreTest, ASaveThatChangesNothingTouchesNothing) {
   fs::remove(store());
   EXPECT_TRUE(s.Save());
   EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 1) << "a file removed meanwhile is written again";
+  // Someone else's file of the same size in its place (written a moment later) is written over.
+  WriteFile(store(), "serpentine-store 1\nCoin=7\n");
+  fs::last_write_time(store(), fs::last_write_time(store()) + std::chrono::seconds(1));
+  EXPECT_TRUE(s.Save());
+  EXPECT_EQ(KeyValueStore(dir_.str()).GetInt("Coin"), 1);
   // A file that does not read as the store writes it (CRLF endings) is written in the store's own form.
   WriteFile(store(), "serpentine-store 1\r\nCoin=1\r\n");
   KeyValueStore crlf(dir_.str());
