@@ -143,6 +143,7 @@ build_deps() {
   fetch_sources
   patch_source libsdl2 SDL2 libsdl2-webgl-target-without-status-query.patch
   patch_source libsdl2 SDL2 libsdl2-webgl2-no-empty-vertex-upload.patch
+  patch_source libsdl2 SDL2 libsdl2-events-carry-the-pages-own-times.patch
   cmake_lib SDL2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
   cmake_lib freetype "$(src_dir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON

@@ -29,6 +29,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Transform.h"
+#include "engine/input/InputRecording.h"
 #include "engine/platform/BrowserLoop.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
@@ -132,6 +133,36 @@ int StartFailed(const std::string& reason) {
   return 1;
 }
 
+// The page's hooks for the last recording: its text, or a download of it as a file.
+constexpr const char* kReplayHooks = R"js(
+  window.serpentineLastReplay = function() {
+    return Module.ccall("serpentine_last_replay", "string", [], []);
+  };
+  window.serpentineDownloadReplay = function() {
+    const text = window.serpentineLastReplay();
+    if (!text) return false;
+    const level = (/^game level ([0-9]+)$/m.exec(text) || [])[1] || "";
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+    link.download = "serpentine-level" + level + ".replay";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 1000);
+    return true;
+  };
+)js";
+
+// Every level played is recorded, as in the desktop's window: the newest 20 in the data folder's
+// replays/ (kept in the browser's storage with the store). The page takes the last one out with
+// serpentineLastReplay() (its text) or serpentineDownloadReplay() (a file download).
+void StartRecording(eng::Engine& engine) {
+  auto& recorder = engine.services().Get<eng::InputRecorder>();
+  recorder.SetEnabled(true);
+  recorder.SetFolder(std::string(kDataDir) + "/replays", 20);
+  emscripten_run_script(kReplayHooks);
+}
+
 }  // namespace
 
 extern "C" {
@@ -161,6 +192,7 @@ EMSCRIPTEN_KEEPALIVE int serpentine_start(int cssWidth, int cssHeight) {
   config.dataDir = kDataDir;
   g_engine = std::make_unique<eng::Engine>(config);
   g_engine->services().Get<eng::ads::SimulatedAdNetwork>().Configure(AdNetworkFromPage());
+  StartRecording(*g_engine);
   serpentine::RegisterGameScenes(*g_engine);
   if (!g_engine->scenes().LoadSceneImmediate("Loading")) return StartFailed("the game has no loading scene");
   eng::Log::Info("Web build started at {0} x {1} pixels", config.screenWidth, config.screenHeight);
@@ -248,6 +280,11 @@ EMSCRIPTEN_KEEPALIVE int serpentine_play_level(int level) {
   gm->QueueTestLevel(level);
   g_engine->pacing().WakeAt(g_engine->time().time);
   return 0;
+}
+
+// The text of the last recording that ended (a level left, or the next one begun); empty when none has.
+EMSCRIPTEN_KEEPALIVE const char* serpentine_last_replay() {
+  return g_engine ? g_engine->services().Get<eng::InputRecorder>().lastText().c_str() : "";
 }
 
 }  // extern "C"

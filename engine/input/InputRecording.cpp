@@ -20,9 +20,10 @@
 #include "../core/Hash.h"
 #include "../core/Log.h"
 #include "../core/Random.h"
+#include "../storage/FileIO.h"
 #include "../storage/KeyValueStore.h"
 
-// The desktop build writes the version at every build; a build without it (the browser's) is "dev".
+// The desktop and browser builds write the version at every build; a build without it is "dev".
 #ifdef SERPENTINE_HAS_BUILD_VERSION
 #include "BuildVersion.h"
 #endif
@@ -473,6 +474,43 @@ bool ParseRecording(const std::string& text, Recording* out, std::string* error)
 
 // ---------------------------------------------------------------- recorder
 
+namespace {
+
+// Writes one recording through a temporary file beside it, then keeps the newest `keep` in the folder
+// (crash recordings are left alone); false when the file could not be written.
+bool WriteRecordingFile(const std::string& folder, int keep, const std::string& path, const std::string& text) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  bool ok = false;
+#ifdef __EMSCRIPTEN__
+  // The page's file system: the rename it lands with also copies the data folder to the browser's storage.
+  ok = fileio::WriteFileReplacing(path, text.data(), text.size(), nullptr);
+#else
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.flush();
+    ok = static_cast<bool>(out);
+  }
+  if (ok) fs::rename(temp, path, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    ok = false;
+  }
+#endif
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() == kSuffix && name.rfind(kCrashPrefix, 0) != 0) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (size_t i = 0; i + static_cast<size_t>(keep) < files.size(); ++i) fs::remove(files[i], ec);
+  return ok;
+}
+
+}  // namespace
+
 InputRecorder* InputRecorder::Active() { return g_active.load(); }
 
 InputRecorder::InputRecorder() : engine_(&Engine::Current()) {
@@ -601,12 +639,18 @@ void InputRecorder::End(const std::string& reason) {
   char seq[16];
   std::snprintf(seq, sizeof seq, "-%06ld-", ++sequence % 1000000);
   const std::string path = (fs::path(folder_) / (Stamp() + seq + label_ + kSuffix)).string();
+#ifdef __EMSCRIPTEN__
+  // The page has no threads: the file goes into the page's memory at once (a few kilobytes, no disk);
+  // the browser's storage takes it over afterwards, off the frame.
+  if (!WriteRecordingFile(folder_, keep_, path, lastText_)) Log::Warning("Could not write the recording {0}", path);
+#else
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.emplace_back(path, lastText_);
     if (!writer_.joinable()) writer_ = std::thread([this] { WriteLoop(); });
   }
   wake_.notify_all();
+#endif
 }
 
 void InputRecorder::Flush() {
@@ -625,31 +669,9 @@ void InputRecorder::WriteLoop() {
     const std::string folder = folder_;
     const int keep = keep_;
     lock.unlock();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const std::string temp = path + ".tmp";
-    bool ok = false;
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out << text;
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-    if (ok) fs::rename(temp, path, ec);
-    if (!ok || ec) {
-      fs::remove(temp, ec);
-      std::lock_guard<std::mutex> failed(mutex_);
-      failedWrites_.push_back(path);  // said on the main thread, by the next End
-    }
-    // The newest `keep` recordings stay; crash recordings are left alone.
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-      const std::string name = entry.path().filename().string();
-      if (entry.path().extension() == kSuffix && name.rfind(kCrashPrefix, 0) != 0) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    for (size_t i = 0; i + static_cast<size_t>(keep) < files.size(); ++i) fs::remove(files[i], ec);
+    const bool ok = WriteRecordingFile(folder, keep, path, text);
     lock.lock();
+    if (!ok) failedWrites_.push_back(path);  // said on the main thread, by the next End
     writing_ = false;
     idle_.notify_all();
   }

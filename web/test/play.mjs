@@ -2,7 +2,9 @@
 // at a phone's size with touch. tools/test-web.sh serves build-web/www and runs this.
 //
 //   node web/test/play.mjs URL OUTDIR            play: home, level 1 by taps, the win screen, a reload, a
-//                                                hidden page, then a browser without WebGL
+//                                                level recorded (with a quick tap in a slow frame) and
+//                                                replayed on the desktop, a hidden page, then a browser
+//                                                without WebGL
 //   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)
 //   (MEASURE_SECONDS, MEASURE_TAP_MS, MEASURE_SCALE, and MEASURE_TRACE=FILE for a browser trace of it)
 //   node web/test/play.mjs URL OUTDIR --screens  home, a level, pause and win at 412 x 915, 915 x 412 and
@@ -15,10 +17,12 @@
 // named interface objects in page pixels) and the game's own log lines come through the console; every
 // tap is a real touch through the browser (page.touchscreen), so it takes the path a phone's takes.
 // Screenshots go to OUTDIR. Exit code 0 when every check held.
+import { spawnSync } from "child_process";
 import { createRequire } from "module";
 import fs from "fs";
 import os from "os";
 import path from "path";
+import { fileURLToPath } from "url";
 import zlib from "zlib";
 
 const [url, outDir, mode] = process.argv.slice(2);
@@ -526,6 +530,7 @@ async function play() {
   }
   await shot("4-after-reload.png");
   await landscape();
+  await browserRecordingReplays();
   await offline();
   await safeArea();
   await pinchAndDrag();
@@ -535,6 +540,81 @@ async function play() {
   await hiddenPage();
 
   await consentKept();
+}
+
+// A quick tap during a slow frame, on a free snake of the level being played: the finger is down 150 ms,
+// and the press itself makes the page's next animation frame a busy one of 500 ms (after the game's own
+// frame, which sees the press), so the game sees the release in a frame more than 0.2 s after the one
+// that saw the press. The press is judged by its events' own times: the snake runs.
+async function slowFrameTap() {
+  const before = await probe("", true);
+  const s = before.snakes.find((t) => !t.moving && t.free);
+  if (!check(s !== undefined, "slow frame: the level has a free snake to tap")) return;
+  await page.evaluate(() => {
+    window.slowFrameTest = { touches: {} };
+    const canvas = document.getElementById("canvas");
+    canvas.addEventListener("touchstart", (e) => {
+      slowFrameTest.touches.touchstart = e.timeStamp;
+      requestAnimationFrame(() => {
+        const start = performance.now();
+        while (performance.now() - start < 500) { /* a slow frame */ }
+        slowFrameTest.busy = [start, performance.now()];
+      });
+    }, { capture: true, once: true });
+    canvas.addEventListener("touchend", (e) => { slowFrameTest.touches.touchend = e.timeStamp; }, { capture: true, once: true });
+  });
+  const cdp = await page.target().createCDPSession();
+  const pressed = Date.now();
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: s.x, y: s.y }] });
+  await sleep(Math.max(0, 150 - (Date.now() - pressed)));
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await cdp.detach();
+  const ran = await waitFor("run", (q) => q.snakes.length < before.snakes.length || q.snakes.some((t) => t.name === s.name && t.moving), 3000);
+  const seen = await page.evaluate(() => slowFrameTest);
+  const down = seen.touches.touchstart, up = seen.touches.touchend, busy = seen.busy;
+  const during = busy && down < busy[0] && busy[0] < up && up < busy[1];
+  check(busy && up - down < 200 && during, `slow frame: the finger was down ${(up - down).toFixed(0)} ms and lifted during a ` +
+    `${busy ? (busy[1] - busy[0]).toFixed(0) : "?"} ms frame that began ${busy ? (busy[0] - down).toFixed(0) : "?"} ms after the press`);
+  check(ran !== null, `slow frame: the quick tap on ${s.name} sent it out though its release reached the game in a frame ` +
+    "more than 0.2 s after the press's");
+}
+
+// A level played in the page (a quick tap in a slow frame, another tap) and left through the pause
+// popup's Quit is recorded: the page hands the recording out (serpentineLastReplay), the data folder's
+// replays/ holds the same text, and the desktop build made from the same sources replays it to the same
+// hash (when there is one: SERPENTINE_DESKTOP, else build/serpentine). Leaving before the win screen keeps
+// the run free of the interstitial advertisement a clear may bring.
+async function browserRecordingReplays() {
+  const level = await startLevel();
+  if (!check(level !== null, "recorded level: the play button started the current level")) return;
+  await sleep(800);
+  await slowFrameTap();
+  await tapSnakesOut(1);
+  await sleep(300);
+  const paused = await tapControl("PauseBtn", "recorded level: pause", (p) => p.state === "Pause");
+  if (!paused || !(await tapControl("PauseButtonGroup/QuitGame", "recorded level: quit", (p) => p.state === "Home"))) return;
+  const text = await page.evaluate(() => serpentineLastReplay());
+  const file = path.join(outDir, "browser-level.replay");
+  fs.writeFileSync(file, text);
+  check(text.startsWith("serpentine-replay 2\n") && text.includes(`\ngame level ${level.level}\n`) && /\nend [0-9]+ [0-9a-f]{16} [a-z]+ [0-9a-f]{16}\n$/.test(text),
+    `recorded level: the page hands out level ${level.level}'s recording (${text.length} bytes, ${file})`);
+  const stored = await page.evaluate(() => {
+    const dir = "/data/replays";
+    const names = FS.readdir(dir).filter((n) => n.endsWith(".replay")).sort();
+    return names.length ? FS.readFile(dir + "/" + names[names.length - 1], { encoding: "utf8" }) : "";
+  });
+  check(stored === text, "recorded level: the data folder's replays/ holds the same recording");
+  const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+  const desktop = process.env.SERPENTINE_DESKTOP || path.join(root, "build", "serpentine");
+  if (!fs.existsSync(desktop)) {
+    console.log(`     no desktop build at ${desktop}: the recording is not replayed there`);
+    return;
+  }
+  const run = spawnSync(desktop, ["--replay", file, "--headless"], {
+    encoding: "utf8", timeout: 180000, env: { ...process.env, SDL_AUDIODRIVER: "dummy", SDL_VIDEODRIVER: "offscreen" },
+  });
+  const said = `${run.stdout || ""}${run.stderr || ""}`.trim().split("\n").join(" | ");
+  check(run.status === 0, `recorded level: the desktop build replays the page's recording to the same hash (exit ${run.status}: ${said})`);
 }
 
 // From home: the phone turned on its side (915 x 412) in the middle of a level: the pause popup's Resume and Quit,
