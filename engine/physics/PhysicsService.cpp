@@ -202,13 +202,16 @@ bool PhysicsService::SettingsChanged(const Entry& e) const {
   return !SameBits(params, e.params, 5) || e.collider->isTrigger != e.isTrigger;
 }
 
-bool PhysicsService::Resync(int slot) {
+bool PhysicsService::Resync(int slot, bool settingsCurrent) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   Collider2D& c = *e.collider;
   e.syncPass = syncPass_;
-  ReadParams(c, e.kind, e.params);
-  bool triggerChanged = e.isTrigger != c.isTrigger;
-  e.isTrigger = c.isTrigger;
+  bool triggerChanged = false;
+  if (!settingsCurrent) {
+    ReadParams(c, e.kind, e.params);
+    triggerChanged = e.isTrigger != c.isTrigger;
+    e.isTrigger = c.isTrigger;
+  }
 
   bool hadShape = e.valid && (e.inGrid || e.proxy != b2_nullNode);
   physics::WorldShape shape = physics::MakeShape(c, e.kind, PoseFor(*e.transform));
@@ -267,7 +270,7 @@ void PhysicsService::SyncBelow(Transform* root) {
     walk_.pop_back();
     for (int k = t->physicsSlot_; k >= 0;) {
       int next = slots_[static_cast<size_t>(k)].nextOnObject;
-      if (slots_[static_cast<size_t>(k)].syncPass != syncPass_ && Resync(k)) MarkDirty(k);
+      if (slots_[static_cast<size_t>(k)].syncPass != syncPass_ && Resync(k, true)) MarkDirty(k);
       k = next;
     }
     for (const auto& child : t->children_) {

@@ -160,7 +160,9 @@ class PhysicsService final : public EngineService {
   static void ReadParams(const Collider2D& c, ColliderKind kind, float out[5]);
   bool SettingsChanged(const Entry& e) const;
   // Re-shapes the collider from its transform and settings; true when its shape or validity changed.
-  bool Resync(int slot);
+  // settingsCurrent: the entry's settings are known to be the collider's (a moved transform's walk, which
+  // comes after every collider with edited settings was synced), so they are not read again.
+  bool Resync(int slot, bool settingsCurrent = false);
   // The world pose of a transform; inside a sync pass the last parent's pose is reused.
   physics::WorldPose PoseFor(const Transform& t);
   void SyncBelow(Transform* root);
