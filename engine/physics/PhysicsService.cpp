@@ -645,11 +645,34 @@ void PhysicsService::DropContacts(int slot) {
   e.contacts.clear();
 }
 
+// Inlined into the detection loop: called for every cell of every moved collider.
+[[gnu::always_inline]] inline void PhysicsService::OthersIn(int cell, const Rigidbody2D* body, const int*& begin,
+                                                            const int*& end) {
+  OthersOf& o = othersOf_[static_cast<size_t>(cell)];
+  if (o.stamp != detectPass_ || o.body != body) {
+    o.stamp = detectPass_;
+    o.body = body;
+    o.begin = static_cast<uint32_t>(othersPool_.size());
+    const uint32_t generation = bodyGeneration_;
+    for (int j : cells_.At(cell)) {
+      const Broad& b = broad_[static_cast<size_t>(j)];
+      if (b.body != body || b.bodyGeneration != generation) othersPool_.push_back(j);
+    }
+    o.end = static_cast<uint32_t>(othersPool_.size());
+  }
+  begin = othersPool_.data() + o.begin;
+  end = othersPool_.data() + o.end;
+}
+
 void PhysicsService::DetectContacts() {
   // No user code runs in here, so slots_ cannot grow and references into it stay valid.
   if (mark_.size() < slots_.size()) mark_.resize(slots_.size(), 0);
+  // Nor does a cell change: each pass starts the cells' lists of other bodies' entries afresh.
+  if (othersOf_.size() < cells_.size()) othersOf_.resize(cells_.size());
+  othersPool_.clear();
   if (++detectPass_ == 0) {  // wrapped: clear the marks so no old one looks current
     for (Broad& b : broad_) b.done = 0;
+    for (OthersOf& o : othersOf_) o.stamp = 0;
     detectPass_ = 1;
   }
   for (size_t m = 0; m < moved_.size(); ++m) {
@@ -685,15 +708,26 @@ void PhysicsService::DetectContacts() {
       };
       const int cellCount = (a.cx1 - a.cx0 + 1) * (a.cy1 - a.cy0 + 1);
       if (a.inGrid && cellCount <= kStoredCells && static_cast<size_t>(cellCount) <= cells_.size()) {
-        // The collider's own cells, in the order ForEachNear would walk them for its bounds.
+        // The collider's own cells, in the order ForEachNear would walk them for its bounds; with a body,
+        // only their entries not known to be of that body (see OthersIn).
         const uint32_t visit = NextVisit();
-        for (int k = 0; k < cellCount; ++k)
-          for (int j : cells_.At(a.cellIndex[k])) {
-            const Broad& near = broad_[static_cast<size_t>(j)];
+        for (int k = 0; k < cellCount; ++k) {
+          const int* begin;
+          const int* end;
+          if (ownBody) {
+            OthersIn(a.cellIndex[k], ownBody, begin, end);
+          } else {
+            const physics::CellList& list = cells_.At(a.cellIndex[k]);
+            begin = list.data();
+            end = begin + list.size();
+          }
+          for (const int* p = begin; p != end; ++p) {
+            const Broad& near = broad_[static_cast<size_t>(*p)];
             if (near.visit == visit) continue;
             near.visit = visit;
-            consider(j);
+            consider(*p);
           }
+        }
         if (treeProxies_ > 0) {
           QueryFn query{[&](int32 proxy) {
             consider(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));

@@ -178,6 +178,11 @@ class PhysicsService final : public EngineService {
   void ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const;
   void MarkDirty(int slot);
   void DetectContacts();
+  // The entries of a grid cell that are not known to be parts of body, in the cell's order, from a list
+  // made for the cell and body within a detection pass: a running snake's segments that share a cell
+  // share it instead of each stepping over its own body's entries there (most of them). Entries whose
+  // body became known since are still in it; the pair rules pass over them as before.
+  void OthersIn(int cell, const Rigidbody2D* body, const int*& begin, const int*& end);
   // After one moved collider's detection (its partners in found_): its contact list brought up to date
   // and the pairs that started to touch queued.
   void UpdateContacts(int slot);
@@ -209,6 +214,13 @@ class PhysicsService final : public EngineService {
   std::vector<int> near_;                    // detection scratch: candidates whose boxes overlap
   std::vector<std::pair<int, bool>> found_;  // detection scratch: partner slot, trigger
   std::vector<uint32_t> mark_;               // detection scratch: per slot, the pass that found it
+  struct OthersOf {
+    uint32_t stamp = 0;  // the detection pass it was made in, for body; [begin, end) of othersPool_
+    const Rigidbody2D* body = nullptr;
+    uint32_t begin = 0, end = 0;
+  };
+  std::vector<OthersOf> othersOf_;  // detection scratch, by cell index (see OthersIn)
+  std::vector<int> othersPool_;
   uint32_t markStamp_ = 0;
   uint32_t detectPass_ = 0;
   bool inSync_ = false;                      // inside SyncTransforms' walk of the changed transforms
