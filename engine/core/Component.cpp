@@ -21,6 +21,7 @@ bool Component::isActiveAndEnabled() const {
 void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
+  NoteStructureEdit();
   if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || !Engine::HasCurrent()) return;
   if (on)
     Engine::Current().tree().OnBecameActive(*this);

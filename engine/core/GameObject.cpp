@@ -25,6 +25,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
   c->gameObject_ = this;
   Component& ref = *c;
   components_.push_back(std::move(c));
+  NoteStructureEdit();
   if (inScene_ && Engine::HasCurrent()) Engine::Current().tree().OnComponentAttached(ref);
 }
 
@@ -39,6 +40,7 @@ void GameObject::RefreshActive() {
   bool now = activeSelf_ && inScene_ && (!p || p->gameObject()->activeInHierarchy_);
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  NoteStructureEdit();
   if (Engine::HasCurrent()) {
     Engine& e = Engine::Current();
     // Index loop: a hook may add components to this object.

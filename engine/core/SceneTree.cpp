@@ -36,6 +36,7 @@ GameObject* SceneTree::CreateGameObject(std::string name, Transform* parent) {
   if (parent) {
     go->transform_->parent_ = parent;
     parent->children_.push_back(std::move(go));
+    NoteStructureEdit();
     raw->SetInScene(parent->gameObject()->inScene());
   } else {
     roots_.push_back(std::move(go));
@@ -106,6 +107,7 @@ GameObject* SceneTree::InstantiateImpl(const GameObject& original, Transform* pa
   if (parent) {
     raw->transform_->parent_ = parent;
     parent->children_.push_back(std::move(copy));
+    NoteStructureEdit();
   } else {
     roots_.push_back(std::move(copy));
   }
@@ -132,6 +134,7 @@ void SceneTree::Destroy(GameObject* go, float delay) {
   }
   go->pendingDestroy_ = true;
   ++destroyMarks_;
+  NoteStructureEdit();
   destroyQueue_.emplace_back(go);
 }
 
@@ -350,6 +353,7 @@ void SceneTree::DestroyQueued() {
       ReleaseComponent(c);
       auto& list = c->gameObject_->components_;
       list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
+      NoteStructureEdit();
     }
     auto objs = std::move(destroyQueue_);
     destroyQueue_.clear();
@@ -389,6 +393,7 @@ void SceneTree::UnloadSceneObjects() {
   for (GameObject* go : doomed) {
     go->pendingDestroy_ = true;
     ++destroyMarks_;
+    NoteStructureEdit();
     DestroyNow(go);
   }
   FlushDestroyQueue();

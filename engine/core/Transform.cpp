@@ -9,6 +9,10 @@
 
 namespace eng {
 
+void NoteStructureEdit() {
+  if (Engine::HasCurrent()) ++Engine::Current().transformChanges().structure;
+}
+
 Affine2D Affine2D::Inverse() const {
   Affine2D r;
   float det = a * d - b * c;
@@ -127,6 +131,7 @@ void Transform::SetSiblingIndex(int index) {
   sib.erase(sib.begin() + cur);
   sib.insert(sib.begin() + index, std::move(item));
   Touch();  // the drawing order changed
+  NoteStructureEdit();
 }
 
 void Transform::SetAsLastSibling() {
@@ -166,6 +171,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   }
   Touch();
   if (changes_) ++changes_->reparents;
+  NoteStructureEdit();
   go->RefreshActive();
 }
 

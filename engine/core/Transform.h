@@ -34,9 +34,16 @@ struct TransformChanges {
   std::vector<Transform*> items;
   long changes = 0;    // listings since the engine was made (the frame loop's "something moved" signal)
   long reparents = 0;  // SetParent calls that moved an object, ever
+  // Edits of the hierarchy's shape, ever: objects put under a parent, moved, reordered, switched on or
+  // off or marked for destruction, components added, removed, enabled or disabled. What the interface
+  // keeps of the hierarchy between frames (the layout, the buttons' groups) holds while it stays.
+  long structure = 0;
   bool drainedByPhysics = false;
   void Drain();        // clears the list and lets every listed transform be listed again
 };
+
+// Counts one edit of the hierarchy's shape in the current engine's TransformChanges::structure.
+void NoteStructureEdit();
 
 class Transform final : public Behaviour<Transform> {
  public:

@@ -18,6 +18,9 @@ bool Button::IsInteractable() const {
 }
 
 const std::vector<const CanvasGroup*>& Button::GroupsAbove() const {
+  // While the hierarchy kept its shape nothing above can have moved or gained or lost a component.
+  const long structure = Engine::HasCurrent() ? Engine::Current().transformChanges().structure : -1;
+  if (structure >= 0 && structure == structureSeen_) return groups_;
   const long reparents = Engine::HasCurrent() ? Engine::Current().transformChanges().reparents : -1;
   bool same = reparents >= 0 && reparents == reparents_;
   const Transform* t = transform();
@@ -25,6 +28,7 @@ const std::vector<const CanvasGroup*>& Button::GroupsAbove() const {
     same = t && t == above_[i].transform && t->gameObject()->components().size() == above_[i].components;
     if (same) t = t->parent();
   }
+  structureSeen_ = structure;
   if (same && t == nullptr) return groups_;
   above_.clear();
   groups_.clear();
@@ -80,6 +84,6 @@ void Button::OnPointerUp() {
 namespace eng {
 void Button::RemapRefs(const RefRemap& remap) {
   remap(targetGraphic);
-  reparents_ = -1;  // a copy looks for its own groups
+  reparents_ = structureSeen_ = -1;  // a copy looks for its own groups
 }
 }  // namespace eng

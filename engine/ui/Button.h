@@ -68,6 +68,7 @@ class Button final : public Behaviour<Button> {
   mutable std::vector<Above> above_;
   mutable std::vector<const CanvasGroup*> groups_;
   mutable long reparents_ = -1;
+  mutable long structureSeen_ = -1;  // the hierarchy's edits when they were last checked
   const std::vector<const CanvasGroup*>& GroupsAbove() const;
   bool lastShownInteractable_ = true;
   bool shownOnce_ = false;

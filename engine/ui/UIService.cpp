@@ -260,16 +260,22 @@ bool UIService::LayoutStale(const std::vector<Root>& roots) {
   for (size_t i = 0; !stale && i < roots.size(); ++i)
     stale = roots[i].canvas != roots_[i].canvas || !Same(roots[i].scale, roots_[i].scale) ||
             !Same(roots[i].rect, roots_[i].rect);
+  // While the hierarchy kept its shape, no object's components or children can have changed.
+  const long structure = Engine::Current().transformChanges().structure;
+  const bool shapeSame = structure == structureSeen_;
   changedBefore_.resize(nodes_.size() + 1);
   changedBefore_[0] = 0;
   for (size_t i = 0; i < nodes_.size(); ++i)
-    changedBefore_[i + 1] = changedBefore_[i] + (NodeUnchanged(nodes_[i]) ? 0 : 1);
-  return stale || changedBefore_.back() > 0;
+    changedBefore_[i + 1] = changedBefore_[i] + (NodeUnchanged(nodes_[i], shapeSame) ? 0 : 1);
+  stale = stale || changedBefore_.back() > 0;
+  if (!stale) structureSeen_ = structure;
+  return stale;
 }
 
 void UIService::Relayout(std::vector<Root>& roots, bool keep) {
   // The check of a kept layout is no layout of its own: it stamps what it reaches as this one.
   if (keep || layoutCount_ == 0) ++layoutCount_;
+  structureSeen_ = Engine::Current().transformChanges().structure;
   Pass pass;
   pass.keep = keep && changedBefore_.size() == nodes_.size() + 1;
   pass.nodes.reserve(nodes_.size());
@@ -344,14 +350,15 @@ UIService::NodeState UIService::ReadNode(const GameObject* go, std::vector<Watch
   return s;
 }
 
-bool UIService::NodeUnchanged(const Node& n) const {
+bool UIService::NodeUnchanged(const Node& n, bool shapeSame) const {
   const GameObject* go = n.go.get();
   if (!go) return false;
   const NodeState& s = n.state;
   const bool entered = go->activeInHierarchy() && !go->pendingDestroy();
   if (entered != s.entered) return false;
   if (!entered) return true;
-  if (go->components().size() != s.components || ChildrenKey(go->transform()) != s.children) return false;
+  if (!shapeSame && (go->components().size() != s.components || ChildrenKey(go->transform()) != s.children))
+    return false;
   if (s.rt) {
     const std::array<float, 12> now = RectInputs(s.rt, go->transform());
     if (std::memcmp(now.data(), s.rect.data(), sizeof now) != 0) return false;

@@ -124,7 +124,7 @@ class UIService final : public EngineService {
   void LayoutNode(GameObject* go, const Inputs& in, Pass& pass);
   static Watch WatchOf(const Component* c, uint8_t kind);
   static NodeState ReadNode(const GameObject* go, std::vector<Watch>& watches);
-  bool NodeUnchanged(const Node& n) const;
+  bool NodeUnchanged(const Node& n, bool shapeSame) const;
   void CheckKeptLayout();
   void ProcessPointer();
   void EnsureOverlay();
@@ -138,6 +138,7 @@ class UIService final : public EngineService {
   std::vector<Watch> watches_;
   std::vector<Root> roots_;
   std::vector<uint32_t> changedBefore_;
+  long structureSeen_ = -1;  // the hierarchy's edits when nodes_ was read (see TransformChanges::structure)
   long layoutCount_ = 0;
   long layoutFrame_ = -1;
   int overlayId_ = 0;

@@ -212,6 +212,14 @@ TEST_F(UiTest, LayoutIsKeptUntilSomethingItReadsChanges) {
        [&](Tree& t) {
          for (const auto& p : Ui().placed()) EXPECT_NE(p.graphic.raw(), t.image);
        }},
+      {"child added",
+       [&](Tree& t) {
+         ui::AddImage(ui::MakeRect(t.panel, "New", ui::Anchor::Center, {50, 50}), eng::Color::White());
+       },
+       [&](Tree& t) { EXPECT_EQ(placedOn(t.panel->transform()->Find("New")->gameObject()), 1); }},
+      {"copy made under a parent",
+       [&](Tree& t) { engine().tree().Instantiate(*t.button, t.panel->transform())->SetName("Copy"); },
+       [&](Tree& t) { EXPECT_EQ(placedOn(t.panel->transform()->Find("Copy")->gameObject()), 1); }},
       {"screen size", [&](Tree&) { engine().SetScreenSize(1080, 1920); },
        [&](Tree& t) { EXPECT_NEAR(rectOf(t.button).width, 200, 0.01); }, true},
   };
