@@ -870,6 +870,38 @@ TEST(WindowSize, AnAskedSizeIsKeptWhenTheDisplayHoldsIt) {
   }
 }
 
+// Presses are timed by SDL's event timestamps, which count milliseconds in 32 bits: a press held across
+// their wrap (after 49 days) lasts what it lasted, and events without a timestamp take their frame's time.
+TEST_F(RenderTest, WindowEventTimesTimeThePressAcrossTheTimestampWrap) {
+  platform::EventTranslator tr;
+  tr.SetMetrics(540, 960, 540, 960);
+  struct Case {
+    const char* what;
+    Uint32 down, up;
+    float seconds;
+  };
+  const Case cases[] = {
+      {"an ordinary press", 5000, 5150, 0.15f},
+      {"held across the wrap", 0xFFFFFF00u, 0x50u, 0.336f},
+      {"after the wrap", 0x60u, 0x1A0u, 0.32f},
+  };
+  auto button = [&](Uint32 type, Uint32 at) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.timestamp = at;
+    ASSERT_TRUE(tr.Handle(e, engine()));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    button(SDL_MOUSEBUTTONDOWN, c.down);
+    Step();
+    button(SDL_MOUSEBUTTONUP, c.up);
+    Step();
+    EXPECT_NEAR(engine().input().GetMouseButtonPressDuration(0), c.seconds, 1e-6);
+  }
+}
+
 TEST_F(RenderTest, WindowEventsBecomeInputInScreenPixels) {
   platform::EventTranslator tr;
   tr.SetMetrics(540, 960, 1080, 1920);  // a 2x high-DPI screen
