@@ -202,7 +202,7 @@ bool PhysicsService::SettingsChanged(const Entry& e) const {
   return !SameBits(params, e.params, 5) || e.collider->isTrigger != e.isTrigger;
 }
 
-bool PhysicsService::Resync(int slot, bool settingsCurrent) {
+[[gnu::always_inline]] inline bool PhysicsService::Resync(int slot, bool settingsCurrent) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   Collider2D& c = *e.collider;
   e.syncPass = syncPass_;
@@ -239,7 +239,7 @@ bool PhysicsService::Resync(int slot, bool settingsCurrent) {
   return true;
 }
 
-physics::WorldPose PhysicsService::PoseFor(const Transform& t) {
+[[gnu::always_inline]] inline physics::WorldPose PhysicsService::PoseFor(const Transform& t) {
   const Transform* parent = t.parent();
   if (!inSync_ || !parent) return physics::PoseOf(t);
   // The pieces of a snake are listed one after another: their parent's pose is worked out once.
@@ -255,14 +255,14 @@ physics::WorldPose PhysicsService::PoseFor(const Transform& t) {
   return pose;
 }
 
-void PhysicsService::SetBroad(int slot) {
+[[gnu::always_inline]] inline void PhysicsService::SetBroad(int slot) {
   const Entry& e = slots_[static_cast<size_t>(slot)];
   Broad& b = broad_[static_cast<size_t>(slot)];
   b.box = e.aabb;
   b.valid = e.valid;
 }
 
-void PhysicsService::SyncBelow(Transform* root) {
+[[gnu::always_inline]] inline void PhysicsService::SyncBelow(Transform* root) {
   walk_.clear();
   walk_.push_back(root);
   while (!walk_.empty()) {
@@ -366,7 +366,7 @@ void CellMap::Rebuild(size_t capacity) {
 
 }  // namespace physics
 
-bool PhysicsService::CellRange(const b2AABB& box, int& x0, int& y0, int& x1, int& y1) {
+[[gnu::always_inline]] inline bool PhysicsService::CellRange(const b2AABB& box, int& x0, int& y0, int& x1, int& y1) {
   float lim = kGridLimit * kCellSize;
   if (!(std::fabs(box.lowerBound.x) < lim && std::fabs(box.lowerBound.y) < lim && std::fabs(box.upperBound.x) < lim &&
         std::fabs(box.upperBound.y) < lim))
@@ -378,7 +378,7 @@ bool PhysicsService::CellRange(const b2AABB& box, int& x0, int& y0, int& x1, int
   return true;
 }
 
-void PhysicsService::Place(int slot, b2Vec2 move) {
+[[gnu::always_inline]] inline void PhysicsService::Place(int slot, b2Vec2 move) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   int x0, y0, x1, y1;
   bool grid = CellRange(e.aabb, x0, y0, x1, y1) && x1 - x0 < kMaxCellSpan && y1 - y0 < kMaxCellSpan;
@@ -560,7 +560,7 @@ void PhysicsService::ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const {
   tree_.RayCast(&ray, input);
 }
 
-void PhysicsService::MarkDirty(int slot) {
+[[gnu::always_inline]] inline void PhysicsService::MarkDirty(int slot) {
   Entry& e = slots_[static_cast<size_t>(slot)];
   if (e.dirty) return;
   e.dirty = true;
@@ -607,7 +607,7 @@ void PhysicsService::SyncTransforms() {
 
 // ---------------------------------------------------------------- contacts
 
-Rigidbody2D* PhysicsService::BodyOf(Entry& e) {
+[[gnu::always_inline]] inline Rigidbody2D* PhysicsService::BodyOf(Entry& e) {
   Broad& b = broad_[static_cast<size_t>(&e - slots_.data())];
   if (b.bodyGeneration != bodyGeneration_) {
     b.body = e.collider->attachedRigidbody();
@@ -616,7 +616,7 @@ Rigidbody2D* PhysicsService::BodyOf(Entry& e) {
   return b.body;
 }
 
-bool PhysicsService::Reportable(Entry& a, Entry& b, bool& trigger) {
+[[gnu::always_inline]] inline bool PhysicsService::Reportable(Entry& a, Entry& b, bool& trigger) {
   if (a.gameObject == b.gameObject) return false;
   Rigidbody2D* ra = BodyOf(a);
   Rigidbody2D* rb = BodyOf(b);
@@ -750,7 +750,7 @@ void PhysicsService::DetectContacts() {
   moved_.clear();
 }
 
-void PhysicsService::UpdateContacts(int i) {
+[[gnu::always_inline]] inline void PhysicsService::UpdateContacts(int i) {
   Entry& a = slots_[static_cast<size_t>(i)];
   // Marks: found this pass (stamp), and of those, already touching (stamp + 1). Linear in the number of
   // partners however deep a stack of overlapping colliders is.
