@@ -482,6 +482,11 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
           if (const physics::CellList* list = cells_.Find(CellKey(x, y))) take(*list);
     }
   }
+  ForEachInTree(box, fn);
+}
+
+template <class F>
+void PhysicsService::ForEachInTree(const b2AABB& box, F&& fn) const {
   if (treeProxies_ == 0) return;
   QueryFn query{[&](int32 proxy) {
     fn(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
@@ -648,6 +653,12 @@ void PhysicsService::DropContacts(int slot) {
 // Inlined into the detection loop: called for every cell of every moved collider.
 [[gnu::always_inline]] inline void PhysicsService::OthersIn(int cell, const Rigidbody2D* body, const int*& begin,
                                                             const int*& end) {
+  if (!body) {  // no body of its own: every entry
+    const physics::CellList& list = cells_.At(cell);
+    begin = list.data();
+    end = begin + list.size();
+    return;
+  }
   OthersOf& o = othersOf_[static_cast<size_t>(cell)];
   if (o.stamp != detectPass_ || o.body != body) {
     o.stamp = detectPass_;
@@ -712,15 +723,8 @@ void PhysicsService::DetectContacts() {
         // only their entries not known to be of that body (see OthersIn).
         const uint32_t visit = NextVisit();
         for (int k = 0; k < cellCount; ++k) {
-          const int* begin;
-          const int* end;
-          if (ownBody) {
-            OthersIn(a.cellIndex[k], ownBody, begin, end);
-          } else {
-            const physics::CellList& list = cells_.At(a.cellIndex[k]);
-            begin = list.data();
-            end = begin + list.size();
-          }
+          const int *begin, *end;
+          OthersIn(a.cellIndex[k], ownBody, begin, end);
           for (const int* p = begin; p != end; ++p) {
             const Broad& near = broad_[static_cast<size_t>(*p)];
             if (near.visit == visit) continue;
@@ -728,13 +732,7 @@ void PhysicsService::DetectContacts() {
             consider(*p);
           }
         }
-        if (treeProxies_ > 0) {
-          QueryFn query{[&](int32 proxy) {
-            consider(static_cast<int>(reinterpret_cast<intptr_t>(tree_.GetUserData(proxy))));
-            return true;
-          }};
-          tree_.Query(&query, box);
-        }
+        ForEachInTree(box, consider);
       } else {
         ForEachNear(box, consider);
       }

@@ -173,15 +173,19 @@ class PhysicsService final : public EngineService {
   // Calls fn(slot) once for every collider whose broad-phase entry may touch box.
   template <class F>
   void ForEachNear(const b2AABB& box, F&& fn) const;
+  // The tree part of ForEachNear: fn(slot) for every collider in the tree whose bounds may touch box.
+  template <class F>
+  void ForEachInTree(const b2AABB& box, F&& fn) const;
   void ReindexCells();
   template <class F>
   void ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const;
   void MarkDirty(int slot);
   void DetectContacts();
-  // The entries of a grid cell that are not known to be parts of body, in the cell's order, from a list
-  // made for the cell and body within a detection pass: a running snake's segments that share a cell
-  // share it instead of each stepping over its own body's entries there (most of them). Entries whose
-  // body became known since are still in it; the pair rules pass over them as before.
+  // The entries of a grid cell that are not known to be parts of body (all of them without a body), in
+  // the cell's order, from a list made for the cell and body within a detection pass: a running snake's
+  // segments that share a cell share it instead of each stepping over its own body's entries there (most
+  // of them). Entries whose body became known since are still in it; the pair rules pass over them as
+  // before.
   void OthersIn(int cell, const Rigidbody2D* body, const int*& begin, const int*& end);
   // After one moved collider's detection (its partners in found_): its contact list brought up to date
   // and the pairs that started to touch queued.
