@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "engine/core/Engine.h"
@@ -94,6 +95,12 @@ class RenderProbe {
   int CountNot(eng::Color background, float tol = 0.02f) const {
     return CountPixels([&](eng::Color p) { return !ColorNear(p, background, tol); });
   }
+  // Whether what is on the target now (the engine's last frame) is exactly what drawing the same state
+  // again in full gives, pixel for pixel; the target shows the full draw afterwards.
+  bool MatchesFullDraw() {
+    const std::vector<uint32_t> drawn = Pixels();
+    return target_.Render() && drawn == Pixels();
+  }
   bool SavePNG(const std::string& path) const {
     std::string why;
     bool ok = target_.SavePNG(path, &why);
@@ -102,6 +109,13 @@ class RenderProbe {
   }
 
  private:
+  std::vector<uint32_t> Pixels() const {
+    std::vector<uint32_t> px;
+    px.reserve(static_cast<size_t>(width()) * static_cast<size_t>(height()));
+    for (int y = 0; y < height(); ++y)
+      for (int x = 0; x < width(); ++x) px.push_back(target_.RawPixel(x, y));
+    return px;
+  }
   eng::platform::HeadlessTarget target_;
 };
 

@@ -5,7 +5,8 @@
 # build-web/test/.
 #
 #   tools/test-web.sh               build, then the play test
-#   tools/test-web.sh --measure     build, then frame times on the largest board (lv850)
+#   tools/test-web.sh --measure     build, then frames a second on level 1 standing with its tutorial
+#                                   hand, and frame times on the largest board (lv850)
 #   tools/test-web.sh --screens     build, then screenshots of home, a level, pause and win at 412 x 915,
 #                                   915 x 412 and 360 x 640 into build-web/test/screens/
 #   tools/test-web.sh --phone       build, then the same page on a throttled phone profile (CPU slowed 4

@@ -173,8 +173,15 @@ bool KeptLayer::ShowsWorld(uint64_t viewKey, int w, int h) const {
   return valid_ && holdsAll_ && viewKey_ == viewKey && w_ == w && h_ == h;
 }
 
-void KeptLayer::CopyAsWorld(FrameStats& stats) {
-  CopyWhole();
+void KeptLayer::CopyAsWorld(const LayerFrame& frame, FrameStats& stats) {
+  // Nothing was drawn over the layer last frame (it shows the world alone) and nothing is now.
+  over_.clear();
+  ChooseRegions(frame, stats);
+  if (regions_.empty()) {
+    CopyWhole();
+  } else {
+    CopyRegions();
+  }
   stats.worldFromKeptLayer = true;
   stats.keptPieces = static_cast<int>(keptCount_);
   lastOver_.clear();
@@ -391,8 +398,10 @@ void KeptLayer::DrawOver(const std::vector<Piece>& pieces, const LayerFrame& fra
 
 void KeptLayer::ChooseRegions(const LayerFrame& frame, const FrameStats& stats) {
   if (!targetKeepsPixels_ || !screenFromLayer_ || stats.keptLayerRebuilt || screenW_ != w_ || screenH_ != h_) return;
-  if (frame.laterPassesAllowRegions && !frame.laterPassesAllowRegions()) return;
+  laterChanged_.clear();
+  if (frame.laterPassesChanges && !frame.laterPassesChanges(laterChanged_)) return;
   RegionCells cells(regionCells_, w_, h_);
+  for (const SDL_Rect& r : laterChanged_) cells.Mark(r);
   for (const SDL_Rect& r : over_) cells.Mark(r);
   for (const SDL_Rect& r : lastOver_) cells.Mark(r);
   cells.Mark(repaired_);

@@ -12,7 +12,8 @@
 //
 // On a target that keeps its pixels from frame to frame, a frame drawn from the layer draws again only
 // the regions that changed since the last frame (see RegionCells): where pieces are drawn over the layer
-// now or were last frame, where the layer was repaired, and whatever the passes after the world add.
+// now or were last frame, where the layer was repaired, and where what is drawn after the world (the
+// interface) changed: a tutorial hand bobbing over a standing board costs its old and new place.
 #include <SDL_rect.h>
 
 #include <cstdint>
@@ -51,9 +52,9 @@ struct LayerFrame {
   bool mayKeep = false;  // the engine's own frame, on a target that can draw into textures
   uint64_t viewKey = 0;  // the view (camera, size, background) the frame is drawn for
   Color background;
-  // Asked only when the frame could otherwise be drawn by regions: whether what is drawn after the world
-  // allows it (it shows what it showed last frame).
-  std::function<bool()> laterPassesAllowRegions;
+  // Asked only when the frame could otherwise be drawn by regions: where what is drawn after the world
+  // changed since the last frame (rectangles added to the list), or false when the frame must be whole.
+  std::function<bool(std::vector<SDL_Rect>& changed)> laterPassesChanges;
 };
 
 class KeptLayer {
@@ -76,8 +77,8 @@ class KeptLayer {
   // Whether the layer alone shows the world of this view at this size (nothing was drawn over it the
   // last time it was used), so an interface-only frame may just copy it.
   bool ShowsWorld(uint64_t viewKey, int w, int h) const;
-  // Copies the whole layer to the target as the world of this frame.
-  void CopyAsWorld(FrameStats& stats);
+  // Copies the layer to the target as the world of this frame (by regions where it may).
+  void CopyAsWorld(const LayerFrame& frame, FrameStats& stats);
   // Draws the world of this frame's pieces (in drawing order) from the layer: holds, repairs or rebuilds
   // it, copies it (by regions where it may) and draws the pieces outside it over it. False when the
   // layer cannot show this frame: nothing was drawn to the target then and the caller draws every piece.
@@ -141,7 +142,7 @@ class KeptLayer {
   bool targetKeepsPixels_ = false;
   bool screenFromLayer_ = false;
   int screenW_ = 0, screenH_ = 0;
-  std::vector<SDL_Rect> lastOver_, over_, regions_;
+  std::vector<SDL_Rect> lastOver_, over_, regions_, laterChanged_;
   std::vector<uint8_t> regionCells_;
   SDL_Rect repaired_{0, 0, 0, 0};
 };

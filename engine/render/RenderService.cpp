@@ -83,9 +83,9 @@ void RenderService::SetTarget(SDL_Renderer* renderer) {
   targetTextures_ = known && (info.flags & SDL_RENDERER_TARGETTEXTURE);
 }
 
-int RenderService::AddOverlay(OverlayPass pass, OverlayUnchanged unchanged) {
+int RenderService::AddOverlay(OverlayPass pass, OverlayChanges changes) {
   int id = nextOverlayId_++;
-  overlays_.push_back(Overlay{id, std::move(pass), std::move(unchanged)});
+  overlays_.push_back(Overlay{id, std::move(pass), std::move(changes)});
   return id;
 }
 
@@ -255,10 +255,10 @@ void RenderService::ResetDrawState() {
 
 bool RenderService::DebugShapesShown() const { return DebugDraw::enabled() && !debug_.empty(); }
 
-bool RenderService::LaterPassesUnchanged() const {
+bool RenderService::LaterPassesChanges(std::vector<SDL_Rect>& changed) const {
   if (DebugShapesShown()) return false;
   for (const Overlay& o : overlays_)
-    if (o.pass && !(o.unchanged && o.unchanged())) return false;
+    if (o.pass && !(o.changes && o.changes(changed))) return false;
   return true;
 }
 
@@ -289,14 +289,16 @@ bool RenderService::RenderFrame() {
     lastView_ = {true, view.cx, view.cy, view.cosr, view.sinr, view.ppu, view.w, view.h};
     const uint64_t viewKey = ViewKeyOf(view, c);
     const bool mayKeep = inFrameRender_ && targetTextures_;
+    const render::LayerFrame frame{mayKeep, viewKey, bg,
+                                   [this](std::vector<SDL_Rect>& changed) { return LaterPassesChanges(changed); }};
     // Only the interface changed since the last frame drawn: the world looks as it did then.
     if (mayKeep && kept_.ShowsWorld(viewKey, w, h) && Engine::HasCurrent() &&
         Engine::Current().pacing().lastFrameInterfaceOnly()) {
-      kept_.CopyAsWorld(stats_);
+      kept_.CopyAsWorld(frame, stats_);
       screenFromLayer = true;
     } else {
       Batcher batch(target_, stats_);
-      DrawWorld(view, batch, mayKeep, viewKey, bg);
+      DrawWorld(view, batch, frame);
       screenFromLayer = stats_.worldFromKeptLayer;
     }
   } else {
@@ -323,14 +325,13 @@ bool RenderService::RenderFrame() {
   return true;
 }
 
-void RenderService::DrawWorld(const View& view, Batcher& batch, bool mayKeep, uint64_t viewKey, Color background) {
+void RenderService::DrawWorld(const View& view, Batcher& batch, const render::LayerFrame& frame) {
   std::vector<Piece>& pieces = CollectPieces();
   render::LinePoints lines;
   BuildPieces(view, lines);
   const render::PieceDrawer draw{builders_, view, batch, lines};
-  const render::LayerFrame frame{mayKeep, viewKey, background, [this] { return LaterPassesUnchanged(); }};
   if (!kept_.Compose(pieces, frame, draw, stats_)) {
-    SDL_Color bg = ToSDL(background);
+    SDL_Color bg = ToSDL(frame.background);
     SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(target_);
     for (const Piece& piece : pieces)

@@ -62,17 +62,19 @@ class RenderService final : public EngineService {
   // --- extension point for screen-space passes drawn after the world (the UI). Callbacks run in the
   // order they were added, each with the target renderer, every frame. The returned id removes it.
   using OverlayPass = std::function<void(SDL_Renderer*)>;
-  // A pass that can draw by regions (see redrawRegions) also says, before each frame, whether what it
-  // shows is the same as in the last frame drawn; a frame is drawn by regions only when every pass says so.
-  using OverlayUnchanged = std::function<bool()>;
-  int AddOverlay(OverlayPass pass, OverlayUnchanged unchanged = nullptr);
+  // A pass that can draw by regions (see redrawRegions) also says, before each frame, where what it shows
+  // changed since the last frame drawn: it adds those rectangles (target pixels, origin top left, y down)
+  // to `changed` (none when nothing changed), or returns false when the frame must be drawn whole. A
+  // frame is drawn by regions only when every pass can; the regions then cover every changed rectangle.
+  using OverlayChanges = std::function<bool(std::vector<SDL_Rect>& changed)>;
+  int AddOverlay(OverlayPass pass, OverlayChanges changes = nullptr);
   void RemoveOverlay(int id);
 
   // Whether the target keeps its pixels from one frame to the next (a browser canvas that preserves its
-  // drawing buffer, an off-screen surface). Then a frame drawn from the kept layer, with the overlays
-  // unchanged, draws again only the regions that changed since the last frame: the layer copied back
-  // where pieces were drawn over it or left it, the changed pieces over that, and the overlays clipped
-  // to those regions. Copying the whole layer costs a software rasteriser one screen of pixels a frame.
+  // drawing buffer, an off-screen surface). Then a frame drawn from the kept layer draws again only the
+  // regions that changed since the last frame: the layer copied back where pieces were drawn over it or
+  // left it and where the overlays changed, the changed pieces over that, and the overlays clipped to
+  // those regions. Copying the whole layer costs a software rasteriser one screen of pixels a frame.
   // Off until set; SetTarget turns it off.
   void SetTargetKeepsPixels(bool keeps);
   // For overlay passes: in a frame drawn by regions, the regions to draw again (target pixels, origin
@@ -132,15 +134,16 @@ class RenderService final : public EngineService {
   bool Upload(const std::shared_ptr<Texture>& tex, CachedTexture& entry);
   // The world: this frame's pieces collected in drawing order, built by their kinds' builders, and drawn
   // from the kept layer where it serves, else piece by piece.
-  void DrawWorld(const render::View& view, render::Batcher& batch, bool mayKeep, uint64_t viewKey, Color background);
+  void DrawWorld(const render::View& view, render::Batcher& batch, const render::LayerFrame& frame);
   std::vector<render::Piece>& CollectPieces();
   void BuildPieces(const render::View& view, render::LinePoints& lines);
   void DrawDebug(const render::View& view, render::Batcher& batch);
   // The whole target, no clip, ordinary blending: the state every pass starts from.
   void ResetDrawState();
   bool DebugShapesShown() const;
-  // Nothing drawn after the world changed since the last frame (so the frame may be drawn by regions).
-  bool LaterPassesUnchanged() const;
+  // Where what is drawn after the world changed since the last frame; false when the frame must be drawn
+  // whole (see OverlayChanges).
+  bool LaterPassesChanges(std::vector<SDL_Rect>& changed) const;
 
   SDL_Renderer* target_ = nullptr;
   bool softwareTarget_ = false;
@@ -156,7 +159,7 @@ class RenderService final : public EngineService {
   struct Overlay {
     int id;
     OverlayPass pass;
-    OverlayUnchanged unchanged;
+    OverlayChanges changes;
   };
   std::vector<Overlay> overlays_;
   int nextOverlayId_ = 1;

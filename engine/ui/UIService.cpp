@@ -26,6 +26,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiKinds.h"
+#include "engine/ui/UiParticleSystem.h"
 
 namespace eng {
 
@@ -218,7 +219,8 @@ void UIService::EnsureOverlay() {
   auto* render = &Engine::Current().services().Get<RenderService>();
   if (overlayId_ && !renderLifetime_.expired()) return;
   renderLifetime_ = render->lifetime();
-  overlayId_ = render->AddOverlay([this](SDL_Renderer* r) { Draw(r); }, [this] { return UnchangedSinceDrawn(); });
+  overlayId_ = render->AddOverlay([this](SDL_Renderer* r) { Draw(r); },
+                                  [this](std::vector<SDL_Rect>& changed) { return ChangesSinceDrawn(changed); });
 }
 
 // ---------------------------------------------------------------- layout
@@ -522,34 +524,40 @@ struct Fingerprint {
 uint64_t UIService::PlacedFingerprint() const {
   Fingerprint f;
   f.Add(placed_.size());
-  for (const Placed& p : placed_) {
-    const Graphic* g = p.graphic.get();
-    f.Add(reinterpret_cast<uintptr_t>(g));
-    if (!g) continue;
-    const UiDrawItem& it = p.item;
-    f.Add(it.rect);
-    f.Add(it.pixelSize);
-    f.Add(std::array<float, 2>{it.scale, it.alpha});
-    f.Add(std::array<bool, 2>{it.interactable, it.clipped});
-    if (it.clipped) f.Add(it.clip);
-    f.Add(g->color);
-    f.Add(g->tint);
-    if (const auto* text = ComponentCast<const Text>(g)) {
-      f.Add(text->text);
-      f.Add(std::array<float, 3>{text->fontSize, text->lineSpacing, text->outlineWidth});
-      f.Add(std::array<int, 2>{static_cast<int>(text->alignment), static_cast<int>(text->verticalAlignment)});
-      f.Add(std::array<bool, 3>{text->bold, text->wrap, text->fixedDigits});
-      f.Add(text->outlineColor);
-      f.Add(text->shadowOffset);
-      f.Add(text->shadowColor);
-    } else if (const auto* image = ComponentCast<const Image>(g)) {
-      f.Add(image->sprite);
-      f.Add(reinterpret_cast<uintptr_t>(image->texture.get()));
-      f.Add(static_cast<int>(image->type));
-      f.Add(std::array<float, 8>{image->border.left, image->border.bottom, image->border.right, image->border.top,
-                                 image->spriteSize.x, image->spriteSize.y, image->fillAmount, image->cornerRadius});
-      f.Add(image->preserveAspect);
-    }
+  for (const Placed& p : placed_) f.Add(ItemKey(p));
+  return f.h;
+}
+
+uint64_t UIService::ItemKey(const Placed& p) const {
+  Fingerprint f;
+  const Graphic* g = p.graphic.get();
+  f.Add(reinterpret_cast<uintptr_t>(g));
+  if (!g) return f.h;
+  const UiDrawItem& it = p.item;
+  f.Add(it.rect);
+  f.Add(it.pixelSize);
+  f.Add(std::array<float, 2>{it.scale, it.alpha});
+  f.Add(std::array<bool, 2>{it.interactable, it.clipped});
+  if (it.clipped) f.Add(it.clip);
+  f.Add(g->color);
+  f.Add(g->tint);
+  if (const auto* text = ComponentCast<const Text>(g)) {
+    f.Add(text->text);
+    f.Add(std::array<float, 3>{text->fontSize, text->lineSpacing, text->outlineWidth});
+    f.Add(std::array<int, 2>{static_cast<int>(text->alignment), static_cast<int>(text->verticalAlignment)});
+    f.Add(std::array<bool, 3>{text->bold, text->wrap, text->fixedDigits});
+    f.Add(text->outlineColor);
+    f.Add(text->shadowOffset);
+    f.Add(text->shadowColor);
+  } else if (const auto* image = ComponentCast<const Image>(g)) {
+    f.Add(image->sprite);
+    f.Add(reinterpret_cast<uintptr_t>(image->texture.get()));
+    f.Add(static_cast<int>(image->type));
+    f.Add(std::array<float, 8>{image->border.left, image->border.bottom, image->border.right, image->border.top,
+                               image->spriteSize.x, image->spriteSize.y, image->fillAmount, image->cornerRadius});
+    f.Add(image->preserveAspect);
+  } else if (const auto* burst = ComponentCast<const UiParticleSystem>(g)) {
+    f.Add(burst->changes());
   }
   return f.h;
 }
@@ -694,8 +702,9 @@ void UIService::OnRender() {
   if (Engine::Current().pacing().drawOnlyWhenBusy()) drawnFingerprint_ = PlacedFingerprint();
 }
 
-bool UIService::UnchangedSinceDrawn() {
+bool UIService::ChangesSinceDrawn(std::vector<SDL_Rect>& changed) {
   // Asked once per frame before the world is drawn; the layout then is the one this frame draws.
+  moved_.clear();
   if (canvases_.empty()) return boundsValid_ && itemBounds_.empty();
   const long frame = Engine::Current().time().frameCount;
   // The frame pacing's check has laid out this frame already (in a window); else lay out now.
@@ -704,7 +713,38 @@ bool UIService::UnchangedSinceDrawn() {
     placedFingerprint_ = PlacedFingerprint();
     placedFrame_ = frame;
   }
-  return BoundsFitPlaced() && placedFingerprint_ == boundsFingerprint_;
+  if (!BoundsFitPlaced() || drawnItems_.size() != placed_.size()) return false;
+  if (placedFingerprint_ == boundsFingerprint_) return true;
+  // The same graphics in the same order, some of them moved, scaled, faded or changed (a tutorial hand's
+  // bob, a countdown's text): each changes only where it drew and where it draws now.
+  auto* render = Engine::Current().services().Find<RenderService>();
+  SDL_Renderer* target = render ? render->target() : nullptr;
+  int w = 0, h = 0;
+  if (!target || SDL_GetRendererOutputSize(target, &w, &h) != 0) return false;
+  for (size_t i = 0; i < placed_.size(); ++i) {
+    if (placed_[i].graphic.get() != drawnItems_[i].graphic) return false;
+    const uint64_t key = ItemKey(placed_[i]);
+    if (key == drawnItems_[i].key) continue;
+    const SDL_Rect now = MeasureDrawn(placed_[i], target, h);
+    changed.push_back(itemBounds_[i]);
+    changed.push_back(now);
+    moved_.push_back(Moved{i, now, key});
+  }
+  movedFrame_ = frame;
+  return true;
+}
+
+SDL_Rect UIService::MeasureDrawn(const Placed& pl, SDL_Renderer* renderer, int targetHeight) {
+  SDL_Rect bounds{0, 0, 0, 0};
+  Graphic* g = pl.graphic.get();
+  if (!g || pl.item.alpha <= 0) return bounds;
+  if (pl.item.clipped && !(pl.item.clip.width > 0 && pl.item.clip.height > 0)) return bounds;
+  measuring_ = true;
+  recording_ = &bounds;
+  g->Draw(*this, renderer, pl.item, targetHeight);
+  recording_ = nullptr;
+  measuring_ = false;
+  return bounds;
 }
 
 void UIService::Draw(SDL_Renderer* renderer) {
@@ -722,10 +762,18 @@ void UIService::Draw(SDL_Renderer* renderer) {
     return SDL_Rect{static_cast<int>(std::floor(c.x)), static_cast<int>(std::floor(h - (c.y + c.height))),
                     static_cast<int>(std::ceil(c.width)), static_cast<int>(std::ceil(c.height))};
   };
-  // A frame drawn by regions: each graphic again only where it drew last time meets a region, clipped to
-  // it (nothing placed has changed since, see UnchangedSinceDrawn).
+  // A frame drawn by regions: each graphic again only where it draws meets a region, clipped to it. The
+  // graphics that changed since the last draw are drawn where they draw now, which the regions cover
+  // (see ChangesSinceDrawn).
   auto* render = Engine::Current().services().Find<RenderService>();
   if (render && !render->redrawRegions().empty() && BoundsFitPlaced()) {
+    if (movedFrame_ == Engine::Current().time().frameCount) {
+      for (const Moved& m : moved_) {
+        itemBounds_[m.index] = m.bounds;
+        drawnItems_[m.index].key = m.key;
+      }
+      boundsFingerprint_ = placedFingerprint_;
+    }
     for (const SDL_Rect& region : render->redrawRegions()) {
       for (size_t i = 0; i < placed_.size(); ++i) {
         const Placed& pl = placed_[i];
@@ -744,6 +792,8 @@ void UIService::Draw(SDL_Renderer* renderer) {
     return;
   }
   itemBounds_.assign(placed_.size(), SDL_Rect{0, 0, 0, 0});
+  drawnItems_.resize(placed_.size());
+  for (size_t i = 0; i < placed_.size(); ++i) drawnItems_[i] = DrawnItem{placed_[i].graphic.get(), ItemKey(placed_[i])};
   bool clipOn = false;
   for (size_t i = 0; i < placed_.size(); ++i) {
     const Placed& pl = placed_[i];
@@ -793,10 +843,11 @@ void UIService::Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex
              std::max(1, static_cast<int>(std::lround(src.width * fx))),
              std::max(1, static_cast<int>(std::lround(src.height * fy)))};
   SDL_FRect d{dst.x, static_cast<float>(targetHeight) - (dst.y + dst.height), dst.width, dst.height};
+  NoteDrawn(d);
+  if (measuring_) return;
   SDL_SetTextureColorMod(sdl, ToByte(color.r), ToByte(color.g), ToByte(color.b));
   SDL_SetTextureAlphaMod(sdl, ToByte(color.a));
   SDL_RenderCopyF(renderer, sdl, &s, &d);
-  NoteDrawn(d);
 }
 
 // ---------------------------------------------------------------- shared resources

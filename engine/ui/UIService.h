@@ -84,8 +84,10 @@ class UIService final : public EngineService {
   // Draws texels src (texture pixels, y down) of tex into dst (target pixels, y up), tinted.
   void Blit(SDL_Renderer* renderer, const std::shared_ptr<Texture>& tex, const Rect& src, const Rect& dst,
             Color color, int targetHeight);
-  // For graphics that draw into the renderer themselves: where (target pixels, y down) they drew.
+  // For graphics that draw into the renderer themselves: where (target pixels, y down) they drew. While
+  // measuring() a graphic only says where it would draw and draws nothing.
   void NoteDrawn(const SDL_FRect& d);
+  bool measuring() const { return measuring_; }
 
   // --- shared resources
   // A font of the game's family at a pixel size; the fallback covers glyphs the main face lacks.
@@ -145,13 +147,32 @@ class UIService final : public EngineService {
   int busySource_ = 0;
   uint64_t drawnFingerprint_ = 0;
   std::weak_ptr<void> renderLifetime_;
-  // Drawing by regions (RenderService::redrawRegions): where each placed graphic drew in the last full
-  // draw (target pixels, y down), and the fingerprint of what that draw placed.
-  bool UnchangedSinceDrawn();
-  // The recorded bounds are of a full draw and there is one for each graphic placed now.
+  // Drawing by regions (RenderService::redrawRegions): where each placed graphic drew in the last draw
+  // (target pixels, y down), which graphic it was and what it looked like then (its ItemKey), and the
+  // fingerprint of what that draw placed.
+  bool ChangesSinceDrawn(std::vector<SDL_Rect>& changed);
+  // The recorded bounds are of a draw of the same number of graphics as are placed now.
   bool BoundsFitPlaced() const { return boundsValid_ && itemBounds_.size() == placed_.size(); }
+  uint64_t ItemKey(const Placed& p) const;
+  // Where the graphic would draw now: its Draw run with nothing drawn, only its bounds noted.
+  SDL_Rect MeasureDrawn(const Placed& p, SDL_Renderer* renderer, int targetHeight);
   std::vector<SDL_Rect> itemBounds_;
+  struct DrawnItem {
+    const Graphic* graphic = nullptr;
+    uint64_t key = 0;
+  };
+  std::vector<DrawnItem> drawnItems_;  // beside itemBounds_
+  // The graphics that changed since the last draw, found before this frame's world was drawn: where each
+  // draws now and how it looks; the draw takes them over when it is drawn by regions.
+  struct Moved {
+    size_t index;
+    SDL_Rect bounds;
+    uint64_t key;
+  };
+  std::vector<Moved> moved_;
+  long movedFrame_ = -1;
   SDL_Rect* recording_ = nullptr;
+  bool measuring_ = false;  // Draw only notes where it would draw (see MeasureDrawn)
   bool boundsValid_ = false;
   uint64_t boundsFingerprint_ = 0;
   long placedFrame_ = -1;           // the frame whose layout placedFingerprint_ is of

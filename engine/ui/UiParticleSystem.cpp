@@ -71,10 +71,14 @@ void UiParticleSystem::Play() {
                              : colors[std::min(static_cast<size_t>(Random01() * colors.size()), colors.size() - 1)];
     particles.push_back(p);
   }
+  ++changes_;
   if (Engine::HasCurrent()) Engine::Current().pacing().RequestRedraw();
 }
 
-void UiParticleSystem::Stop() { particles.clear(); }
+void UiParticleSystem::Stop() {
+  if (!particles.empty()) ++changes_;
+  particles.clear();
+}
 
 void UiParticleSystem::Update() {
   if (particles.empty()) return;
@@ -84,6 +88,7 @@ void UiParticleSystem::Update() {
 
 void UiParticleSystem::Advance(float dt) {
   if (particles.empty() || dt <= 0) return;
+  ++changes_;
   const float keep = std::max(0.0f, 1.0f - drag * dt);
   size_t w = 0;
   for (size_t i = 0; i < particles.size(); ++i) {
@@ -129,9 +134,11 @@ void UiParticleSystem::Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawI
     const float dw = w * flip;
     const float cx = item.rect.x + p.position.x * ppu, cy = item.rect.y + p.position.y * ppu;
     SDL_FRect d{cx - dw / 2, static_cast<float>(targetHeight) - (cy + h / 2), dw, h};
-    SDL_SetTextureColorMod(sdl, Byte(p.color.r * color.r), Byte(p.color.g * color.g), Byte(p.color.b * color.b));
-    SDL_SetTextureAlphaMod(sdl, Byte(p.color.a * color.a * item.alpha * fade));
-    SDL_RenderCopyExF(renderer, sdl, nullptr, &d, -p.angle, nullptr, SDL_FLIP_NONE);
+    if (!ui.measuring()) {
+      SDL_SetTextureColorMod(sdl, Byte(p.color.r * color.r), Byte(p.color.g * color.g), Byte(p.color.b * color.b));
+      SDL_SetTextureAlphaMod(sdl, Byte(p.color.a * color.a * item.alpha * fade));
+      SDL_RenderCopyExF(renderer, sdl, nullptr, &d, -p.angle, nullptr, SDL_FLIP_NONE);
+    }
     // Turned, it reaches out to the rectangle's half diagonal around its centre.
     const float reach = 0.5f * std::sqrt(dw * dw + h * h);
     ui.NoteDrawn(SDL_FRect{d.x + dw / 2 - reach, d.y + h / 2 - reach, 2 * reach, 2 * reach});

@@ -6,6 +6,7 @@
 // the object's rectangle, so the burst scales with the canvas. It never takes taps. Play() on a playing
 // system starts a fresh burst. It draws its own random numbers, so it never shifts the game's shared
 // random sequence.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class UiParticleSystem final : public Behaviour<UiParticleSystem, Graphic> {
   bool isPlaying() const { return !particles.empty(); }
   // Advances the live pieces by dt seconds (what Update does with the frame delta).
   void Advance(float dt);
+  // Counts every change of the pieces (a burst, a step, a stop): what the system shows differs from one
+  // count to the next, which tells the interface's drawing by regions that it moved.
+  uint64_t changes() const { return changes_; }
 
   struct Particle {
     Vector2 position, velocity;  // reference units inside the rectangle, origin lower left
@@ -69,6 +73,7 @@ class UiParticleSystem final : public Behaviour<UiParticleSystem, Graphic> {
   float Random01();
   float Range(float a, float b) { return a + (b - a) * Random01(); }
   uint32_t rng_ = 0;
+  uint64_t changes_ = 0;
   Vector2 size_{0, 0};  // the rectangle's size in reference units at the last draw
 };
 

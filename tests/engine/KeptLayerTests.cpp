@@ -22,6 +22,8 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiParticleSystem.h"
 #include "scenes/UiBuild.h"
 
 using namespace eng;
@@ -98,17 +100,9 @@ class KeptLayerTest : public testsupport::SquaresTest {
       for (int col = 0; col < 9; ++col)
         board_.push_back(AddSquare("Cell", {-2.4f + 0.6f * col, -2.4f + 0.6f * row}, {0.4f, 0.4f}, kGrey, 5));
   }
-  std::vector<Color> Grab(RenderProbe& probe) {
-    std::vector<Color> px;
-    for (int y = 0; y < probe.height(); ++y)
-      for (int x = 0; x < probe.width(); ++x) px.push_back(probe.Pixel(x, y));
-    return px;
-  }
   // The frame the engine drew equals the same state drawn piece by piece.
   void ExpectSameAsFullDraw(RenderProbe& probe) {
-    std::vector<Color> fromLayer = Grab(probe);
-    ASSERT_TRUE(probe.Render());
-    EXPECT_TRUE(fromLayer == Grab(probe)) << "the frame differs from a full draw of the same state";
+    EXPECT_TRUE(probe.MatchesFullDraw()) << "the frame differs from a full draw of the same state";
   }
   const RenderService::FrameStats& stats() { return engine().services().Get<RenderService>().lastFrameStats(); }
 
@@ -276,16 +270,93 @@ TEST_F(KeptLayerTest, OnATargetThatKeepsItsPixelsOnlyTheChangedRegionsAreDrawnAg
     ExpectSameAsFullDraw(probe);
   }
   EXPECT_GE(byRegions, 11) << "frames drawn from the layer are drawn by regions";
-  // The interface changes: that frame is drawn whole.
+  // A graphic of the interface changes: drawn again where it lies, by regions like the rest.
   strip->color = Color{0, 0, 1, 0.5f};
   runner->transform()->SetPosition({0, 0});
   Step();
+  EXPECT_GT(stats().redrawnRegions, 0);
+  ExpectSameAsFullDraw(probe);
+  // A graphic appears: the interface no longer places the graphics it drew, so that frame is drawn whole.
+  ui::AddImage(ui::MakeRect(canvas, "New", ui::Anchor::TopRight, {150, 150}, {-100, -100}), kBlue);
+  runner->transform()->SetPosition({0.3f, 0.1f});
+  Step();
   EXPECT_EQ(stats().redrawnRegions, 0);
   ExpectSameAsFullDraw(probe);
-  runner->transform()->SetPosition({0.3f, 0.1f});
+  runner->transform()->SetPosition({0.6f, 0.1f});
   Step();
   EXPECT_GT(stats().redrawnRegions, 0);
   ExpectSameAsFullDraw(probe);
+}
+
+// An animated piece of the interface over a standing board (a tutorial hand bobbing, growing, fading)
+// costs the frame only where it was and where it is, whether the frame is drawn because only the
+// interface changed (under frame pacing) or because the world asked for it; the rest stays as drawn.
+TEST_F(KeptLayerTest, AnAnimatedInterfacePieceIsDrawnAgainOnlyWhereItWasAndIs) {
+  for (bool paced : {true, false}) {
+    SCOPED_TRACE(paced ? "under frame pacing" : "every frame drawn");
+    MakeEngine();
+    board_.clear();
+    white_.reset();
+    BuildBoard();
+    RenderProbe probe(engine());
+    auto& render = engine().services().Get<RenderService>();
+    render.SetTargetKeepsPixels(true);
+    engine().pacing().SetDrawOnlyWhenBusy(paced);
+    GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
+    ui::AddImage(ui::MakeRect(canvas, "Banner", ui::Anchor::StretchTop, {0, 120}), Color{1, 1, 1, 0.5f});
+    GameObject* hand = ui::MakeRect(canvas, "Hand", ui::Anchor::Center, {90, 90});
+    Image* handImage = ui::AddImage(hand, Color{1, 0.8f, 0.6f, 0.9f});
+    auto* rect = hand->GetComponent<RectTransform>();
+    for (int i = 0; i < 3; ++i) {  // drawn, and the board kept
+      engine().pacing().RequestRedraw();
+      Step();
+    }
+    ASSERT_TRUE(stats().worldFromKeptLayer);
+    const float screen = static_cast<float>(probe.width()) * static_cast<float>(probe.height());
+    const std::function<void(int)> tweaks[] = {
+        [&](int f) {
+          rect->anchoredPosition = {0, 4.0f * f};
+        },
+        [&](int f) {
+          rect->SetLocalScale({1 + 0.05f * f, 1 + 0.05f * f, 1});
+        },
+        [&](int f) { handImage->color.a = 0.9f - 0.08f * f; },
+    };
+    for (const auto& tweak : tweaks) {
+      for (int f = 1; f <= 6; ++f) {
+        SCOPED_TRACE(f);
+        tweak(f);
+        Step();
+        EXPECT_TRUE(stats().worldFromKeptLayer);
+        EXPECT_FALSE(stats().keptLayerRebuilt);
+        ASSERT_GT(stats().redrawnRegions, 0) << "drawn whole";
+        float area = 0;
+        for (const SDL_Rect& r : render.redrawRegions()) area += static_cast<float>(r.w) * static_cast<float>(r.h);
+        EXPECT_LT(area, 0.05f * screen) << "regions far larger than the hand";
+        EXPECT_EQ(stats().sprites, 0) << "no piece of the board drawn again";
+        ExpectSameAsFullDraw(probe);
+      }
+    }
+  }
+}
+
+// Confetti falling over a standing board changes the picture every frame although nothing the layout
+// places moves: each frame must still show it where it is now.
+TEST_F(KeptLayerTest, ConfettiOverAStandingBoardIsDrawnWhereItIsEveryFrame) {
+  BuildBoard();
+  RenderProbe probe(engine());
+  engine().services().Get<RenderService>().SetTargetKeepsPixels(true);
+  GameObject* canvas = ui::MakeCanvas(engine(), "Canvas");
+  auto* confetti = ui::MakeRect(canvas, "Confetti", ui::Anchor::Stretch, {0, 0})->AddComponent<UiParticleSystem>();
+  confetti->burstCount = 12;
+  confetti->colors = {kRed, kGreen};
+  Step(3);
+  confetti->Play();
+  for (int frame = 0; frame < 8; ++frame) {
+    SCOPED_TRACE(frame);
+    Step();
+    ExpectSameAsFullDraw(probe);
+  }
 }
 
 // What one change does to the layer: held as it is, repaired where a piece left it, or drawn again.

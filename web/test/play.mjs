@@ -5,7 +5,8 @@
 //                                                level recorded (with a quick tap in a slow frame) and
 //                                                replayed on the desktop, a hidden page, then a browser
 //                                                without WebGL
-//   node web/test/play.mjs URL OUTDIR --measure  frame times on the largest board (lv850)
+//   node web/test/play.mjs URL OUTDIR --measure  frames a second on level 1 standing with its tutorial hand,
+//                                                then frame times on the largest board (lv850)
 //   (MEASURE_SECONDS, MEASURE_TAP_MS, MEASURE_SCALE, and MEASURE_TRACE=FILE for a browser trace of it)
 //   node web/test/play.mjs URL OUTDIR --screens  home, a level, pause and win at 412 x 915, 915 x 412 and
 //   360 x 640 into OUTDIR/screens/
@@ -918,7 +919,29 @@ async function measure() {
   const ceiling = await browserCeiling();
   console.log(`browser alone (a WebGL canvas of the same size cleared each frame): ${ceiling.toFixed(1)} frames a second`);
   await openPage();
+  await runFirstLevel();
   await runLargestBoard();
+}
+
+// Level 1 standing, as a new player first sees it: nothing is tapped, the tutorial hand bobs over the
+// board, so the page draws a frame every animation frame. Prints how many it manages a second.
+async function runFirstLevel() {
+  const board = await startLevel();
+  if (!check(board !== null && board.level === 1, "level 1 is on screen")) return null;
+  await sleep(1500);
+  await page.evaluate(() => { frameTimes.length = 0; });
+  const seconds = Number(process.env.MEASURE_SECONDS || 20) / 2;
+  const started = Date.now();
+  await sleep(seconds * 1000);
+  const elapsed = (Date.now() - started) / 1000;
+  const times = await page.evaluate(() => frameTimes.slice(1));
+  await shot("lv1-tutorial.png");
+  const work = times.map((t) => t[1]).sort((a, b) => a - b);
+  const q = (a, f) => a[Math.min(a.length - 1, Math.floor(f * a.length))];
+  console.log(`lv1 standing with the tutorial hand: ${times.length} frames in ${elapsed.toFixed(1)} s = ${(times.length / elapsed).toFixed(1)} fps; ` +
+    `frame work median ${q(work, 0.5).toFixed(2)} ms, 95th ${q(work, 0.95).toFixed(2)} ms`);
+  check(times.length >= 2 * seconds, `level 1 draws frames while the hand bobs (${times.length} in ${elapsed.toFixed(1)} s)`);
+  return times.length / elapsed;
 }
 
 // lv850 with a free snake tapped every MEASURE_TAP_MS for MEASURE_SECONDS: prints the interval between
