@@ -578,10 +578,10 @@ float UIService::EffectiveAlpha(const GameObject* go) {
 namespace {
 // A placed graphic that takes a ray cast at this point.
 bool Hits(const UIService::Placed& pl, Vector2 p) {
+  // The cheap tests first: most graphics are nowhere near the point.
+  if (!pl.blocks || !pl.item.rect.Contains(p) || (pl.item.clipped && !pl.item.clip.Contains(p))) return false;
   Graphic* g = pl.graphic.get();
-  if (!g || !g->raycastTarget || !pl.blocks || !g->isActiveAndEnabled()) return false;
-  if (!pl.item.rect.Contains(p)) return false;
-  return !pl.item.clipped || pl.item.clip.Contains(p);
+  return g && g->raycastTarget && g->isActiveAndEnabled();
 }
 }  // namespace
 
