@@ -206,9 +206,24 @@ async function startLevel() {
   return waitFor("play", (p) => p.state === "Play" && p.snakes.length > 0, 20000);
 }
 
+// The board once it has come to rest: the snakes' heads in the same places before and after a few of the
+// page's animation frames (a level that is still being laid out or zoomed moves them). Its probe.
+async function boardSettled(timeoutMs = 10000) {
+  const until = Date.now() + timeoutMs;
+  const heads = (p) => JSON.stringify(p.snakes.map((t) => [t.name, Math.round(t.x), Math.round(t.y), t.moving]));
+  for (;;) {
+    const before = await probe("", true);
+    if (before.state !== "Play" || Date.now() > until) return before;
+    await animationFrames(4);
+    const after = await probe("", true);
+    if (heads(after) === heads(before)) return after;
+  }
+}
+
 // Taps each standing snake's head, one at a time, until the level is cleared.
 async function tapSnakesOut(maxTaps) {
   let taps = 0;
+  await boardSettled();
   for (;;) {
     const p = await probe("", true);
     if (p.state !== "Play") return { state: p.state, taps };
@@ -222,9 +237,11 @@ async function tapSnakesOut(maxTaps) {
     const s = standing[0];
     await tap(s.x, s.y);
     taps++;
-    // The snake runs out (or bumps and slides back) before the next tap.
-    await waitFor("run", (q) => q.state !== "Play" || !q.snakes.some((t) => t.name === s.name && t.moving) , 10000);
-    await sleep(150);
+    // The game takes the tap (the snake sets off, or the level ends), then the snake runs out or bumps
+    // and slides back before the next tap.
+    const mine = (q) => q.snakes.find((t) => t.name === s.name);
+    await waitFor("tap taken", (q) => q.state !== "Play" || !mine(q) || mine(q).moving, 3000);
+    await waitFor("run", (q) => q.state !== "Play" || !mine(q) || !mine(q).moving, 10000);
   }
 }
 
@@ -504,10 +521,9 @@ async function play() {
       const level2 = await waitFor("level 2", (p) => p.state === "Play" && p.level === 2, 10000);
       check(level2 !== null && level2.coin === coins + 80,
         `closing it paid the doubled reward and started level 2 (coins ${coins} -> ${level2 ? level2.coin : "?"}, level ${level2 ? level2.level : "?"})`);
-      await sleep(800);
+      const board = await boardSettled();
       await shot("3c-level2.png");
       // A blocked snake tapped: it bumps, costs a life, and the live region says so.
-      const board = await probe("", true);
       const blocked = board.snakes.find((s) => !s.moving && !s.free);
       if (check(blocked !== undefined, "level 2 has a blocked snake to bump")) {
         await tap(blocked.x, blocked.y);
