@@ -220,18 +220,37 @@ async function boardSettled(timeoutMs = 10000) {
   }
 }
 
+// The win screen of a clear (the log from `since` on), as a player meets it: a second of game time after
+// it comes up the game may put an interstitial advertisement over it (every third clear); that one runs
+// its countdown and is closed with its own close button before the win screen's buttons are tapped.
+async function winScreen(since) {
+  if (!(await waitForLog("WinUI shown", 10000, since))) return false;
+  const shownAt = (await probe()).time;
+  await waitFor("advert decided", (p) => p.time >= shownAt + 1.25, 10000);
+  const advert = await probe("FullScreen");
+  if (advert.objects && advert.objects.FullScreen) {
+    const close = await settled("FullScreen/Close", 30000);
+    if (!check(close !== null, "the interstitial advertisement over the win screen shows its close button")) return false;
+    await tap(close.x, close.y);
+    check((await waitFor("advert closed", (p) => !(p.objects && p.objects.FullScreen), 10000, "FullScreen")) !== null,
+      "the interstitial advertisement over the win screen closed");
+  }
+  return true;
+}
+
 // Taps each standing snake's head, one at a time, until the level is cleared.
 async function tapSnakesOut(maxTaps) {
   let taps = 0;
+  const since = log.length;
   await boardSettled();
   for (;;) {
     const p = await probe("", true);
-    if (p.state !== "Play") return { state: p.state, taps };
+    if (p.state !== "Play") return { state: p.state, taps, since };
     // A free snake when the probes show one (a blocked one would bump and cost a life).
     const standing = p.snakes.filter((s) => !s.moving).sort((a, b) => b.free - a.free);
     if (standing.length === 0 || taps >= maxTaps) {
       await sleep(100);
-      if (taps >= maxTaps) return { state: p.state, taps };
+      if (taps >= maxTaps) return { state: p.state, taps, since };
       continue;
     }
     const s = standing[0];
@@ -667,7 +686,7 @@ async function landscape() {
       boardShown("7d-landscape-level.png");
       const result = await tapSnakesOut(3 * started.snakes.length + 3);
       if (check(result.state === "LevelClear", `landscape: tapping the snakes cleared level ${level} (${result.taps} taps; state ${result.state})`)) {
-        await waitForLog("WinUI shown", 5000);
+        await winScreen(result.since);
         await settled("HomeBtn");
         await shot("7e-landscape-win.png");
         await tapControl("HomeBtn", "landscape win home", (p) => p.state === "Home" && p.level === level + 1);
@@ -791,7 +810,7 @@ async function offline() {
     if (!check(level !== null, `offline, the play button started level ${home.level}`)) return;
     const result = await tapSnakesOut(3 * level.snakes.length + 3);
     check(result.state === "LevelClear", `offline, tapping the snakes cleared level ${level.level} (${result.taps} taps; state ${result.state})`);
-    await waitForLog("WinUI shown", 5000);
+    await winScreen(result.since);
     await shot("12-offline-win.png");
     const home2 = await tapControl("HomeBtn", "offline win home", (p) => p.state === "Home");
     check(home2 !== null && home2.level === level.level + 1, `offline, the next level is current (${home2 ? home2.level : "?"})`);
@@ -854,7 +873,7 @@ async function screens() {
       }
       const result = await tapSnakesOut(3 * level.snakes.length + 3);
       if (check(result.state === "LevelClear", `${name}: the snakes' taps cleared level 1 (state ${result.state})`)) {
-        await waitForLog("WinUI shown", 5000);
+        await winScreen(result.since);
         await settled("HomeBtn");
         await snap("4-win");
       }
