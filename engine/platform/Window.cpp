@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "engine/core/Engine.h"
@@ -297,8 +298,23 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
   if (SDL_GetRendererInfo(w->renderer_, &info) == 0) {
     w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     w->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+#ifndef __EMSCRIPTEN__  // the browser loop asks its canvas instead
+    // The renderer's context is current now. Where the buffer keeps its pixels the renderer draws
+    // again only what changed (a countdown's second over a standing board), not the whole window.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
+    if (std::string_view(info.name).rfind("opengl", 0) == 0 && getString && SDL_GL_GetCurrentContext())
+      w->keepsPixels_ = BackBufferSurvivesPresent(reinterpret_cast<const char*>(getString(kGlRenderer)));
+#endif
   }
   return w;
+}
+
+bool BackBufferSurvivesPresent(const char* glRenderer) {
+  if (!glRenderer) return false;
+  const std::string_view name(glRenderer);
+  return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
 }
 
 SdlWindow::~SdlWindow() {
@@ -446,6 +462,7 @@ RunResult SdlWindow::Run(Engine& engine, int frames, const std::string& screensh
   auto& service = engine.services().Get<RenderService>();
   service.SetPresentEnabled(true);
   service.SetTarget(renderer_);
+  service.SetTargetKeepsPixels(keepsPixels_);
   windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
   SyncSize(engine);
   // Frames are drawn only when something may look different; in between the loop sleeps (FramePacer).
@@ -521,6 +538,7 @@ void SdlWindow::BeginFrames(Engine& engine) {
   auto& service = engine.services().Get<RenderService>();
   service.SetPresentEnabled(true);
   service.SetTarget(renderer_);
+  service.SetTargetKeepsPixels(keepsPixels_);
   windowW_ = windowH_ = pixelW_ = pixelH_ = 0;
   SyncSize(engine);
 }

@@ -38,6 +38,11 @@ void FitWindowSize(int& width, int& height, bool asked, int usableWidth, int usa
 // Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY).
 bool HasDisplay();
 
+// Whether a window's back buffer still holds the last frame after a present, for an OpenGL renderer
+// string (GL_RENDERER; null: unknown). Only Mesa's software rasterisers are known to (they copy the
+// buffer to the window and leave it as it was); elsewhere a present may swap in an older buffer.
+bool BackBufferSurvivesPresent(const char* glRenderer);
+
 KeyCode KeyCodeFromSDL(SDL_Keycode key);
 
 // Turns SDL events into queued engine input, resizes and quit requests. Each input event keeps SDL's
@@ -127,6 +132,7 @@ class SdlWindow {
   SDL_Renderer* renderer_ = nullptr;
   bool vsync_ = false;
   bool software_ = false;
+  bool keepsPixels_ = false;  // the back buffer holds the last frame after a present (see above)
   int pixelW_ = 0, pixelH_ = 0, windowW_ = 0, windowH_ = 0;
   EventTranslator events_;
 };

@@ -870,6 +870,16 @@ TEST(WindowSize, AnAskedSizeIsKeptWhenTheDisplayHoldsIt) {
   }
 }
 
+// A window draws only what changed over the last frame where its buffer keeps that frame after a present:
+// Mesa's software rasterisers; not a GPU driver, whose present may swap in an older buffer, nor an unknown one.
+TEST(WindowSize, OnlyMesaSoftwareRenderingKeepsTheWindowsPixels) {
+  EXPECT_TRUE(platform::BackBufferSurvivesPresent("llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_TRUE(platform::BackBufferSurvivesPresent("softpipe"));
+  EXPECT_FALSE(platform::BackBufferSurvivesPresent("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+  EXPECT_FALSE(platform::BackBufferSurvivesPresent("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
+  EXPECT_FALSE(platform::BackBufferSurvivesPresent(nullptr));
+}
+
 // Presses are timed by SDL's event timestamps, which count milliseconds in 32 bits: a press held across
 // their wrap (after 49 days) lasts what it lasted, and events without a timestamp take their frame's time.
 TEST_F(RenderTest, WindowEventTimesTimeThePressAcrossTheTimestampWrap) {
