@@ -370,44 +370,93 @@ bool UIService::NodeUnchanged(const Node& n, bool shapeSame) const {
   return true;
 }
 
-void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
-  // The last walk's node for this object, found where the walk is in it (or by looking it up).
+// The last walk's node for this object, found where the walk is in it (or by looking it up); UINT32_MAX
+// when it has none.
+uint32_t UIService::FindKeptNode(const GameObject* go, Pass& pass) const {
+  if (!pass.keep) return UINT32_MAX;
   uint32_t old = UINT32_MAX;
-  if (pass.keep) {
-    if (pass.cursor < nodes_.size() && nodes_[pass.cursor].go.raw() == go) {
-      old = pass.cursor;
-    } else {
-      if (pass.index.empty())
-        for (uint32_t i = 0; i < nodes_.size(); ++i) pass.index.emplace(nodes_[i].go.raw(), i);
-      if (auto it = pass.index.find(go); it != pass.index.end()) old = it->second;
-    }
-    if (old != UINT32_MAX && nodes_[old].go.get() != go) old = UINT32_MAX;
+  if (pass.cursor < nodes_.size() && nodes_[pass.cursor].go.raw() == go) {
+    old = pass.cursor;
+  } else {
+    if (pass.index.empty())
+      for (uint32_t i = 0; i < nodes_.size(); ++i) pass.index.emplace(nodes_[i].go.raw(), i);
+    if (auto it = pass.index.find(go); it != pass.index.end()) old = it->second;
   }
+  if (old != UINT32_MAX && nodes_[old].go.get() != go) old = UINT32_MAX;
+  return old;
+}
+
+// Nothing in the subtree at `old` changed and it is handed the same: its last result stands, moved over
+// (the last walk's lists are dropped after this one).
+void UIService::MoveOverKept(uint32_t old, Pass& pass) {
+  const Node& was = nodes_[old];
+  const uint32_t end = was.end, placedFrom = was.placedBegin, placedTo = was.placedEnd;
+  const uint32_t nodeShift = static_cast<uint32_t>(pass.nodes.size()) - old;
+  const uint32_t placedShift = static_cast<uint32_t>(pass.placed.size()) - placedFrom;
+  const uint32_t watchFrom = was.state.watchBegin, watchTo = nodes_[end - 1].state.watchEnd;
+  const uint32_t watchShift = static_cast<uint32_t>(pass.watches.size()) - watchFrom;
+  for (uint32_t i = old; i < end; ++i) {
+    Node& n = pass.nodes.emplace_back(std::move(nodes_[i]));
+    n.end += nodeShift;
+    n.placedBegin += placedShift;
+    n.placedEnd += placedShift;
+    n.state.watchBegin += watchShift;
+    n.state.watchEnd += watchShift;
+    if (n.state.rt) n.state.rt->layoutFrame_ = layoutCount_;
+  }
+  pass.watches.insert(pass.watches.end(), watches_.begin() + watchFrom, watches_.begin() + watchTo);
+  pass.placed.insert(pass.placed.end(), std::make_move_iterator(placed_.begin() + placedFrom),
+                     std::make_move_iterator(placed_.begin() + placedTo));
+  pass.cursor = end;
+}
+
+// Places a rect transform in its parent's rectangle: its screen rectangle, pixel size and size, and the
+// scale and offset its children are placed with. `own` becomes its rectangle in its own units, origin at
+// its pivot.
+void UIService::PlaceRect(RectTransform* rt, bool isCanvas, const Transform* t, const Inputs& in, Place& at) {
+  const Rect r = isCanvas ? in.parentLocal : rt->RectIn(in.parentLocal);
+  const float pivotX = r.x + rt->pivot.x * r.width, pivotY = r.y + rt->pivot.y * r.height;
+  // The rect transform's scale is its object's transform scale.
+  const Vector3 k = isCanvas ? Vector3{1, 1, 1} : t->localScale();
+  at.tx += at.sx * pivotX;
+  at.ty += at.sy * pivotY;
+  at.sx *= k.x;
+  at.sy *= k.y;
+  at.own = {r.x - pivotX, r.y - pivotY, r.width, r.height};
+  const float x0 = at.tx + at.sx * at.own.x, x1 = at.tx + at.sx * (at.own.x + at.own.width);
+  const float y0 = at.ty + at.sy * at.own.y, y1 = at.ty + at.sy * (at.own.y + at.own.height);
+  rt->screenRect_ = {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+  rt->pixelSize_ = {r.width * in.w.scale, r.height * in.w.scale};
+  rt->size_ = {r.width, r.height};
+}
+
+// Every enabled graphic on the object, placed where its rectangle sits with the walk's opacity and clip.
+void UIService::PlaceGraphics(const GameObject* go, const RectTransform* rt, const Place& at, const Walk& w,
+                              Pass& pass) {
+  for (const auto& c : go->components()) {
+    if (!(KindOf(c.get()) & kKindGraphic)) continue;
+    auto* g = static_cast<Graphic*>(c.get());
+    if (!g->enabled()) continue;
+    Placed& p = pass.placed.emplace_back();
+    p.graphic = g;
+    p.blocks = w.blocks;
+    p.item.rect =
+        rt ? rt->screenRect_
+           : Rect{at.tx + at.sx * at.own.x, at.ty + at.sy * at.own.y, at.sx * at.own.width, at.sy * at.own.height};
+    p.item.pixelSize = {at.own.width * w.scale, at.own.height * w.scale};
+    p.item.scale = w.scale;
+    p.item.alpha = w.alpha;
+    p.item.interactable = w.interactable;
+    p.item.clipped = w.clipped;
+    p.item.clip = w.clip;
+  }
+}
+
+void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
+  const uint32_t old = FindKeptNode(go, pass);
   if (old != UINT32_MAX) {
     const Node& was = nodes_[old];
-    if (changedBefore_[was.end] == changedBefore_[old] && was.in == in) {
-      // Nothing in the subtree changed and it is handed the same: its last result stands, moved over
-      // (the last walk's lists are dropped after this one).
-      const uint32_t end = was.end, placedFrom = was.placedBegin, placedTo = was.placedEnd;
-      const uint32_t nodeShift = static_cast<uint32_t>(pass.nodes.size()) - old;
-      const uint32_t placedShift = static_cast<uint32_t>(pass.placed.size()) - placedFrom;
-      const uint32_t watchFrom = was.state.watchBegin, watchTo = nodes_[end - 1].state.watchEnd;
-      const uint32_t watchShift = static_cast<uint32_t>(pass.watches.size()) - watchFrom;
-      for (uint32_t i = old; i < end; ++i) {
-        Node& n = pass.nodes.emplace_back(std::move(nodes_[i]));
-        n.end += nodeShift;
-        n.placedBegin += placedShift;
-        n.placedEnd += placedShift;
-        n.state.watchBegin += watchShift;
-        n.state.watchEnd += watchShift;
-        if (n.state.rt) n.state.rt->layoutFrame_ = layoutCount_;
-      }
-      pass.watches.insert(pass.watches.end(), watches_.begin() + watchFrom, watches_.begin() + watchTo);
-      pass.placed.insert(pass.placed.end(), std::make_move_iterator(placed_.begin() + placedFrom),
-                         std::make_move_iterator(placed_.begin() + placedTo));
-      pass.cursor = end;
-      return;
-    }
+    if (changedBefore_[was.end] == changedBefore_[old] && was.in == in) return MoveOverKept(old, pass);
     pass.cursor = old + 1;
   }
   const uint32_t self = static_cast<uint32_t>(pass.nodes.size());
@@ -424,34 +473,14 @@ void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
     pass.nodes[self].placedEnd = static_cast<uint32_t>(pass.placed.size());
   };
   if (!s.entered) return finish();
-  float sx = in.sx, sy = in.sy, tx = in.tx, ty = in.ty;
+  Place at{in.parentLocal, in.sx, in.sy, in.tx, in.ty};
   Walk w = in.w;
-  const Rect& parentLocal = in.parentLocal;
-  Rect own = parentLocal;  // in this node's own units, origin at its pivot
   RectTransform* rt = s.rt;
-  Canvas* canvas = s.canvas;
-  const uint8_t kinds = s.kinds;
-  const auto& components = go->components();
   Transform* t = go->transform();
-  if (rt) {
-    Rect r = canvas ? parentLocal : rt->RectIn(parentLocal);
-    float pivotX = r.x + rt->pivot.x * r.width, pivotY = r.y + rt->pivot.y * r.height;
-    // The rect transform's scale is its object's transform scale.
-    Vector3 k = canvas ? Vector3{1, 1, 1} : t->localScale();
-    tx += sx * pivotX;
-    ty += sy * pivotY;
-    sx *= k.x;
-    sy *= k.y;
-    own = {r.x - pivotX, r.y - pivotY, r.width, r.height};
-    float x0 = tx + sx * own.x, x1 = tx + sx * (own.x + own.width);
-    float y0 = ty + sy * own.y, y1 = ty + sy * (own.y + own.height);
-    rt->screenRect_ = {std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
-    rt->pixelSize_ = {r.width * w.scale, r.height * w.scale};
-    rt->size_ = {r.width, r.height};
-  }
+  if (rt) PlaceRect(rt, s.canvas != nullptr, t, in, at);
   // Canvas groups on this object narrow what the subtree does.
-  if (kinds & kKindGroup)
-    for (const auto& c : components) {
+  if (s.kinds & kKindGroup)
+    for (const auto& c : go->components()) {
       if (!(KindOf(c.get()) & kKindGroup)) continue;
       auto* g = static_cast<CanvasGroup*>(c.get());
       w.alpha *= std::clamp(g->alpha, 0.0f, 1.0f);
@@ -466,23 +495,8 @@ void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
   // (hidden panels and popups, the home screen's road during play). Its rectangles are those of the
   // last layout that reached it, and its effective opacity reads 0.
   if (w.alpha <= 0 && !w.blocks) return finish();
-  if (kinds & kKindGraphic)
-    for (const auto& c : components) {
-      if (!(KindOf(c.get()) & kKindGraphic)) continue;
-      auto* g = static_cast<Graphic*>(c.get());
-      if (!g->enabled()) continue;
-      Placed& p = pass.placed.emplace_back();
-      p.graphic = g;
-      p.blocks = w.blocks;
-      p.item.rect = rt ? rt->screenRect_ : Rect{tx + sx * own.x, ty + sy * own.y, sx * own.width, sy * own.height};
-      p.item.pixelSize = {own.width * w.scale, own.height * w.scale};
-      p.item.scale = w.scale;
-      p.item.alpha = w.alpha;
-      p.item.interactable = w.interactable;
-      p.item.clipped = w.clipped;
-      p.item.clip = w.clip;
-    }
-  if (rt && (kinds & kKindMask)) {
+  if (s.kinds & kKindGraphic) PlaceGraphics(go, rt, at, w, pass);
+  if (rt && (s.kinds & kKindMask)) {
     Rect mine = rt->screenRect_;
     if (w.clipped) {
       Rect both;
@@ -493,7 +507,7 @@ void UIService::LayoutNode(GameObject* go, const Inputs& in, Pass& pass) {
     }
     w.clipped = true;
   }
-  Inputs child{own, sx, sy, tx, ty, w};
+  Inputs child{at.own, at.sx, at.sy, at.tx, at.ty, w};
   for (int i = 0; i < t->childCount(); ++i) LayoutNode(t->GetChild(i)->gameObject(), child, pass);
   finish();
 }

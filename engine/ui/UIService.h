@@ -123,7 +123,17 @@ class UIService final : public EngineService {
   // Whether anything the last layout read has changed since (marks which nodes did).
   bool LayoutStale(const std::vector<Root>& roots);
   void Relayout(std::vector<Root>& roots, bool keep);
+  // Where a node's rectangle sits while the walk is in it: its own rectangle (origin at its pivot) and
+  // the scale and offset that take its units to the screen.
+  struct Place {
+    Rect own;
+    float sx, sy, tx, ty;
+  };
   void LayoutNode(GameObject* go, const Inputs& in, Pass& pass);
+  uint32_t FindKeptNode(const GameObject* go, Pass& pass) const;
+  void MoveOverKept(uint32_t old, Pass& pass);
+  static void PlaceRect(RectTransform* rt, bool isCanvas, const Transform* t, const Inputs& in, Place& at);
+  static void PlaceGraphics(const GameObject* go, const RectTransform* rt, const Place& at, const Walk& w, Pass& pass);
   static Watch WatchOf(const Component* c, uint8_t kind);
   static NodeState ReadNode(const GameObject* go, std::vector<Watch>& watches);
   bool NodeUnchanged(const Node& n, bool shapeSame) const;
