@@ -225,6 +225,72 @@ void FitWindowSize(int& width, int& height, bool asked, int usableWidth, int usa
   }
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// What the page's GL context is asked for, before the window makes it.
+void AskForBrowserContext() {
+  // The 2D renderer never tests depth: a canvas without a depth buffer saves the browser clearing one
+  // the size of the screen every frame.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  // WebGL 2 where the browser has it: the renderer then copies its kept layer with a blit (LayerBlit).
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  // A canvas that keeps its pixels between frames: the renderer then draws again only what changed
+  // (RenderService::SetTargetKeepsPixels; the browser loop checks the context got it).
+  // The formatter would split the script's !== apart.
+  // clang-format off
+  EM_ASM({
+    if (typeof EGL !== 'undefined' && EGL.contextAttributes) EGL.contextAttributes.preserveDrawingBuffer = true;
+  });
+  // clang-format on
+}
+}  // namespace
+#endif
+
+// The window's renderer: accelerated with vsync where there is one, else the fallbacks (WebGL 1, then
+// software into the page's canvas, in the browser; SDL's software renderer on the desktop). False only
+// when the browser has no way to draw at all.
+bool SdlWindow::CreateRenderer() {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+#ifdef __EMSCRIPTEN__
+  if (!renderer_) {  // a browser without WebGL 2: WebGL 1 draws the same, copying the layer as a quad
+    Log::Info("No WebGL 2 context ({0}); using WebGL 1", SDL_GetError());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  }
+#endif
+  if (!renderer_) {
+#ifdef __EMSCRIPTEN__
+    Log::Warning("No WebGL ({0}); drawing in software into the page's canvas", SDL_GetError());
+    if (!OpenCanvasSoftware()) return false;
+#else
+    Log::Warning("No accelerated renderer ({0}); drawing in software", SDL_GetError());
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+#endif
+  }
+  return true;
+}
+
+// What the renderer says about itself: vsync, software, and whether its buffer keeps its pixels.
+void SdlWindow::ReadRendererInfo() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+#ifndef __EMSCRIPTEN__  // the browser loop asks its canvas instead
+    // The renderer's context is current now. Where the buffer keeps its pixels the renderer draws
+    // again only what changed (a countdown's second over a standing board), not the whole window.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
+    if (std::string_view(info.name).rfind("opengl", 0) == 0 && getString && SDL_GL_GetCurrentContext())
+      keepsPixels_ = BackBufferSurvivesPresent(reinterpret_cast<const char*>(getString(kGlRenderer)));
+#endif
+  }
+}
+
 std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult* failure) {
   auto fail = [&](RunStatus status, std::string message) {
     if (failure) {
@@ -246,19 +312,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) FitWindowSize(width, height, config.sizeAsked, usable.w, usable.h);
 #else
-  // The 2D renderer never tests depth: a canvas without a depth buffer saves the browser clearing one
-  // the size of the screen every frame.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  // WebGL 2 where the browser has it: the renderer then copies its kept layer with a blit (LayerBlit).
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  // A canvas that keeps its pixels between frames: the renderer then draws again only what changed
-  // (RenderService::SetTargetKeepsPixels; the browser loop checks the context got it).
-  EM_ASM({
-    if (typeof EGL !== 'undefined' && EGL.contextAttributes) EGL.contextAttributes.preserveDrawingBuffer = true;
-  });
+  AskForBrowserContext();
 #endif
   Uint32 windowFlags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
 #ifdef __EMSCRIPTEN__
@@ -270,44 +324,15 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const WindowConfig& config, RunResult
     std::string why = SDL_GetError();
     return fail(RunStatus::NoDisplay, "no display to open a window on (" + why + ")" + hint);  // w quits video
   }
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-#ifdef __EMSCRIPTEN__
-  if (!w->renderer_) {  // a browser without WebGL 2: WebGL 1 draws the same, copying the layer as a quad
-    Log::Info("No WebGL 2 context ({0}); using WebGL 1", SDL_GetError());
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  }
-#endif
-  if (!w->renderer_) {
-#ifdef __EMSCRIPTEN__
-    Log::Warning("No WebGL ({0}); drawing in software into the page's canvas", SDL_GetError());
-    if (!w->OpenCanvasSoftware()) {
-      std::string why = SDL_GetError();
-      return fail(RunStatus::RenderFailed, "cannot draw into the page: no WebGL and " + why);
-    }
-#else
-    Log::Warning("No accelerated renderer ({0}); drawing in software", SDL_GetError());
-    w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-#endif
+  if (!w->CreateRenderer()) {
+    std::string why = SDL_GetError();
+    return fail(RunStatus::RenderFailed, "cannot draw into the page: no WebGL and " + why);
   }
   if (!w->renderer_) {
     std::string why = SDL_GetError();
     return fail(RunStatus::RenderFailed, "cannot draw into the window (" + why + ")");  // w closes the window
   }
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(w->renderer_, &info) == 0) {
-    w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    w->software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-#ifndef __EMSCRIPTEN__  // the browser loop asks its canvas instead
-    // The renderer's context is current now. Where the buffer keeps its pixels the renderer draws
-    // again only what changed (a countdown's second over a standing board), not the whole window.
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned int kGlRenderer = 0x1F01;  // GL_RENDERER
-    if (std::string_view(info.name).rfind("opengl", 0) == 0 && getString && SDL_GL_GetCurrentContext())
-      w->keepsPixels_ = BackBufferSurvivesPresent(reinterpret_cast<const char*>(getString(kGlRenderer)));
-#endif
-  }
+  w->ReadRendererInfo();
   return w;
 }
 

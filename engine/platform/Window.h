@@ -123,6 +123,8 @@ class SdlWindow {
  private:
   SdlWindow() = default;
   bool SyncSize(Engine& engine);
+  bool CreateRenderer();
+  void ReadRendererInfo();
 #ifdef __EMSCRIPTEN__
   bool OpenCanvasSoftware();
   SDL_Surface* canvasSurface_ = nullptr;
