@@ -362,28 +362,24 @@ void SceneTree::DestroyQueued() {
   }
 }
 
+namespace {
+// Closes the holes of a component list once it is mostly holes, renumbering each component's place in it.
+void CompactList(std::vector<Component*>& list, size_t& nulls, size_t Component::*index) {
+  if (nulls <= 64 || nulls * 2 <= list.size()) return;
+  size_t w = 0;
+  for (Component* c : list)
+    if (c) {
+      c->*index = w;
+      list[w++] = c;
+    }
+  list.resize(w);
+  nulls = 0;
+}
+}  // namespace
+
 void SceneTree::CompactLists() {
-  // Compact the update list once it is mostly holes.
-  if (updateListNulls_ > 64 && updateListNulls_ * 2 > updateList_.size()) {
-    size_t w = 0;
-    for (size_t i = 0; i < updateList_.size(); ++i)
-      if (Component* c = updateList_[i]) {
-        c->updateIndex_ = w;
-        updateList_[w++] = c;
-      }
-    updateList_.resize(w);
-    updateListNulls_ = 0;
-  }
-  if (tickListNulls_ > 64 && tickListNulls_ * 2 > tickList_.size()) {
-    size_t w = 0;
-    for (size_t i = 0; i < tickList_.size(); ++i)
-      if (Component* c = tickList_[i]) {
-        c->tickIndex_ = w;
-        tickList_[w++] = c;
-      }
-    tickList_.resize(w);
-    tickListNulls_ = 0;
-  }
+  CompactList(updateList_, updateListNulls_, &Component::updateIndex_);
+  CompactList(tickList_, tickListNulls_, &Component::tickIndex_);
 }
 
 void SceneTree::UnloadSceneObjects() {
