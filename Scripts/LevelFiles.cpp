@@ -10,7 +10,7 @@
 namespace LevelFiles {
 namespace fs = std::filesystem;
 namespace {
-// The loading screen's worker reads the level index while the main thread may set a folder.
+// The level index is read on a thread of its own while the main thread may set a folder.
 std::mutex& FolderMutex() {
   static std::mutex m;
   return m;

@@ -4,20 +4,74 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "LevelData.h"
 #include "LevelFiles.h"
+#include "engine/core/Engine.h"
+#include "engine/core/EngineService.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
 
 namespace {
 std::unique_ptr<LevelIndex>& ShippedSlot() {
   static std::unique_ptr<LevelIndex> index;
   return index;
 }
+
+#ifndef __EMSCRIPTEN__
+// Waits for the first frame of the scene after the one it was asked in, then reads the index on a
+// thread of its own and hands it to the main thread. Owned by the engine: its end (before the
+// main-thread queue goes) stops the thread between two files and joins it.
+class BackgroundLevelIndex final : public eng::EngineService {
+ public:
+  ~BackgroundLevelIndex() override { Stop(); }
+
+  void Arm(eng::Engine& engine) {
+    engine_ = &engine;
+    askedIn_ = engine.scenes().activeSceneName();
+    endsSinceSwitch_ = 0;
+    armed_ = true;
+  }
+
+  void OnEndFrame() override {
+    if (!armed_ || engine_->scenes().activeSceneName() == askedIn_) return;
+    // The first end is the switch's own frame; the second ends the new scene's first frame.
+    if (++endsSinceSwitch_ < 2) return;
+    armed_ = false;
+    Start();
+  }
+
+ private:
+  void Start() {
+    Stop();
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([engine = engine_, cancel = cancel_] {
+      LevelIndex index = LevelIndex::Read(cancel.get());
+      if (cancel->load()) return;
+      engine->PostToMainThread([cancel, index = std::move(index)]() mutable {
+        if (!cancel->load()) LevelIndex::Publish(std::move(index));
+      });
+    });
+  }
+  void Stop() {
+    if (cancel_) cancel_->store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  eng::Engine* engine_ = nullptr;
+  std::string askedIn_;
+  int endsSinceSwitch_ = 0;
+  bool armed_ = false;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::thread thread_;
+};
+#endif
 }  // namespace
 
-LevelIndex LevelIndex::Read() {
+LevelIndex LevelIndex::Read(const std::atomic<bool>* cancel) {
   namespace fs = std::filesystem;
   LevelIndex index;
   std::error_code ec;
@@ -33,6 +87,7 @@ LevelIndex LevelIndex::Read() {
   }
   std::sort(found.begin(), found.end());
   for (int n : found) {
+    if (cancel && cancel->load()) break;
     auto text = LevelFiles::Load(n);
     LevelData level;
     std::string why;
@@ -59,3 +114,11 @@ void LevelIndex::Publish(LevelIndex index) {
 }
 
 const LevelIndex* LevelIndex::Shipped() { return ShippedSlot().get(); }
+
+void LevelIndex::ReadAfterNextScene(eng::Engine& engine) {
+#ifdef __EMSCRIPTEN__
+  (void)engine;
+#else
+  engine.services().Get<BackgroundLevelIndex>().Arm(engine);
+#endif
+}

@@ -1,7 +1,5 @@
 #include "GameScenes.h"
 
-#include <memory>
-
 #include "DemoPathScene.h"
 #include "GameScene.h"
 #include "LoadingScene.h"
@@ -25,16 +23,18 @@ std::vector<eng::ScenePreparationStep> GameScenePreparation() {
   std::vector<eng::ScenePreparationStep> steps;
   steps.push_back({"art", 1, PrepareArt, {}});
   steps.push_back({"sounds", 1, [] { DefaultSoundBank(); }, {}});
-  auto index = std::make_shared<LevelIndex>();
-  steps.push_back({"levels", 1, [index] { *index = LevelIndex::Read(); },
-                   [index] { LevelIndex::Publish(std::move(*index)); }});
   return steps;
 }
 
 void RegisterGameScenes(eng::Engine& engine) {
   engine.scenes().RegisterScene("Game", [&engine] { BuildGameScene(engine); });
   engine.scenes().SetScenePreparation("Game", GameScenePreparation);
-  engine.scenes().RegisterScene("Loading", [&engine] { BuildLoadingScene(engine); });
+  // The level files are no part of the loading: home does not wait for them (the board checks a level's
+  // file when it builds it), and the index of them all is read once the game's home screen is up.
+  engine.scenes().RegisterScene("Loading", [&engine] {
+    BuildLoadingScene(engine);
+    LevelIndex::ReadAfterNextScene(engine);
+  });
   engine.scenes().RegisterScene("DemoPath", [&engine] { BuildDemoPathScene(engine); });
 }
 

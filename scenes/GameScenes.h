@@ -1,7 +1,7 @@
 #pragma once
 // Registers the game's scenes with the engine's scene manager: "Game" (the board and its screens, with
-// its background preparation), "Loading" (the loading screen, which loads "Game" in the background)
-// and the waypoint follower's "DemoPath".
+// its background preparation), "Loading" (the loading screen, which loads "Game" in the background and
+// has the level index read once the game's first frame is done) and the waypoint follower's "DemoPath".
 #include <vector>
 
 namespace eng {
@@ -14,7 +14,7 @@ namespace serpentine {
 void RegisterGameScenes(eng::Engine& engine);
 
 // What a background load of "Game" prepares on the loading worker: the art rasterised, the sound
-// files' headers read, the level index read.
+// files' headers read.
 std::vector<eng::ScenePreparationStep> GameScenePreparation();
 
 }  // namespace serpentine

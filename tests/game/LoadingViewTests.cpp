@@ -1,22 +1,36 @@
 // The loading screen: finding its bar, staying idle outside a loading scene, the ramp after a quick
 // load, following a slow load's progress, the switch one frame after the bar is full, a missing bar
 // and a scene that cannot be loaded. The game's own "Loading" scene loads a stand-in "Game" whose
-// preparation steps the test lets go one by one; last, the game's own scenes with their real preparation.
+// preparation steps the test lets go one by one; last, the game's own scenes with their real preparation,
+// and the level files read only once the home screen is up (a broken one still told when reached).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "../GameSupport.h"
 #include "../TestSupport.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/HomeUI.h"
+#include "Scripts/LevelData.h"
 #include "Scripts/LoadingView.h"
+#include "Scripts/ToastUI.h"
+#include "Scripts/UIManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "Scripts/LevelIndex.h"
 #include "engine/storage/Resources.h"
 #include "scenes/GameScenes.h"
@@ -186,9 +200,28 @@ TEST_F(LoadingViewTest, AnUnknownTargetSceneIsReportedAndTheScreenStays) {
   EXPECT_EQ(Fill(), 0.0f);
 }
 
-// The real loading: the art, the sounds and the level index prepared on the worker while the bar
-// follows, then the switch into the game. While the worker is busy each frame also takes its time, as
-// in a window or a headless script.
+// Where a line of the log stands; -1 when it is not there.
+long LineAt(const testsupport::LogWatch& log, std::string_view fragment) {
+  const auto& lines = log.lines();
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].text.find(fragment) != std::string::npos) return static_cast<long>(i);
+  return -1;
+}
+
+// Runs frames as a window would while a thread may be busy (a frame also takes its time), until a line
+// holding `fragment` is logged or 20 s of game time have passed.
+bool RunUntilLogged(eng::Engine& engine, const testsupport::LogWatch& log, std::string_view fragment) {
+  const double end = engine.time().time + 20;
+  while (LineAt(log, fragment) < 0 && engine.time().time < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    engine.StepFrames(1);
+  }
+  return LineAt(log, fragment) >= 0;
+}
+
+// The real loading: the art and the sounds prepared on the worker while the bar follows, then the
+// switch into the game. While the worker is busy each frame also takes its time, as in a window or a
+// headless script. The level files are read only once the home screen is up.
 TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   testsupport::LogWatch log;
   const std::string root = testsupport::SourceDir() + "/Resources";
@@ -214,11 +247,90 @@ TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << "the bar never goes back";
   EXPECT_EQ(fills.front(), 0.0f);
   EXPECT_EQ(fills.back(), 1.0f) << "full on the last frame before the switch";
-  // What the worker prepared is there for the game.
+  // Home first; the index of every shipped level follows in the background.
+  ASSERT_TRUE(RunUntilLogged(engine, log, "Level index: ")) << "no level index";
+  EXPECT_LT(LineAt(log, "HomeUI shown"), LineAt(log, "Level index: "));
   ASSERT_NE(LevelIndex::Shipped(), nullptr);
   EXPECT_EQ(LevelIndex::Shipped()->levels.size(), static_cast<size_t>(LevelIndex::kLastAuthoredLevel));
-  EXPECT_TRUE(log.HasContaining(eng::Log::Level::Info, "Level index: 850 authored levels"));
+  EXPECT_TRUE(log.Has(eng::Log::Level::Info, "Level index: 850 authored levels, 0 unreadable"));
   for (const std::string& e : log.UnexpectedErrors()) ADD_FAILURE() << "unexpected error line: " << e;
+}
+
+// From the loading screen, with the current level's file broken: home comes up on the stored level
+// without any level file read; the background index then warns about the file, and starting the level
+// tells the player, builds the generated level for that number and leaves the progress and the file
+// as they were. An engine that ends while the index is being read stops it.
+class LoadingIntoGameTest : public testsupport::GameSceneTest {
+ protected:
+  void StartFromLoadingScreen() {
+    eng::Resources::SetRoot(resourceRoot_);
+    eng::EngineConfig config;
+    config.dataDir = dataDir_.str();
+    config.resourceRoot = resourceRoot_;
+    MakeEngine(config);
+    serpentine::RegisterGameScenes(engine());
+    ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Loading"));
+  }
+};
+
+using Level = eng::Log::Level;
+
+TEST_F(LoadingIntoGameTest, HomeComesFirstAndABrokenLevelFileIsStillToldWhenReached) {
+  const std::string good =
+      R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": [{"nodes": [{"x": 0, "y": 0}, {"x": 0, "y": 1}], "color": 1}]})";
+  const std::string broken = R"({"size": {"x": 3, "y": 3}, "timeLimit": 60, "arrows": [)";
+  WriteLevelFile(1, good);
+  WriteLevelFile(2, broken);
+  SeedStore("CurrentLevel", 2);
+  SeedStore("Coin", 25);
+  StartFromLoadingScreen();
+  ASSERT_TRUE(RunUntilLogged(engine(), log_, "HomeUI shown")) << "the home screen never came";
+  // Home, on the stored level, before the index was read.
+  EXPECT_EQ(engine().scenes().activeSceneName(), "Game");
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home);
+  HomeUI* home = gameManager()->GetUIManager()->HomeUI();
+  ASSERT_NE(home, nullptr);
+  ASSERT_NE(home->CurrentLevelText(), nullptr);
+  EXPECT_EQ(home->CurrentLevelText()->text, "Level 2");
+  EXPECT_EQ(LineAt(log_, "Level index: "), -1);
+  EXPECT_EQ(LineAt(log_, "Level file unreadable"), -1);
+
+  // The index follows, naming the broken file.
+  ASSERT_TRUE(RunUntilLogged(engine(), log_, "Level index: ")) << "no level index";
+  EXPECT_TRUE(log_.Has(Level::Info, "Level index: 1 authored levels, 1 unreadable"));
+  EXPECT_TRUE(log_.HasContaining(Level::Warning, "Level file unreadable: lv2: "));
+  EXPECT_EQ(gameManager()->GetState(), GameState::Home) << "the index changes nothing on screen";
+
+  // Playing it: the player is told and plays the generated level 2; nothing is lost.
+  ASSERT_NE(home->PlayBtn(), nullptr);
+  home->PlayBtn()->Press();
+  Step(2);
+  EXPECT_TRUE(log_.HasContaining(Level::Error, "Failed to parse level data: JsonLevels/lv2.json (level 2): "));
+  ToastUI* toast = gameManager()->GetUIManager()->ToastUI();
+  ASSERT_NE(toast, nullptr);
+  EXPECT_TRUE(toast->gameObject()->activeSelf());
+  EXPECT_EQ(toast->MessageText()->text, "This level could not be loaded");
+  ASSERT_NE(board()->GetLevelData(), nullptr);
+  EXPECT_EQ(board()->GetLevelData()->name, "Level 2");
+  EXPECT_GT(board()->GetTotalSnakeCount(), 0);
+  EXPECT_EQ(gameManager()->GetState(), GameState::Play);
+  EXPECT_EQ(StoredInt("CurrentLevel"), 2);
+  EXPECT_EQ(StoredInt("Coin"), 25);
+  std::ifstream file(std::filesystem::path(resourceRoot_) / "JsonLevels" / "lv2.json", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), broken) << "the file is left as it was";
+}
+
+TEST_F(LoadingIntoGameTest, AnEngineThatEndsWhileTheIndexIsReadStopsIt) {
+  StartFromLoadingScreen();
+  ASSERT_TRUE(RunUntilLogged(engine(), log_, "HomeUI shown"));
+  // The reading has just begun on its thread (850 files): the engine's end stops and joins it, and
+  // nothing it would have handed over runs afterwards.
+  engine_.reset();
+  EXPECT_EQ(LineAt(log_, "Level index: "), -1);
+  // Stopped, the reading ends between two files.
+  const std::atomic<bool> stopped{true};
+  EXPECT_TRUE(LevelIndex::Read(&stopped).levels.empty());
+  EXPECT_EQ(LevelIndex::Read().levels.size(), static_cast<size_t>(LevelIndex::kLastAuthoredLevel));
 }
 
 }  // namespace
