@@ -1,5 +1,6 @@
 #include "PathGeometry.h"
 
+#include <cmath>
 #include <limits>
 
 namespace path_geometry {
@@ -29,12 +30,22 @@ eng::Vector3 PointAtFraction(const std::vector<eng::Vector3>& points, float t) {
   return points.back();
 }
 
-PathSampler::PathSampler(const std::vector<eng::Vector3>& points) : points_(points) {
+void PathSampler::Assign(const std::vector<eng::Vector3>& points) {
+  points_ = points;
+  legs_.clear();
+  ends_.clear();
+  total_ = 0;
+  ordered_ = true;
   if (points.size() < 2) return;
   legs_.reserve(points.size() - 1);
+  ends_.reserve(points.size() - 1);
   for (size_t i = 1; i < points.size(); ++i) {
-    legs_.push_back(eng::Vector3::Distance(points[i - 1], points[i]));
-    total_ += legs_.back();
+    const float len = eng::Vector3::Distance(points[i - 1], points[i]);
+    const float end = total_ + len;
+    if (!std::isfinite(end) || (!ends_.empty() && end < ends_.back())) ordered_ = false;
+    legs_.push_back(len);
+    ends_.push_back(end);
+    total_ = end;
   }
 }
 

@@ -19,36 +19,55 @@ float TotalLength(const std::vector<eng::Vector3>& points);
 // itself for one.
 eng::Vector3 PointAtFraction(const std::vector<eng::Vector3>& points, float t);
 
-// TotalLength and PointAtFraction for many points of one path (a snake's segments in one frame): the
-// legs are measured once. The answers are exactly those of the two functions.
+// TotalLength and PointAtFraction for many points of one path (a snake's segments in one frame, frame
+// after frame while the path stays): the legs are measured once, with the path length at the end of
+// each, and a point is found from the leg the last one came from. The answers are exactly those of the
+// two functions (the same sums, the same comparisons).
 class PathSampler {
  public:
-  explicit PathSampler(const std::vector<eng::Vector3>& points);
+  PathSampler() = default;
+  explicit PathSampler(const std::vector<eng::Vector3>& points) { Assign(points); }
+  void Assign(const std::vector<eng::Vector3>& points);
+  const std::vector<eng::Vector3>& points() const { return points_; }
   float total() const { return total_; }
-  eng::Vector3 PointAtFraction(float t) const;  // inline below: a snake asks twice per segment per frame
+  eng::Vector3 PointAtFraction(float t) const {
+    size_t leg = 0;
+    return PointAtFraction(t, leg);
+  }
+  // The same, starting the search at leg (the leg the last answer came from) and leaving there the leg
+  // this answer came from: points asked for in a run along the path cost a step or none each.
+  eng::Vector3 PointAtFraction(float t, size_t& leg) const;  // inline below: asked twice per segment
 
  private:
-  const std::vector<eng::Vector3>& points_;
+  std::vector<eng::Vector3> points_;
   std::vector<float> legs_;
+  // ends_[k]: the length up to the end of leg k, summed leg by leg as the plain function sums it.
+  std::vector<float> ends_;
   float total_ = 0;
+  bool ordered_ = true;  // every end finite and none below the one before: the search may step back
 };
 
-inline eng::Vector3 PathSampler::PointAtFraction(float t) const {
-  // The same steps as the free function, with the lengths looked up instead of measured again.
+inline eng::Vector3 PathSampler::PointAtFraction(float t, size_t& leg) const {
+  // The plain function takes the first leg whose end is not below the target (its sum "acc + len" is
+  // ends_[k]), and the last point when there is none.
   if (points_.empty()) return {0, 0, 0};
   if (points_.size() == 1) return points_[0];
   const float target = eng::Mathf::Clamp01(t) * total_;
-  float acc = 0;
-  for (size_t i = 1; i < points_.size(); ++i) {
-    const float len = legs_[i - 1];
-    if (target <= acc + len) {
-      const eng::Vector3 a = points_[i - 1], b = points_[i];
-      const float u = len > 0 ? eng::Mathf::Clamp01((target - acc) / len) : 0.0f;
-      return a + (b - a) * u;
-    }
-    acc += len;
+  const size_t n = legs_.size();
+  size_t k = leg < n ? leg : 0;
+  if (!ordered_) k = 0;  // ends that are not in order: walked from the start, as the plain function does
+  while (k > 0 && target <= ends_[k - 1]) --k;
+  while (k < n && !(target <= ends_[k])) ++k;
+  if (k == n) {
+    leg = n - 1;
+    return points_.back();
   }
-  return points_.back();
+  leg = k;
+  const float len = legs_[k];
+  const float acc = k > 0 ? ends_[k - 1] : 0.0f;
+  const eng::Vector3 a = points_[k], b = points_[k + 1];
+  const float u = len > 0 ? eng::Mathf::Clamp01((target - acc) / len) : 0.0f;
+  return a + (b - a) * u;
 }
 
 // The path distance of the path point nearest to position; 0 for fewer than two points. A position

@@ -172,15 +172,18 @@ bool SameBits(const std::vector<eng::Vector3>& a, const std::vector<eng::Vector3
 void SnakeManager::UpdateAllSegments() {
   if (segmentDistances.empty() || segmentDistances.size() != segments.size()) return;
   // What the last call placed counts only if it was placed from this very path and turning rule.
-  const bool samePath = SameBits(placedFrom_.path, movePath) && placedFrom_.rotate == rotateToDirection;
+  const bool samePath = SameBits(placedFrom_.path.points(), movePath) && placedFrom_.rotate == rotateToDirection;
   if (!samePath) {
-    placedFrom_.path = movePath;
+    placedFrom_.path.Assign(movePath);
     placedFrom_.rotate = rotateToDirection;
     placedFrom_.parent = nullptr;
   }
   if (placed_.size() != segments.size() || !samePath) placed_.assign(segments.size(), Placed{});
-  const path_geometry::PathSampler path(movePath);
+  const path_geometry::PathSampler& path = placedFrom_.path;
   const float total = path.total();
+  // The legs the last point and the last point ahead came from: the segments come in order along the
+  // path, so each search starts where the one before ended.
+  size_t leg = 0, legAhead = 0;
   // A path without length has every point at its start.
   auto fraction = [total](float d) { return total > 0 ? d / total : 0.0f; };
   // The segments share a parent: its world-to-local map is worked out once, not once per segment.
@@ -211,7 +214,7 @@ void SnakeManager::UpdateAllSegments() {
     last = Placed{};
     last.distance = d;
     last.parent = t->parent();
-    const eng::Vector3 pos = path.PointAtFraction(fraction(d));
+    const eng::Vector3 pos = path.PointAtFraction(fraction(d), leg);
     if (!t->parent()) {
       t->SetPosition(pos);
     } else {
@@ -220,7 +223,7 @@ void SnakeManager::UpdateAllSegments() {
     last.position = t->localPosition();
     last.valid = true;
     if (!rotateToDirection) continue;
-    const eng::Vector3 ahead = path.PointAtFraction(std::min(fraction(d + kLookAhead), 1.0f));
+    const eng::Vector3 ahead = path.PointAtFraction(std::min(fraction(d + kLookAhead), 1.0f), legAhead);
     const eng::Vector3 v = (ahead - pos).Normalized();
     if (v == eng::Vector3{0, 0, 0}) continue;  // at the very end: keep the last facing
     const Direction dir = CalculateDirectionFromVector(v);

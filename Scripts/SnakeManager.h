@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Scripts/Direction.h"
+#include "Scripts/PathGeometry.h"
 #include "Scripts/SnakeBodySegment.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -151,8 +152,7 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
     bool valid = false;
   };
   struct PlacedFrom {
-    std::vector<eng::Vector3> path;
-    std::vector<float> legs;  // the path's leg lengths, measured from path
+    path_geometry::PathSampler path;  // a copy of the path, its legs measured
     const eng::Transform* parent = nullptr;
     eng::Affine2D toParent;
     float parentRotation = 0;

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -878,5 +881,25 @@ TEST(PathSampler, AnswersExactlyAsThePlainPathFunctions) {
       const V a = sampler.PointAtFraction(t), b = path_geometry::PointAtFraction(paths[p], t);
       EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "path " << p << " at " << t;
     }
+    // Searches that start from the leg of the answer before, whatever order the fractions come in
+    // (down the path as a snake's segments do, up it, and back and forth), answer the same.
+    const size_t count = std::size(fractions);
+    for (int order = 0; order < 3; ++order) {
+      size_t leg = order == 2 ? 99 : 0;  // a cursor past the end starts over
+      for (size_t k = 0; k < count; ++k) {
+        const size_t at = order == 0 ? count - 1 - k : order == 1 ? k : (k * 7) % count;
+        const float t = fractions[at];
+        const V a = sampler.PointAtFraction(t, leg), b = path_geometry::PointAtFraction(paths[p], t);
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z) << "path " << p << " at " << t << " order " << order;
+      }
+    }
+  }
+  // A path with an endless leg: the search walks from its start, as the plain function does.
+  const std::vector<V> endless = {{0, 0, 0}, {1, 0, 0}, {std::numeric_limits<float>::infinity(), 0, 0}, {0, 0, 0}};
+  const path_geometry::PathSampler sampler(endless);
+  size_t leg = 2;
+  for (float t : {0.0f, 0.5f, 1.0f}) {
+    const V a = sampler.PointAtFraction(t, leg), b = path_geometry::PointAtFraction(endless, t);
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "endless path at " << t;  // NaNs too, bit for bit
   }
 }
