@@ -312,18 +312,9 @@ size_t HashKey(uint64_t k) {
 }
 }  // namespace
 
-const CellList* CellMap::Find(uint64_t key) const {
-  if (table_.empty()) return nullptr;
-  size_t mask = table_.size() - 1;
-  for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
-    int c = table_[i];
-    if (c < 0) return nullptr;
-    if (cells_[static_cast<size_t>(c)].key == key) return &cells_[static_cast<size_t>(c)].slots;
-  }
-}
-
-int CellMap::IndexOf(uint64_t key) const {
+int CellMap::HashedIndexOf(int x, int y) const {
   if (table_.empty()) return -1;
+  const uint64_t key = CellKey(x, y);
   size_t mask = table_.size() - 1;
   for (size_t i = HashKey(key) & mask;; i = (i + 1) & mask) {
     int c = table_[i];
@@ -331,8 +322,12 @@ int CellMap::IndexOf(uint64_t key) const {
   }
 }
 
-int CellMap::GetIndex(uint64_t key) {
-  if ((cells_.size() + 1) * 2 > table_.size()) Rebuild(std::max<size_t>(64, table_.size() * 2));
+int CellMap::Insert(int x, int y, int windowIndex) {
+  const uint64_t key = CellKey(x, y);
+  if ((cells_.size() + 1) * 2 > table_.size()) {
+    Rebuild(std::max<size_t>(64, table_.size() * 2));
+    windowIndex = WindowIndex(x, y);  // the window may have moved
+  }
   size_t mask = table_.size() - 1;
   size_t i = HashKey(key) & mask;
   for (;; i = (i + 1) & mask) {
@@ -340,10 +335,12 @@ int CellMap::GetIndex(uint64_t key) {
     if (c < 0) break;
     if (cells_[static_cast<size_t>(c)].key == key) return c;
   }
-  table_[i] = static_cast<int>(cells_.size());
+  const int index = static_cast<int>(cells_.size());
+  table_[i] = index;
+  if (windowIndex >= 0) window_[static_cast<size_t>(windowIndex)] = index;
   cells_.push_back(Cell{key, {}});
   cells_.back().slots.reserve(8);  // a cell on a board holds a few pieces; this saves its first regrowths
-  return table_[i];
+  return index;
 }
 
 void CellMap::DropEmpty() {
@@ -361,6 +358,38 @@ void CellMap::Rebuild(size_t capacity) {
     size_t i = HashKey(cells_[c].key) & mask;
     while (table_[i] >= 0) i = (i + 1) & mask;
     table_[i] = static_cast<int>(c);
+  }
+  PlaceWindow();
+}
+
+void CellMap::PlaceWindow() {
+  // Over the occupied cells' bounds and half as much again on every side, so a board still being built
+  // or a mover leaving it stays inside; nothing when that is far more room than there are cells.
+  long long x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  bool any = false;
+  for (const Cell& c : cells_) {
+    if (c.slots.empty()) continue;
+    const long long x = CellX(c.key), y = CellY(c.key);
+    if (!any) {
+      x0 = x1 = x, y0 = y1 = y;
+      any = true;
+    }
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  const long long mx = (x1 - x0) / 2 + 2, my = (y1 - y0) / 2 + 2;
+  const long long w = x1 - x0 + 1 + 2 * mx, h = y1 - y0 + 1 + 2 * my;
+  constexpr long long kMaxArea = 1 << 16;
+  if (!any || w * h > std::max<long long>(kMaxArea, 8 * static_cast<long long>(cells_.size()))) {
+    ww_ = wh_ = 0;
+    window_.clear();
+    return;
+  }
+  wx0_ = static_cast<int>(x0 - mx), wy0_ = static_cast<int>(y0 - my);
+  ww_ = static_cast<int>(w), wh_ = static_cast<int>(h);
+  window_.assign(static_cast<size_t>(w * h), -1);
+  for (size_t c = 0; c < cells_.size(); ++c) {
+    const int at = WindowIndex(CellX(cells_[c].key), CellY(cells_[c].key));
+    if (at >= 0) window_[static_cast<size_t>(at)] = static_cast<int>(c);
   }
 }
 
@@ -409,7 +438,7 @@ void CellMap::Rebuild(size_t capacity) {
           index = old[(x - ox0) * oh + (y - oy0)];
         } else {
           // A cell it was in before exists still: its index needs no lookup.
-          index = inOld ? old[(x - ox0) * oh + (y - oy0)] : cells_.GetIndex(CellKey(x, y));
+          index = inOld ? old[(x - ox0) * oh + (y - oy0)] : cells_.GetIndex(x, y);
           cells_.At(index).push_back(slot);
         }
         e.cellIndex[n++] = index;
@@ -436,7 +465,7 @@ void PhysicsService::Unplace(int slot) {
     } else {
       for (int x = e.cx0; x <= e.cx1; ++x)
         for (int y = e.cy0; y <= e.cy1; ++y)
-          if (physics::CellList* list = cells_.Find(CellKey(x, y))) EraseValue(*list, slot);
+          if (physics::CellList* list = cells_.Find(x, y)) EraseValue(*list, slot);
     }
     e.inGrid = false;
   }
@@ -479,7 +508,7 @@ void PhysicsService::ForEachNear(const b2AABB& box, F&& fn) const {
     } else {
       for (int x = x0; x <= x1; ++x)
         for (int y = y0; y <= y1; ++y)
-          if (const physics::CellList* list = cells_.Find(CellKey(x, y))) take(*list);
+          if (const physics::CellList* list = cells_.Find(x, y)) take(*list);
     }
   }
   ForEachInTree(box, fn);
@@ -500,7 +529,7 @@ void PhysicsService::ReindexCells() {
     if (!e.collider || !e.inGrid || (e.cx1 - e.cx0 + 1) * (e.cy1 - e.cy0 + 1) > kStoredCells) continue;
     int n = 0;
     for (int x = e.cx0; x <= e.cx1; ++x)
-      for (int y = e.cy0; y <= e.cy1; ++y) e.cellIndex[n++] = cells_.IndexOf(CellKey(x, y));
+      for (int y = e.cy0; y <= e.cy1; ++y) e.cellIndex[n++] = cells_.IndexOf(x, y);
   }
 }
 
@@ -508,7 +537,7 @@ template <class F>
 void PhysicsService::ForEachOnRay(b2Vec2 p1, b2Vec2 p2, F&& fn) const {
   uint32_t visit = NextVisit();
   auto cell = [&](int x, int y) {
-    const physics::CellList* list = cells_.Find(CellKey(x, y));
+    const physics::CellList* list = cells_.Find(x, y);
     if (!list) return;
     for (int slot : *list) {
       const Broad& e = broad_[static_cast<size_t>(slot)];

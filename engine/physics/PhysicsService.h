@@ -38,19 +38,31 @@ using CellList = std::vector<int>;  // the slots of the colliders listed in a ce
 
 // Grid cells by key, each with the colliders listed in it: open addressing over a flat table, so a
 // lookup is a hash and a probe or two rather than a node walk. Cells are never taken out one by one (a
-// mover comes back to them); DropEmpty rebuilds without the empty ones.
+// mover comes back to them); DropEmpty rebuilds without the empty ones. The cells of a window around
+// the occupied ones (a board is one dense patch of cells) are also found by their coordinates in a
+// flat array, without hashing: a ray's walk looks up every cell it passes, a mover the cells it enters.
 class CellMap {
  public:
   struct Cell {
     uint64_t key;
     CellList slots;
   };
-  const CellList* Find(uint64_t key) const;
-  CellList* Find(uint64_t key) { return const_cast<CellList*>(std::as_const(*this).Find(key)); }
+  const CellList* Find(int x, int y) const {
+    const int c = IndexOf(x, y);
+    return c < 0 ? nullptr : &cells_[static_cast<size_t>(c)].slots;
+  }
+  CellList* Find(int x, int y) { return const_cast<CellList*>(std::as_const(*this).Find(x, y)); }
   // The cell's index in cells(), -1 when there is none. Indices stay valid until DropEmpty.
-  int IndexOf(uint64_t key) const;
+  int IndexOf(int x, int y) const {
+    const int w = WindowIndex(x, y);
+    return w >= 0 ? window_[static_cast<size_t>(w)] : HashedIndexOf(x, y);
+  }
   // The cell's index, creating the cell; earlier references into cells may move, indices do not.
-  int GetIndex(uint64_t key);
+  int GetIndex(int x, int y) {
+    const int w = WindowIndex(x, y);
+    if (w >= 0 && window_[static_cast<size_t>(w)] >= 0) return window_[static_cast<size_t>(w)];
+    return Insert(x, y, w);
+  }
   CellList& At(int index) { return cells_[static_cast<size_t>(index)].slots; }
   const CellList& At(int index) const { return cells_[static_cast<size_t>(index)].slots; }
   size_t size() const { return cells_.size(); }
@@ -59,9 +71,21 @@ class CellMap {
   void DropEmpty();
 
  private:
+  // Place of cell (x, y) in window_, -1 outside the window.
+  int WindowIndex(int x, int y) const {
+    const unsigned dx = static_cast<unsigned>(x - wx0_), dy = static_cast<unsigned>(y - wy0_);
+    if (dx >= static_cast<unsigned>(ww_) || dy >= static_cast<unsigned>(wh_)) return -1;
+    return static_cast<int>(dx) * wh_ + static_cast<int>(dy);
+  }
+  int HashedIndexOf(int x, int y) const;
+  int Insert(int x, int y, int windowIndex);
   void Rebuild(size_t capacity);
+  // Places the window over the occupied cells and a margin, or over nothing when they are too spread out.
+  void PlaceWindow();
   std::vector<int> table_;  // cell index, -1 empty; size a power of two
   std::vector<Cell> cells_;
+  std::vector<int> window_;  // cell index by place in the window, -1 for none
+  int wx0_ = 0, wy0_ = 0, ww_ = 0, wh_ = 0;
 };
 }  // namespace physics
 

@@ -332,6 +332,51 @@ TEST_F(PhysicsTest, AWideColliderMovedOntoStandingPiecesTouchesThemInEveryCellOf
   EXPECT_EQ(Count("Wide.trigger(Beyond)"), 0);
 }
 
+// The cells of a board are looked up by their place in a window over the occupied ones, cells far from it
+// by their key; a mover that leaves the board, leaves behind more empty cells than the grid keeps and
+// comes back is found alike everywhere.
+TEST_F(PhysicsTest, PiecesOnTheBoardAndFarFromItAreFoundAlike) {
+  for (int x = 0; x < 12; ++x)
+    for (int y = 0; y < 12; ++y) Box("B" + std::to_string(x) + "_" + std::to_string(y), {x * 0.5f, y * 0.5f}, false);
+  Box("Far", {3000.5f, 3}, false);
+  BoxCollider2D* mover = Box("Mover", {-1, 3});
+  Step();
+  EXPECT_TRUE(events.empty());
+  // A ray along row 6 meets its twelve pieces, then the far one.
+  std::vector<RaycastHit2D> hits = Physics2D::RaycastAll({-2, 3}, {1, 0}, 4000);
+  ASSERT_EQ(hits.size(), 14u);  // the mover, where the ray starts, included
+  EXPECT_EQ(hits[0].collider, mover);
+  for (int x = 0; x < 12; ++x)
+    EXPECT_EQ(hits[static_cast<size_t>(x + 1)].collider->name(), "B" + std::to_string(x) + "_6");
+  EXPECT_EQ(hits[13].collider->name(), "Far");
+  EXPECT_EQ(Physics2D::OverlapPoint({2.5f, 2.5f})->name(), "B5_5");
+  EXPECT_EQ(Physics2D::OverlapPoint({3000.5f, 3})->name(), "Far");
+
+  // Along the row: each piece of it once, none of the rows beside it (0.02 apart).
+  for (float x = -1; x <= 6.5f; x += 0.25f) {
+    mover->transform()->SetPosition({x, 3});
+    Step();
+  }
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(Count("Mover.trigger(B" + std::to_string(x) + "_6)"), 1) << x;
+  EXPECT_EQ(static_cast<int>(events.size()), 2 * 12);
+  // Off to the far piece, on past it cell after cell (more cells than there are colliders are left
+  // empty behind, and the grid drops them), and back onto the board.
+  mover->transform()->SetPosition({3000.5f, 3});
+  Step();
+  EXPECT_EQ(Count("Mover.trigger(Far)"), 1);
+  for (int k = 1; k <= 1200; ++k) {
+    mover->transform()->SetPosition({3000.5f + static_cast<float>(k), 3});
+    Step();
+  }
+  mover->transform()->SetPosition({0, 3});
+  Step();
+  EXPECT_EQ(Count("Mover.trigger(B0_6)"), 2);
+  EXPECT_EQ(Count("Mover.trigger(Far)"), 1);
+  EXPECT_EQ(physics().contactCount(), 1u);
+  EXPECT_EQ(Physics2D::OverlapPoint({2.5f, 2.5f})->name(), "B5_5");
+  EXPECT_EQ(Physics2D::RaycastAll({-2, 3}, {1, 0}, 4000).size(), 14u);
+}
+
 TEST_F(PhysicsTest, RotatedBoxesAndCapsulesOverlapByTheirRealShapes) {
   struct Case {
     const char* what;
