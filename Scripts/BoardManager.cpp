@@ -604,11 +604,26 @@ void BoardManager::CalculateObstacleCountsForAllSnakes() {
     if (SnakeManager* s = snake.get()) s->FindObstacle();
 }
 
+bool BoardManager::WasHinted(const eng::Ref<SnakeManager>& snake) const {
+  return std::find(hintedSnakes.begin(), hintedSnakes.end(), snake) != hintedSnakes.end();
+}
+
 SnakeManager* BoardManager::FindSnakeWithNoObstacles() const {
   for (const eng::Ref<SnakeManager>& snake : snakes) {
     SnakeManager* s = snake.get();
-    if (!s || s->GetObstacleCount() != 0) continue;
-    if (std::find(hintedSnakes.begin(), hintedSnakes.end(), snake) != hintedSnakes.end()) continue;
+    if (!s || s->GetObstacleCount() != 0 || WasHinted(snake)) continue;
+    return s;
+  }
+  return nullptr;
+}
+
+SnakeManager* BoardManager::ProbeForSnakeWithNoObstacles() {
+  // A probe reads the colliders only and changes no other snake's result, so the snake found is the
+  // one a probe of every snake would find; on a full board it usually comes early in the list.
+  eng::Physics2D::SyncTransforms();
+  for (const eng::Ref<SnakeManager>& snake : snakes) {
+    SnakeManager* s = snake.get();
+    if (!s || s->FindObstacle() != 0 || WasHinted(snake)) continue;
     return s;
   }
   return nullptr;
@@ -616,8 +631,7 @@ SnakeManager* BoardManager::FindSnakeWithNoObstacles() const {
 
 void BoardManager::ShowHint() {
   if (currentHintSnake) HideHint();
-  CalculateObstacleCountsForAllSnakes();
-  SnakeManager* snake = FindSnakeWithNoObstacles();
+  SnakeManager* snake = ProbeForSnakeWithNoObstacles();
   if (!snake) {
     eng::Log::Info("No snake with 0 obstacles found!");
     return;

@@ -105,6 +105,10 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   void CalculateObstacleCountsForAllSnakes();
   // The first snake, in spawn order, with no obstacle at its last probe and not hinted yet; or null.
   SnakeManager* FindSnakeWithNoObstacles() const;
+  // The same snake as probing every snake and then FindSnakeWithNoObstacles, with the probes run in
+  // spawn order only up to it (every snake's when there is none): the snakes after it keep the
+  // results of their last probe.
+  SnakeManager* ProbeForSnakeWithNoObstacles();
   int GetHintedSnakesCount() const { return static_cast<int>(hintedSnakes.size()); }
   // Drops the current hint and forgets which snakes were hinted, so every snake may be hinted again.
   void ResetHintedSnakes();
@@ -121,6 +125,7 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   void RemapRefs(const eng::RefRemap& remap) override;
 
  private:
+  bool WasHinted(const eng::Ref<SnakeManager>& snake) const;
   void LoadLevelData();
   void SpawnNodes();
   void DrawGridArea();

@@ -377,8 +377,12 @@ void SnakeManager::DrawDebugOverlay() const {
     for (float r = kMoveOutDotRadius; r > 0.0f; r -= 0.03f) eng::DebugDraw::Circle(Flat(moveOutPosition), r, dot);
   }
   if (showObstacleRaycast && head) {
-    const eng::Vector2 from = Flat(head->transform()->position());
-    const eng::Vector2 to = Flat(raycastEndPosition);
+    // The probe ray as FindObstacle casts it from where the head stands now (a hint probes the snakes
+    // only up to the one it shows, so the last probe may be older than the head's place).
+    const eng::Vector3 origin = head->transform()->position();
+    const eng::Vector2 from = Flat(origin);
+    const eng::Vector2 to =
+        Flat(origin + GetVectorFromDirection(head->currentDirection) * GetObstacleProbeLength(head->currentDirection));
     eng::DebugDraw::Line(from, to, raycastColor);
     const eng::Vector2 along = to - from;
     const float len = along.Magnitude();

@@ -279,6 +279,23 @@ TEST_F(HintTest, NoFreeSnakeMeansNoHint) {
   }
 }
 
+TEST_F(HintTest, AHintProbesTheSnakesInSpawnOrderUpToTheOneItShows) {
+  // 0 runs right into 1; 1 goes up and out; 2 runs right into 3; 3 goes up and out.
+  BuildLevel(6, 5, {{{0, 0}, {1, 0}}, {{3, 0}, {3, 1}}, {{0, 3}, {1, 3}}, {{4, 3}, {4, 4}}});
+  // Probing every snake finds the snake the hint shows.
+  board()->CalculateObstacleCountsForAllSnakes();
+  EXPECT_EQ(board()->FindSnakeWithNoObstacles(), Snake(1));
+  board()->ShowHint();
+  EXPECT_EQ(board()->GetCurrentHintSnake(), Snake(1));
+  // The next hint passes over the hinted snake and the blocked one after it.
+  board()->ShowHint();
+  EXPECT_EQ(board()->GetCurrentHintSnake(), Snake(3));
+  // With every free snake hinted there is none, and every snake has been probed.
+  board()->ShowHint();
+  EXPECT_EQ(board()->GetCurrentHintSnake(), nullptr);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(Snake(i)->GetObstacleCount(), i % 2 == 0 ? 1 : 0) << i;
+}
+
 TEST_F(HintTest, ProbeWithoutBoardOrLevelCountsAsFree) {
   BuildLevel(5, 6, kTwoFreeOneBlocked);
   SnakeManager* boxed = Snake(2);
