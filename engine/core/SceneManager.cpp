@@ -81,7 +81,10 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& 
 #ifdef __EMSCRIPTEN__
   // A page has no threads: the steps run on the main loop, one per frame (a task posted while the
   // main-thread queue drains waits for the next frame), so the loading screen still moves between them.
-  RunStepOnMainLoop(std::make_shared<const StepWork>(std::move(work)), cancel, 0);
+  // The first waits a frame too: the frame that starts the load (the loading screen's first) is drawn
+  // before any step's work holds it up.
+  auto steps = std::make_shared<const StepWork>(std::move(work));
+  engine_.PostToMainThread([this, steps, cancel] { RunStepOnMainLoop(steps, cancel, 0); });
 #else
   // The worker runs the steps' work in order; each result joins the main thread through the engine's
   // queue, where the step's finishing part runs and the progress moves.
