@@ -63,6 +63,8 @@ AudioService::AudioService() {
 
 AudioService::~AudioService() {
   if (deviceOpen_) {
+    if (stream_) Mix_FreeMusic(stream_);  // halts it first
+    stream_ = nullptr;
     Mix_HaltChannel(-1);
     for (auto& [id, cached] : chunks_) Mix_FreeChunk(cached.chunk);
     chunks_.clear();
@@ -90,6 +92,12 @@ bool AudioService::IsMainPlaying(const AudioSource& source) const {
 bool AudioService::IsMainPaused(const AudioSource& source) const {
   for (const Voice& v : voices_)
     if (v.source.get() == &source && !v.oneShot) return v.paused;
+  return false;
+}
+
+bool AudioService::IsMainStreamed(const AudioSource& source) const {
+  for (const Voice& v : voices_)
+    if (v.source.get() == &source && !v.oneShot) return v.streamed;
   return false;
 }
 
@@ -139,12 +147,22 @@ Mix_Chunk* AudioService::ChunkFor(const AudioClipPtr& clip) {
 }
 
 void AudioService::ApplyVolume(const Voice& v, const AudioSource& source) {
-  if (v.channel < 0) return;
+  if (v.channel < 0 && !v.streamed) return;
   float volume = source.mute() ? 0.0f : source.volume() * v.volumeScale;
-  Mix_Volume(v.channel, MixerVolume(volume));
+  if (v.streamed)
+    Mix_VolumeMusic(MixerVolume(volume));
+  else
+    Mix_Volume(v.channel, MixerVolume(volume));
 }
 
 void AudioService::ReleaseChannel(Voice& v, bool halt) {
+  if (v.streamed) {
+    // Freeing the stream halts it (a loop never ends on its own).
+    Mix_FreeMusic(stream_);
+    stream_ = nullptr;
+    v.streamed = false;
+    return;
+  }
   if (v.channel < 0) return;
   if (halt) Mix_HaltChannel(v.channel);
   if (channelVoice_[static_cast<size_t>(v.channel)] == v.id) channelVoice_[static_cast<size_t>(v.channel)] = 0;
@@ -188,7 +206,7 @@ void AudioService::Start(AudioSource& source, const AudioClipPtr& clip, bool one
   v.oneShot = oneShot;
   v.loop = loop;
   v.volumeScale = volumeScale;
-  if (deviceOpen_) {
+  if (deviceOpen_ && !StartStream(v, source)) {
     if (Mix_Chunk* chunk = ChunkFor(clip)) {
       // Pick the channel ourselves and set its volume before it starts, so not one buffer plays at
       // the channel's old volume.
@@ -208,6 +226,25 @@ void AudioService::Start(AudioSource& source, const AudioClipPtr& clip, bool one
   voices_.push_back(std::move(v));
 }
 
+bool AudioService::StartStream(Voice& v, const AudioSource& source) {
+  if (!audible_ || stream_ || v.oneShot || !v.loop || v.clip->path().empty() ||
+      v.clip->length() < kStreamAtLeastSeconds)
+    return false;
+  stream_ = Mix_LoadMUS(v.clip->path().c_str());  // reads the header; the samples come as it plays
+  if (!stream_) {
+    Log::Warning("Audio clip {0} could not be streamed: {1}", v.clip->name(), Mix_GetError());
+    return false;  // decoded whole instead
+  }
+  v.streamed = true;
+  ApplyVolume(v, source);  // before it starts, so not one buffer plays at the old volume
+  if (Mix_PlayMusic(stream_, -1) != 0) {
+    Log::Warning("Audio clip {0} could not be streamed: {1}", v.clip->name(), Mix_GetError());
+    ReleaseChannel(v, true);
+    return false;
+  }
+  return true;
+}
+
 void AudioService::StopAll(const AudioSource& source) { DropVoicesOf(&source); }
 
 void AudioService::DropVoicesOf(const AudioSource* source) {
@@ -225,7 +262,12 @@ void AudioService::SetMainPaused(const AudioSource& source, bool paused) {
   for (Voice& v : voices_) {
     if (v.source.get() != &source || v.oneShot || v.paused == paused) continue;
     v.paused = paused;
-    if (v.channel >= 0) {
+    if (v.streamed) {
+      if (paused)
+        Mix_PauseMusic();
+      else
+        Mix_ResumeMusic();
+    } else if (v.channel >= 0) {
       if (paused)
         Mix_Pause(v.channel);
       else
@@ -251,7 +293,7 @@ void AudioService::OnBeginFrame() {
       continue;
     }
     // The mixer may finish a little before the engine clock does; its channel is then free for others.
-    if (v.channel >= 0 && !Mix_Playing(v.channel)) ReleaseChannel(v, false);
+    if ((v.channel >= 0 && !Mix_Playing(v.channel)) || (v.streamed && !Mix_PlayingMusic())) ReleaseChannel(v, false);
     if (!v.paused) v.position += dt;
     const double length = v.clip->length();
     if (v.loop) {

@@ -17,6 +17,7 @@
 #include "engine/audio/AudioClip.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace eng {
 
@@ -52,6 +53,9 @@ class AudioService final : public EngineService {
   void ClearPlayLog() { playLog_.clear(); }
   long long playCount() const { return playCount_; }
   static constexpr size_t kPlayLogLimit = 1024;
+  // Whether the source's main voice is streamed from its file rather than decoded whole (a long looping
+  // file clip on a device that is heard: the music).
+  bool IsMainStreamed(const AudioSource& source) const;
   // Voices still sounding (main and one-shots), over every source / for one source.
   int activeVoiceCount() const;
   int VoiceCount(const AudioSource& source) const;
@@ -73,6 +77,10 @@ class AudioService final : public EngineService {
   // Mixer channels the service allocates; more simultaneous voices than this still play on the clock
   // and in the log, silently.
   static constexpr int kMixerChannels = 32;
+  // A looping file clip at least this long plays as the mixer's one stream, decoded as it plays: the
+  // music, whose whole decoding would hold up the frame that starts it (more than half a second on a
+  // slow phone's browser) and keep megabytes of samples for as long as it plays.
+  static constexpr float kStreamAtLeastSeconds = 8.0f;
 
  private:
   struct Voice {
@@ -84,9 +92,12 @@ class AudioService final : public EngineService {
     bool paused = false;
     float volumeScale = 1;
     double position = 0;  // seconds into the clip
-    int channel = -1;     // mixer channel, -1 when silent
+    int channel = -1;     // mixer channel, -1 when silent or streamed
+    bool streamed = false;  // on the mixer's stream (stream_) instead of a channel
   };
   Mix_Chunk* ChunkFor(const AudioClipPtr& clip);
+  // Starts v on the mixer's stream when it is a long looping file clip and the stream is free.
+  bool StartStream(Voice& v, const AudioSource& source);
   void ApplyVolume(const Voice& v, const AudioSource& source);
   void ReleaseChannel(Voice& v, bool halt);
   void DropVoicesOf(const AudioSource* source);
@@ -110,6 +121,8 @@ class AudioService final : public EngineService {
     bool Released() const { return borrowed ? borrowed.use_count() == 1 : clip.expired(); }
   };
   std::unordered_map<uint64_t, CachedChunk> chunks_;  // by clip id
+  // The streamed voice's file, open while it plays.
+  Mix_Music* stream_ = nullptr;
   // The device's format as opened (the mixer may have been given another rate or channel count).
   int deviceRate_ = 0;
   int deviceChannels_ = 0;

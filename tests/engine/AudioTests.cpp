@@ -1,10 +1,12 @@
-// Audio clips, sources and the mixer service (on SDL's dummy driver, or with no device at all), and
-// the haptics service.
+// Audio clips, sources and the mixer service (on SDL's dummy driver, its disk driver, or with no device
+// at all), and the haptics service.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -383,6 +385,85 @@ TEST_F(AudioTest, WithoutAnyDeviceEveryPlayIsStillRecordedAndOneWarningIsLogged)
   EXPECT_TRUE(src->isPlaying());
   EXPECT_NEAR(src->time(), 0.5f, 1e-3f);
   EXPECT_EQ(audio().VoiceCount(*src), 1);  // the one-shots ended on the engine clock
+}
+
+// Where the sound is heard (here SDL's disk driver, which mixes into a file as a sound card would), a
+// long looping file clip (the music) plays as the mixer's stream, decoded as it plays rather than
+// whole before it starts: volume, mute and pause reach the stream. A second long loop while the stream
+// is taken, and a short or in-memory loop, play on channels as before; stopping frees the stream.
+TEST_F(AudioTest, ALongLoopingFileClipIsStreamedWhereItIsHeard) {
+  if (SDL_WasInit(SDL_INIT_AUDIO)) GTEST_SKIP() << "the audio subsystem is already up in this process";
+  testsupport::TempDir dir;
+  const std::string out = (dir.path() / "mixed.raw").string();
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", out.c_str(), 1);
+  const bool open = audio().deviceOpen();
+  unsetenv("SDL_DISKAUDIOFILE");
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
+  if (!open) GTEST_SKIP() << "no disk audio driver in this SDL: " << audio().deviceError();
+
+  AudioClipPtr music = AudioClip::FromFile("Music", testsupport::SourceDir() + "/Resources/Sounds/BackgroundMusic.ogg");
+  ASSERT_NE(music, nullptr);
+  ASSERT_GE(music->length(), AudioService::kStreamAtLeastSeconds);
+  AudioSource* src = MakeSource("Music");
+  src->SetClip(music);
+  src->SetLoop(true);
+  src->SetVolume(0.5f);
+  src->Play();
+  EXPECT_TRUE(audio().IsMainStreamed(*src));
+  EXPECT_TRUE(Mix_PlayingMusic());
+  EXPECT_TRUE(PlayingChannelVolumes().empty()) << "no channel holds a decoded copy";
+  EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+  src->SetMute(true);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 0);
+  src->SetMute(false);
+  EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+  src->Pause();
+  EXPECT_TRUE(Mix_PausedMusic());
+  EXPECT_TRUE(src->isPaused());
+  src->UnPause();
+  EXPECT_FALSE(Mix_PausedMusic());
+
+  // The stream is taken: the same music on another source, and short or in-memory loops, use channels.
+  AudioSource* other = MakeSource("Other");
+  other->SetClip(music);
+  other->SetLoop(true);
+  other->Play();
+  EXPECT_FALSE(audio().IsMainStreamed(*other));
+  EXPECT_EQ(PlayingChannelVolumes().size(), 1u);
+  other->SetClip(ToneClip("Hum", 10));
+  other->Play();
+  EXPECT_FALSE(audio().IsMainStreamed(*other));
+  EXPECT_EQ(PlayingChannelVolumes().size(), 1u);
+  other->Stop();
+
+  // It is heard: the mixed output holds the music's samples.
+  for (int i = 0; i < 100 && std::filesystem::file_size(out) < 64 * 1024; ++i) {
+    Step(1);
+    SDL_Delay(10);
+  }
+  std::vector<char> mixed(std::filesystem::file_size(out));
+  ASSERT_FALSE(mixed.empty());
+  FILE* f = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  mixed.resize(std::fread(mixed.data(), 1, mixed.size(), f));
+  std::fclose(f);
+  EXPECT_NE(std::count_if(mixed.begin(), mixed.end(), [](char c) { return c != 0; }), 0);
+  EXPECT_TRUE(src->isPlaying());
+  EXPECT_TRUE(audio().IsMainStreamed(*src));
+
+  src->Stop();
+  EXPECT_FALSE(audio().IsMainStreamed(*src));
+  EXPECT_FALSE(Mix_PlayingMusic());
+  // The stream is free again for the next long loop.
+  src->Play();
+  EXPECT_TRUE(audio().IsMainStreamed(*src));
+  EXPECT_FALSE(log_.HasContaining(Log::Level::Warning, "could not be"));
 }
 
 TEST_F(AudioTest, ASecondLiveEngineRunsSilentInsteadOfFightingOverTheDevice) {
