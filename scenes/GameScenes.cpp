@@ -6,6 +6,7 @@
 #include "Scripts/LevelIndex.h"
 #include "Scripts/SnakeTypeDatabase.h"
 #include "Scripts/SoundBank.h"
+#include "engine/audio/AudioService.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 
@@ -22,7 +23,10 @@ std::vector<eng::ScenePreparationStep> GameScenePreparation() {
   // Weights are the steps' rough shares of the loading time.
   std::vector<eng::ScenePreparationStep> steps;
   steps.push_back({"art", 1, PrepareArt, {}});
-  steps.push_back({"sounds", 1, [] { DefaultSoundBank(); }, {}});
+  // The audio device is opened while the loading screen is up: on a slow phone's browser that takes
+  // about a tenth of a second, which the game scene's first frame (the sound manager's start) would wait for.
+  steps.push_back(
+      {"sounds", 1, [] { DefaultSoundBank(); }, [] { eng::Engine::Current().services().Get<eng::AudioService>(); }});
   return steps;
 }
 

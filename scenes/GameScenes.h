@@ -14,7 +14,7 @@ namespace serpentine {
 void RegisterGameScenes(eng::Engine& engine);
 
 // What a background load of "Game" prepares on the loading worker: the art rasterised, the sound
-// files' headers read.
+// files' headers read (and the audio device opened, on the main thread).
 std::vector<eng::ScenePreparationStep> GameScenePreparation();
 
 }  // namespace serpentine

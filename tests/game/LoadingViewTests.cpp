@@ -25,6 +25,7 @@
 #include "Scripts/LoadingView.h"
 #include "Scripts/ToastUI.h"
 #include "Scripts/UIManager.h"
+#include "engine/audio/AudioService.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -219,8 +220,8 @@ bool RunUntilLogged(eng::Engine& engine, const testsupport::LogWatch& log, std::
   return LineAt(log, fragment) >= 0;
 }
 
-// The real loading: the art and the sounds prepared on the worker while the bar follows, then the
-// switch into the game. While the worker is busy each frame also takes its time, as in a window or a
+// The real loading: the art and the sounds prepared on the worker (and the audio device opened) while
+// the bar follows, then the switch into the game. While the worker is busy each frame also takes its time, as in a window or a
 // headless script. The level files are read only once the home screen is up.
 TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   testsupport::LogWatch log;
@@ -236,10 +237,14 @@ TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   eng::Image* bar = engine.tree().FindObjectOfType<LoadingView>(true)->ValueBar();
   ASSERT_NE(bar, nullptr);
   std::vector<float> fills;
+  bool audioOpenWhileLoading = false;
   while (engine.scenes().activeSceneName() == "Loading" && engine.time().time < 20) {
     if (engine.scenes().IsPreparing()) std::this_thread::sleep_for(std::chrono::milliseconds(16));
     engine.StepFrames(1);
-    if (engine.scenes().activeSceneName() == "Loading") fills.push_back(bar->fillAmount);
+    if (engine.scenes().activeSceneName() == "Loading") {
+      fills.push_back(bar->fillAmount);
+      audioOpenWhileLoading = engine.services().Find<eng::AudioService>() != nullptr;
+    }
   }
   ASSERT_EQ(engine.scenes().activeSceneName(), "Game") << "still loading after 20 s of game time";
   EXPECT_GE(engine.time().time, 1.5);
@@ -247,6 +252,7 @@ TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
   EXPECT_TRUE(std::is_sorted(fills.begin(), fills.end())) << "the bar never goes back";
   EXPECT_EQ(fills.front(), 0.0f);
   EXPECT_EQ(fills.back(), 1.0f) << "full on the last frame before the switch";
+  EXPECT_TRUE(audioOpenWhileLoading) << "the game's first frame does not wait for the audio device";
   // Home first; the index of every shipped level follows in the background.
   ASSERT_TRUE(RunUntilLogged(engine, log, "Level index: ")) << "no level index";
   EXPECT_LT(LineAt(log, "HomeUI shown"), LineAt(log, "Level index: "));
