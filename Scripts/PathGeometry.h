@@ -36,7 +36,7 @@ class PathSampler {
   }
   // The same, starting the search at leg (the leg the last answer came from) and leaving there the leg
   // this answer came from: points asked for in a run along the path cost a step or none each.
-  eng::Vector3 PointAtFraction(float t, size_t& leg) const;  // inline below: asked twice per segment
+  [[gnu::always_inline]] inline eng::Vector3 PointAtFraction(float t, size_t& leg) const;  // asked twice per segment
 
  private:
   std::vector<eng::Vector3> points_;
@@ -47,7 +47,7 @@ class PathSampler {
   bool ordered_ = true;  // every end finite and none below the one before: the search may step back
 };
 
-inline eng::Vector3 PathSampler::PointAtFraction(float t, size_t& leg) const {
+eng::Vector3 PathSampler::PointAtFraction(float t, size_t& leg) const {
   // The plain function takes the first leg whose end is not below the target (its sum "acc + len" is
   // ends_[k]), and the last point when there is none.
   if (points_.empty()) return {0, 0, 0};

@@ -177,6 +177,7 @@ void SnakeManager::UpdateAllSegments() {
     placedFrom_.path.Assign(movePath);
     placedFrom_.rotate = rotateToDirection;
     placedFrom_.parent = nullptr;
+    placedFrom_.chainLength = 0;
   }
   if (placed_.size() != segments.size() || !samePath) placed_.assign(segments.size(), Placed{});
   const path_geometry::PathSampler& path = placedFrom_.path;
@@ -198,13 +199,21 @@ void SnakeManager::UpdateAllSegments() {
     eng::Transform* t = seg->transform();
     if (t->parent() && t->parent() != parent) {
       parent = t->parent();
-      toParent = parent->LocalToWorld().Inverse();
-      parentRotation = parent->rotation();
-      sameParentMap = parent == placedFrom_.parent && SameBits(toParent, placedFrom_.toParent) &&
-                      SameBits(parentRotation, placedFrom_.parentRotation);
-      placedFrom_.parent = parent;
-      placedFrom_.toParent = toParent;
-      placedFrom_.parentRotation = parentRotation;
+      if (placedFrom_.MapHolds(parent)) {
+        // Nothing from the parent up has changed since the kept map was worked out.
+        toParent = placedFrom_.toParent;
+        parentRotation = placedFrom_.parentRotation;
+        sameParentMap = true;
+      } else {
+        toParent = parent->LocalToWorld().Inverse();
+        parentRotation = parent->rotation();
+        sameParentMap = parent == placedFrom_.parent && SameBits(toParent, placedFrom_.toParent) &&
+                        SameBits(parentRotation, placedFrom_.parentRotation);
+        placedFrom_.parent = parent;
+        placedFrom_.toParent = toParent;
+        placedFrom_.parentRotation = parentRotation;
+        placedFrom_.KeepChain(parent);
+      }
     }
     Placed& last = placed_[i];
     if (last.valid && SameBits(last.distance, d) && t->parent() == last.parent && (!t->parent() || sameParentMap) &&
@@ -235,6 +244,25 @@ void SnakeManager::UpdateAllSegments() {
     last.rotation = t->localRotation();
     last.direction = dir;
   }
+}
+
+bool SnakeManager::PlacedFrom::MapHolds(const eng::Transform* from) const {
+  int n = 0;
+  for (const eng::Transform* t = from; t; t = t->parent(), ++n)
+    if (n == chainLength || chain[n] != t || chainStamps[n] != t->editStamp()) return false;
+  return n > 0 && n == chainLength;
+}
+
+void SnakeManager::PlacedFrom::KeepChain(const eng::Transform* from) {
+  chainLength = 0;
+  int n = 0;
+  for (const eng::Transform* t = from; t; t = t->parent(), ++n) {
+    // Too long a chain, or a transform without stamps (made with no engine): nothing is kept.
+    if (n == kChain || t->editStamp() == 0) return;
+    chain[n] = t;
+    chainStamps[n] = t->editStamp();
+  }
+  chainLength = n;
 }
 
 void SnakeManager::ClearSnake() {

@@ -2,6 +2,7 @@
 // One snake on the board: its ordered segments (head first, tail last), its move path, and the movement
 // of the whole body along that path: forward when tapped, backward after a bump. It also detects its own
 // escape from the grid, and holds the state the hint probe works on.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,16 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
     eng::Affine2D toParent;
     float parentRotation = 0;
     bool rotate = true;
+    // The chain toParent and parentRotation were worked out from (the parent first, up to the root),
+    // with the edit stamp each transform had then; empty when nothing is kept.
+    static constexpr int kChain = 8;
+    const eng::Transform* chain[kChain] = {};
+    uint64_t chainStamps[kChain] = {};
+    int chainLength = 0;
+    // Whether parent's chain is the kept one with no transform on it changed since: then toParent and
+    // parentRotation are what working them out again would give, bit for bit.
+    bool MapHolds(const eng::Transform* parent) const;
+    void KeepChain(const eng::Transform* parent);
   };
   std::vector<Placed> placed_;
   PlacedFrom placedFrom_;

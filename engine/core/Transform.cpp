@@ -36,14 +36,20 @@ void TransformChanges::Drain() {
 
 Transform::Transform() {
   wantsUpdate_ = false;
-  if (Engine::HasCurrent()) changes_ = &Engine::Current().transformChanges();
+  if (Engine::HasCurrent()) {
+    changes_ = &Engine::Current().transformChanges();
+    editStamp_ = ++changes_->stamps;
+  }
 }
 
 Transform::Transform(const Transform& o)
     : Behaviour<Transform>(o), localPosition_(o.localPosition_), localRotation_(o.localRotation_),
       localScale_(o.localScale_) {
   wantsUpdate_ = false;
-  if (Engine::HasCurrent()) changes_ = &Engine::Current().transformChanges();
+  if (Engine::HasCurrent()) {
+    changes_ = &Engine::Current().transformChanges();
+    editStamp_ = ++changes_->stamps;
+  }
 }
 
 Transform::~Transform() {

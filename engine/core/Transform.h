@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation about z (degrees, counter-clockwise) and scale of a GameObject, and its place in
 // the hierarchy. A parent owns its children.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,8 @@ struct TransformChanges {
   // off or marked for destruction, components added, removed, enabled or disabled. What the interface
   // keeps of the hierarchy between frames (the layout, the buttons' groups) holds while it stays.
   long structure = 0;
+  // Stamps handed to transforms, one for every change (see Transform::editStamp).
+  uint64_t stamps = 0;
   bool drainedByPhysics = false;
   void Drain();        // clears the list and lets every listed transform be listed again
 };
@@ -97,6 +100,11 @@ class Transform final : public Behaviour<Transform> {
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   void SetAsLastSibling();
   bool IsChildOf(const Transform* other) const;
+  // A number of the engine's that this transform takes anew whenever its position, rotation, scale,
+  // parent or sibling order changes (and when it is made), never the same for two changes: a map
+  // worked out from a chain of transforms holds while each one's stamp is the one it was worked out
+  // at. 0 for a transform made with no engine current, which never has one (it is never listed either).
+  uint64_t editStamp() const { return editStamp_; }
 
  private:
   friend class GameObject;
@@ -106,13 +114,16 @@ class Transform final : public Behaviour<Transform> {
   friend struct TransformChanges;
   // Lists this transform in its engine's change list unless it is listed already.
   void Touch() {
-    if (changeIndex_ < 0 && changes_) List();
+    if (!changes_) return;
+    editStamp_ = ++changes_->stamps;
+    if (changeIndex_ < 0) List();
   }
   void List();
 
   TransformChanges* changes_ = nullptr;  // the engine's list, when made while an engine was current
   int changeIndex_ = -1;                 // place in changes_->items while listed
   int physicsSlot_ = -1;                 // the physics layer's first collider registered on this object
+  uint64_t editStamp_ = 0;
   Vector3 localPosition_{};
   float localRotation_ = 0;
   Vector3 localScale_{1, 1, 1};

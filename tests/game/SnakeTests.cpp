@@ -351,6 +351,17 @@ TEST_F(SnakeTest, PlacingAgainRestoresEditedSegmentsAndFollowsPathAndParent) {
   snake->UpdateAllSegments();
   EXPECT_NEAR(t->position().x, world.x, 1e-4f) << "the segment keeps its place on the path, not in its parent";
   EXPECT_NEAR(t->position().y, world.y + 1, 1e-4f);
+  // So it does when a transform further up moves or turns (the snake's own, above the container).
+  eng::Transform* root = snake->transform();
+  root->SetPosition(root->position() + Vector3{0, -3, 0});
+  snake->UpdateAllSegments();
+  EXPECT_NEAR(t->position().x, world.x, 1e-4f);
+  EXPECT_NEAR(t->position().y, world.y + 1, 1e-4f);
+  root->SetRotation(90);
+  snake->UpdateAllSegments();
+  EXPECT_NEAR(t->position().x, world.x, 1e-4f);
+  EXPECT_NEAR(t->position().y, world.y + 1, 1e-4f);
+  EXPECT_NEAR(t->rotation(), rotation, 1e-3f);
 }
 
 TEST_F(SnakeTest, RefusalsAreLoggedAndChangeNothing) {
