@@ -22,6 +22,7 @@ void Component::SetEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   NoteStructureEdit();
+  if (registered_ && Engine::HasCurrent()) Engine::Current().tree().OnRunnableChanged(*this);
   if (!gameObject_ || !gameObject_->activeInHierarchy() || !awoken_ || !Engine::HasCurrent()) return;
   if (on)
     Engine::Current().tree().OnBecameActive(*this);

@@ -203,6 +203,7 @@ void SceneTree::OnComponentAttached(Component& c) {
     if (c.wantsUpdate_) {
       c.tickIndex_ = tickList_.size();
       tickList_.push_back(&c);
+      tickRunnable_.push_back(Runnable(c));
     }
   }
   if (c.gameObject()->activeInHierarchy()) OnBecameActive(c);
@@ -223,6 +224,7 @@ void SceneTree::Awaken(Component& c) {
 }
 
 void SceneTree::OnBecameActive(Component& c) {
+  OnRunnableChanged(c);
   if (!c.awoken_) {
     Awaken(c);
     return;
@@ -236,6 +238,7 @@ void SceneTree::OnBecameActive(Component& c) {
 }
 
 void SceneTree::OnBecameInactive(Component& c) {
+  OnRunnableChanged(c);
   if (c.enabledCalled_) {
     c.enabledCalled_ = false;
     c.OnDisable();
@@ -253,6 +256,7 @@ void SceneTree::RunStarts() {
     if (!c || c->started_) continue;
     if (!c->isActiveAndEnabled()) continue;  // queued again by its next OnEnable
     c->started_ = true;
+    OnRunnableChanged(*c);
     c->Start();
   }
   // The list keeps its room for the next board's thousands of components, unless a Start queued more.
@@ -264,19 +268,20 @@ void SceneTree::RunUpdates() {
   // Components added during this loop wait for the next frame (their Start comes first).
   size_t n = tickList_.size();
   for (size_t i = 0; i < n; ++i) {
+    if (!tickRunnable_[i]) continue;  // a freed slot, or not started, disabled or inactive
     Component* c = tickList_[i];
-    if (!c) continue;
-    if (!c->wantsUpdate_) {  // its Update is the empty default, which said so on its first call
-      DropFromTickList(*c);
-      continue;
-    }
-    if (c->started_ && c->enabled_ && c->gameObject_->activeInHierarchy_) c->Update();
+    c->Update();
+    // The empty default said so on its first call: it is not called again. (Only that Update clears
+    // the flag, so dropping it now is dropping it at its next turn.) A component freed meanwhile has
+    // left its slot.
+    if (tickList_[i] == c && !c->wantsUpdate_) DropFromTickList(*c);
   }
 }
 
 void SceneTree::DropFromTickList(Component& c) {
   if (c.tickIndex_ == static_cast<size_t>(-1)) return;
   tickList_[c.tickIndex_] = nullptr;
+  tickRunnable_[c.tickIndex_] = 0;
   c.tickIndex_ = static_cast<size_t>(-1);
   ++tickListNulls_;
 }
@@ -364,8 +369,9 @@ void SceneTree::DestroyQueued() {
 
 namespace {
 // Closes the holes of a component list once it is mostly holes, renumbering each component's place in it.
-void CompactList(std::vector<Component*>& list, size_t& nulls, size_t Component::*index) {
-  if (nulls <= 64 || nulls * 2 <= list.size()) return;
+// True when it did.
+bool CompactList(std::vector<Component*>& list, size_t& nulls, size_t Component::*index) {
+  if (nulls <= 64 || nulls * 2 <= list.size()) return false;
   size_t w = 0;
   for (Component* c : list)
     if (c) {
@@ -374,12 +380,16 @@ void CompactList(std::vector<Component*>& list, size_t& nulls, size_t Component:
     }
   list.resize(w);
   nulls = 0;
+  return true;
 }
 }  // namespace
 
 void SceneTree::CompactLists() {
   CompactList(updateList_, updateListNulls_, &Component::updateIndex_);
-  CompactList(tickList_, tickListNulls_, &Component::tickIndex_);
+  if (CompactList(tickList_, tickListNulls_, &Component::tickIndex_)) {
+    tickRunnable_.resize(tickList_.size());
+    for (size_t i = 0; i < tickList_.size(); ++i) tickRunnable_[i] = Runnable(*tickList_[i]);
+  }
 }
 
 void SceneTree::UnloadSceneObjects() {
@@ -412,6 +422,7 @@ void SceneTree::Clear() {
   templates_.clear();
   updateList_.clear();
   tickList_.clear();
+  tickRunnable_.clear();
 }
 
 }  // namespace eng

@@ -97,6 +97,11 @@ class SceneTree {
   void OnComponentAttached(Component& c);
   void OnBecameActive(Component& c);
   void OnBecameInactive(Component& c);
+  // A component's started, enabled or active-in-hierarchy state changed: whether the frame calls its
+  // Update is looked up again.
+  void OnRunnableChanged(Component& c) {
+    if (c.tickIndex_ != static_cast<size_t>(-1)) tickRunnable_[c.tickIndex_] = Runnable(c);
+  }
 
  private:
   struct DelayedDestroy {
@@ -108,6 +113,7 @@ class SceneTree {
   void ReleaseComponent(Component* c);
   void Awaken(Component& c);
   void DropFromTickList(Component& c);
+  static bool Runnable(const Component& c) { return c.started_ && c.enabled_ && c.gameObject_->activeInHierarchy_; }
   void DestroyQueued();
   void CompactLists();
   GameObject* InstantiateImpl(const GameObject& original, Transform* parent, const Vector3* position, float rotation,
@@ -127,6 +133,10 @@ class SceneTree {
   // The components with an Update, in creation order: the frame walks only these (a full board has
   // thousands of components and only a few hundred with per-frame work).
   std::vector<Component*> tickList_;
+  // Beside each entry of tickList_: started, enabled and on an object active in the hierarchy, kept up
+  // to date by the steps that change those, so the frame's walk reads one flag per entry instead of
+  // two objects (most entries on a game screen belong to hidden screens).
+  std::vector<char> tickRunnable_;
   size_t tickListNulls_ = 0;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> pendingAwake_;

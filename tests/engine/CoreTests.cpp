@@ -114,6 +114,51 @@ TEST_F(EventsTest, InactiveObjectsAreNotUpdatedAndWakeWhenActivated) {
   EXPECT_TRUE(child->activeSelf());
 }
 
+namespace {
+// Notes its Update, then runs what it was given.
+class Switcher : public Behaviour<Switcher> {
+ public:
+  std::function<void()> then;
+  void Update() override {
+    Note("s.Update");
+    if (then) then();
+  }
+};
+}  // namespace
+
+TEST_F(EventsTest, AnUpdateSeesWhatUpdatesBeforeItInTheFrameSwitchedOnOrOff) {
+  // Made first, so its Update comes first in every frame.
+  auto* switcher = engine().tree().CreateGameObject("S")->AddComponent<Switcher>();
+  auto make = [&](const char* tag, Transform* parent = nullptr) {
+    auto* r = engine().tree().CreateGameObject(tag, parent)->AddComponent<Recorder>();
+    r->tag = tag;
+    return r;
+  };
+  Recorder* b = make("b");
+  Recorder* c = make("c");
+  Recorder* d = make("d");
+  Recorder* e = make("e");
+  make("f", e->transform());
+  Step();
+  d->SetEnabled(false);
+  e->gameObject()->SetActive(false);
+  events.clear();
+  Step();
+  EXPECT_EQ(events, (std::vector<std::string>{"s.Update", "b.Update", "c.Update"}));
+  // Switched in the first Update of the frame: the later ones are called or passed over as they stand.
+  switcher->then = [&] {
+    b->SetEnabled(false);
+    c->gameObject()->SetActive(false);
+    d->SetEnabled(true);
+    e->gameObject()->SetActive(true);
+    switcher->then = nullptr;
+  };
+  events.clear();
+  Step();
+  EXPECT_EQ(events, (std::vector<std::string>{"s.Update", "b.OnDisable", "c.OnDisable", "d.OnEnable", "e.OnEnable",
+                                              "f.OnEnable", "d.Update", "e.Update", "f.Update"}));
+}
+
 TEST_F(EventsTest, InstantiateCopiesHierarchyAndRemapsInnerReferences) {
   GameObject* shared = engine().tree().CreateGameObject("Board");
   GameObject* tmpl = engine().tree().CreateTemplate("Head");
