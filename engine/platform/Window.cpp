@@ -18,6 +18,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PngFile.h"
+#include "engine/platform/X11Display.h"
 #include "engine/render/RenderService.h"
 
 namespace eng::platform {
@@ -253,6 +254,22 @@ void AskForBrowserContext() {
 // software into the page's canvas, in the browser; SDL's software renderer on the desktop). False only
 // when the browser has no way to draw at all.
 bool SdlWindow::CreateRenderer() {
+#ifndef __EMSCRIPTEN__
+  // Where OpenGL could only draw on the CPU (a virtual display, a remote desktop), SDL's software
+  // renderer draws into the window's own image: the same work without Mesa's LLVM (some 60 MB
+  // resident), its window-sized buffers and its shader compiler's memory. SDL's window image must then
+  // be the X server's shared memory: by default SDL would present it through OpenGL too. A renderer
+  // named in SDL_RENDER_DRIVER is the player's choice and is left to SDL.
+  if (!std::getenv("SDL_RENDER_DRIVER") && WindowOpenGlDrawsOnCpu(window_)) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_) {
+      Log::Info("OpenGL on this display draws on the CPU: drawing in software into the window");
+      return true;
+    }
+    SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  }
+#endif
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
 #ifdef __EMSCRIPTEN__
   if (!renderer_) {  // a browser without WebGL 2: WebGL 1 draws the same, copying the layer as a quad
@@ -280,6 +297,9 @@ void SdlWindow::ReadRendererInfo() {
     vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 #ifndef __EMSCRIPTEN__  // the browser loop asks its canvas instead
+    // SDL's software renderer draws into the window's image, memory that a present copies out and
+    // leaves as it was.
+    keepsPixels_ = software_;
     // The renderer's context is current now. Where the buffer keeps its pixels the renderer draws
     // again only what changed (a countdown's second over a standing board), not the whole window.
     using GetString = const unsigned char* (*)(unsigned int);

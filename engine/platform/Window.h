@@ -1,7 +1,8 @@
 #pragma once
 // The desktop window: a phone-shaped, resizable, high-DPI aware SDL window with an accelerated renderer
-// (software when that fails), vsync when the driver gives it and a sleep to the engine's target frame
-// rate when it does not. SDL events become engine input on the path tests use: pointer positions in
+// (software when that fails, and from the start where OpenGL could only draw on the CPU: see
+// X11Display.h), vsync when the driver gives it and a sleep to the engine's target frame rate when it
+// does not. SDL events become engine input on the path tests use: pointer positions in
 // drawable pixels with the origin at the bottom left, keys as KeyCode, fingers as touches.
 #include <SDL.h>
 

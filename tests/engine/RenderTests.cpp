@@ -27,6 +27,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/HeadlessTarget.h"
 #include "engine/platform/Window.h"
+#include "engine/platform/X11Display.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/LineRenderer.h"
@@ -878,6 +879,37 @@ TEST(WindowSize, OnlyMesaSoftwareRenderingKeepsTheWindowsPixels) {
   EXPECT_FALSE(platform::BackBufferSurvivesPresent("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
   EXPECT_FALSE(platform::BackBufferSurvivesPresent("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
   EXPECT_FALSE(platform::BackBufferSurvivesPresent(nullptr));
+}
+
+// OpenGL on an X display draws on a GPU only through the server's direct rendering (DRI3, DRI2, NVIDIA's
+// NV-GLX); without any, or when Mesa is told to draw in software, the window draws in software itself.
+TEST(WindowSize, OpenGlDrawsOnTheCpuWhereTheXServerOffersNoDirectRendering) {
+  struct Case {
+    std::vector<std::string> extensions;
+    const char* alwaysSoftware;
+    bool cpu;
+  };
+  const std::vector<std::string> xvfb = {"GLX", "MIT-SHM", "RANDR", "XFIXES"};
+  const Case cases[] = {
+      {xvfb, nullptr, true},                                 // a virtual display: Mesa's software path
+      {{"GLX", "DRI3", "DRI2", "Present"}, nullptr, false},  // Mesa on a GPU
+      {{"GLX", "DRI2"}, nullptr, false},                     // an older server
+      {{"GLX", "NV-GLX", "NV-CONTROL"}, nullptr, false},     // NVIDIA's own driver
+      {{"GLX", "DRI3"}, "1", true},                          // LIBGL_ALWAYS_SOFTWARE says yes
+      {{"GLX", "DRI3"}, "TRUE", true},                       // in capitals
+      {{"GLX", "DRI3"}, "0", false},                         // ... or no
+      {{"GLX", "DRI3"}, "no", false},                        // in words
+      {xvfb, "0", true},                                     // no says nothing of the extensions
+  };
+  for (const Case& c : cases) {
+    const bool cpu = platform::X11OpenGlDrawsOnCpu(
+        [&](const char* name) {
+          return std::find(c.extensions.begin(), c.extensions.end(), name) != c.extensions.end();
+        },
+        c.alwaysSoftware);
+    EXPECT_EQ(cpu, c.cpu) << c.extensions.size()
+                          << " extensions, LIBGL_ALWAYS_SOFTWARE=" << (c.alwaysSoftware ? c.alwaysSoftware : "(unset)");
+  }
 }
 
 // Presses are timed by SDL's event timestamps, which count milliseconds in 32 bits: a press held across
