@@ -37,6 +37,7 @@ WEB_PACKAGES=(
   chromium                      # the real browser the web test drives (headless)
   python3                       # tools/serve-web.sh serves the page with python3 -m http.server
   fonts-dejavu-core fonts-quicksand  # bundled into the page, with their licences
+  fonttools                     # pyftsubset: the page carries only the fallback face's glyphs the game can show
 )
 PUPPETEER_VERSION=24.10.0
 
