@@ -1,9 +1,8 @@
 #include "engine/storage/Resources.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include "engine/core/Log.h"
 
@@ -98,11 +97,14 @@ std::optional<std::string> LoadText(std::string_view path) {
       Log::Warning("Resource '{0}' is too large to read", std::string(path));
       return std::nullopt;
     }
-    std::ifstream in(*file, std::ios::binary);
+    // One read of the size found (a stream copied through its buffer costs a call per character in the
+    // browser build).
+    std::FILE* in = std::fopen(file->c_str(), "rb");
     if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text(static_cast<size_t>(size), '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), in));
+    std::fclose(in);
+    return text;
   }
   return std::nullopt;
 }
