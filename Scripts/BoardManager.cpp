@@ -657,9 +657,13 @@ void BoardManager::Update() {
   if (eng::Inputs::GetKeyDown(kDebugOverlayKey)) eng::DebugDraw::SetEnabled(!eng::DebugDraw::enabled());
   GameManager* gm = GameManager::Existing();
   if (!gm || !gm->IsPlaying()) return;
+  // Only a released tap or the hint key does anything below: in a frame with neither, the interface
+  // is not asked where the pointer is.
+  const bool hintKey = eng::Inputs::GetKeyDown(eng::KeyCode::H);
+  if (!hintKey && !CameraController::ReadPrimaryPointer().up) return;
   if (IsPointerOverUI()) return;
   HandleTapInput();
-  if (eng::Inputs::GetKeyDown(eng::KeyCode::H)) {
+  if (hintKey) {
     if (SoundManager* sound = SoundManager::Instance.get()) sound->PlaySFX(sound->buttonClickClip, 1.0f);
     ShowHint();
   }
