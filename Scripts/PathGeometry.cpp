@@ -1,5 +1,6 @@
 #include "PathGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,19 +35,31 @@ void PathSampler::Assign(const std::vector<eng::Vector3>& points) {
   points_ = points;
   legs_.clear();
   ends_.clear();
+  startReach_.clear();
+  legReach_.clear();
   total_ = 0;
   ordered_ = true;
   if (points.size() < 2) return;
   legs_.reserve(points.size() - 1);
   ends_.reserve(points.size() - 1);
+  startReach_.reserve(points.size() - 1);
+  legReach_.reserve(points.size() - 1);
   for (size_t i = 1; i < points.size(); ++i) {
-    const float len = eng::Vector3::Distance(points[i - 1], points[i]);
+    const eng::Vector3 a = points[i - 1], b = points[i];
+    const float len = eng::Vector3::Distance(a, b);
     const float end = total_ + len;
     if (!std::isfinite(end) || (!ends_.empty() && end < ends_.back())) ordered_ = false;
     legs_.push_back(len);
     ends_.push_back(end);
     total_ = end;
+    const eng::Vector3 c = b - a;
+    const float startReach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)});
+    const float legReach = std::max({std::fabs(c.x), std::fabs(c.y), std::fabs(c.z)});
+    const bool usable = len > 0 && std::isfinite(startReach) && std::isfinite(legReach);
+    startReach_.push_back(usable ? startReach : std::numeric_limits<float>::infinity());
+    legReach_.push_back(usable ? legReach : std::numeric_limits<float>::infinity());
   }
+  if (!ordered_) startReach_.assign(startReach_.size(), std::numeric_limits<float>::infinity());
 }
 
 float ClosestDistance(const std::vector<eng::Vector3>& points, eng::Vector3 position) {

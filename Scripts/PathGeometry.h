@@ -36,20 +36,40 @@ class PathSampler {
   }
   // The same, starting the search at leg (the leg the last answer came from) and leaving there the leg
   // this answer came from: points asked for in a run along the path cost a step or none each.
-  [[gnu::always_inline]] inline eng::Vector3 PointAtFraction(float t, size_t& leg) const;  // asked twice per segment
+  // along, when given: where on the leg the point lies (0 to 1), or -1 when it is not inside one (the
+  // last point, or a leg without length).
+  [[gnu::always_inline]] inline eng::Vector3 PointAtFraction(float t, size_t& leg, float* along = nullptr) const;
+  // Whether the point at fraction ahead (not below the fraction of the point before) lies on the same leg
+  // as the point PointAtFraction placed before (at `along` on leg `leg`), further along by far more than
+  // the rounding of either point: the difference of the two then points the way the leg does.
+  bool ClearlyAheadOnLeg(size_t leg, float along, float ahead) const {
+    if (!(along >= 0) || leg >= legs_.size()) return false;
+    const float targetAhead = eng::Mathf::Clamp01(ahead) * total_;
+    const float from = leg > 0 ? ends_[leg - 1] : 0.0f;
+    if (!(targetAhead <= ends_[leg]) || (leg > 0 && targetAhead <= from)) return false;
+    // Each point a + (b - a) u is off its exact place by a few units in the last place of the largest of
+    // |a| and |(b - a) u| (about 1e-7 of it): a step of 1e-3 of that leaves the direction of the two
+    // points' difference within a few thousandths of the leg's.
+    const float len = legs_[leg], uAhead = eng::Mathf::Clamp01((targetAhead - from) / len);
+    return (uAhead - along) * len >= 1e-3f * (1.0f + startReach_[leg] + legReach_[leg] * uAhead);
+  }
 
  private:
   std::vector<eng::Vector3> points_;
   std::vector<float> legs_;
   // ends_[k]: the length up to the end of leg k, summed leg by leg as the plain function sums it.
   std::vector<float> ends_;
+  // Per leg a -> b: the largest coordinate of a and of b - a (by size), for ClearlyAheadOnLeg; infinite
+  // where it takes no point as clear.
+  std::vector<float> startReach_, legReach_;
   float total_ = 0;
   bool ordered_ = true;  // every end finite and none below the one before: the search may step back
 };
 
-eng::Vector3 PathSampler::PointAtFraction(float t, size_t& leg) const {
+eng::Vector3 PathSampler::PointAtFraction(float t, size_t& leg, float* along) const {
   // The plain function takes the first leg whose end is not below the target (its sum "acc + len" is
   // ends_[k]), and the last point when there is none.
+  if (along) *along = -1;
   if (points_.empty()) return {0, 0, 0};
   if (points_.size() == 1) return points_[0];
   const float target = eng::Mathf::Clamp01(t) * total_;
@@ -67,6 +87,7 @@ eng::Vector3 PathSampler::PointAtFraction(float t, size_t& leg) const {
   const float acc = k > 0 ? ends_[k - 1] : 0.0f;
   const eng::Vector3 a = points_[k], b = points_[k + 1];
   const float u = len > 0 ? eng::Mathf::Clamp01((target - acc) / len) : 0.0f;
+  if (along && len > 0) *along = u;
   return a + (b - a) * u;
 }
 

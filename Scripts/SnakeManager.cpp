@@ -164,6 +164,28 @@ template <class T>
 bool SameBits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
+// The facing a segment takes from the difference of two points of the leg a -> b, the second further
+// along by far more than their rounding (PathSampler::ClearlyAheadOnLeg): the facing of the leg's own
+// direction, where rounding cannot carry the difference across a bound between facings (the legs of a
+// board, straight or diagonal, are far from every bound, and one along an axis stays exactly on it); -1
+// for a leg that does not settle it.
+int8_t LegFacing(eng::Vector3 a, eng::Vector3 b) {
+  if (a.z != b.z) return -1;
+  const eng::Vector3 v = (b - a).Normalized();
+  if (v == eng::Vector3{0, 0, 0}) return -1;
+  const bool alongAnAxis = (a.x == b.x) != (a.y == b.y);
+  if (!alongAnAxis) {
+    // The bounds direction::FromVector draws: 0.38 on each axis, and |x| = |y| between the straight ones.
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float x = std::fabs(v.x / len), y = std::fabs(v.y / len);
+    constexpr float kMargin = 0.01f, kDiagonalBound = 0.38f;
+    if (std::fabs(x - kDiagonalBound) < kMargin || std::fabs(y - kDiagonalBound) < kMargin) return -1;
+    const bool diagonal = x > kDiagonalBound && y > kDiagonalBound;
+    if (!diagonal && std::fabs(x - y) < kMargin) return -1;
+  }
+  return static_cast<int8_t>(SnakeManager::CalculateDirectionFromVector(v));
+}
+
 bool SameBits(const std::vector<eng::Vector3>& a, const std::vector<eng::Vector3>& b) {
   return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(eng::Vector3)) == 0);
 }
@@ -175,6 +197,9 @@ void SnakeManager::UpdateAllSegments() {
   const bool samePath = SameBits(placedFrom_.path.points(), movePath) && placedFrom_.rotate == rotateToDirection;
   if (!samePath) {
     placedFrom_.path.Assign(movePath);
+    placedFrom_.legFacing.clear();
+    for (size_t k = 0; k + 1 < movePath.size(); ++k)
+      placedFrom_.legFacing.push_back(LegFacing(movePath[k], movePath[k + 1]));
     placedFrom_.rotate = rotateToDirection;
     placedFrom_.parent = nullptr;
     placedFrom_.chainLength = 0;
@@ -223,7 +248,8 @@ void SnakeManager::UpdateAllSegments() {
     last = Placed{};
     last.distance = d;
     last.parent = t->parent();
-    const eng::Vector3 pos = path.PointAtFraction(fraction(d), leg);
+    float along = -1;
+    const eng::Vector3 pos = path.PointAtFraction(fraction(d), leg, &along);
     if (!t->parent()) {
       t->SetPosition(pos);
     } else {
@@ -232,10 +258,18 @@ void SnakeManager::UpdateAllSegments() {
     last.position = t->localPosition();
     last.valid = true;
     if (!rotateToDirection) continue;
-    const eng::Vector3 ahead = path.PointAtFraction(std::min(fraction(d + kLookAhead), 1.0f), legAhead);
-    const eng::Vector3 v = (ahead - pos).Normalized();
-    if (v == eng::Vector3{0, 0, 0}) continue;  // at the very end: keep the last facing
-    const Direction dir = CalculateDirectionFromVector(v);
+    const float aheadAt = std::min(fraction(d + kLookAhead), 1.0f);
+    Direction dir;
+    if (leg < placedFrom_.legFacing.size() && placedFrom_.legFacing[leg] >= 0 &&
+        path.ClearlyAheadOnLeg(leg, along, aheadAt)) {
+      // The point ahead on the same leg: the facing from their difference is the leg's own.
+      dir = static_cast<Direction>(placedFrom_.legFacing[leg]);
+    } else {
+      const eng::Vector3 ahead = path.PointAtFraction(aheadAt, legAhead);
+      const eng::Vector3 v = (ahead - pos).Normalized();
+      if (v == eng::Vector3{0, 0, 0}) continue;  // at the very end: keep the last facing
+      dir = CalculateDirectionFromVector(v);
+    }
     seg->SetDirection(dir);
     // ApplyRotationToSegment, with the parent's world rotation worked out once per parent.
     const float angle = GetRotationFromDirection(dir);

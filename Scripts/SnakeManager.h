@@ -154,6 +154,9 @@ class SnakeManager : public eng::Behaviour<SnakeManager> {
   };
   struct PlacedFrom {
     path_geometry::PathSampler path;  // a copy of the path, its legs measured
+    // Per leg of path: the facing of a segment whose point ahead lies clearly further along the same leg
+    // (see LegFacing), or -1 where the leg alone does not settle it.
+    std::vector<int8_t> legFacing;
     const eng::Transform* parent = nullptr;
     eng::Affine2D toParent;
     float parentRotation = 0;

@@ -364,6 +364,43 @@ TEST_F(SnakeTest, PlacingAgainRestoresEditedSegmentsAndFollowsPathAndParent) {
   EXPECT_NEAR(t->rotation(), rotation, 1e-3f);
 }
 
+// A segment takes its facing from the point a little further along the path; on a leg that settles it
+// that is the leg's own facing. Whatever the legs (straight, diagonal, steep, next to a bound between
+// facings, far off the board), every segment faces as the point ahead says.
+TEST_F(SnakeTest, SegmentsFaceTheWayThePointAheadOfThemLies) {
+  MakeBoard(5, 5);
+  SnakeManager* snake = Spawn({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}, 0);
+  const size_t n = snake->segments.size();
+  ASSERT_GE(n, 10u);
+  const std::vector<std::vector<Vector3>> paths = {
+      {{0, 0, 0}, {5, 0, 0}, {8, 3, 0}, {9, 6, 0}, {9, 5.99f, 0}, {-2, 5.99f, 0}},
+      // Just either side of the 0.38 bound, and of |x| = |y| between straight facings.
+      {{0, 0, 0}, {0.38f, 0.9249f, 0}, {0.76f + 0.001f, 1.85f, 0}, {1.5f, 2.5f, 0}, {2.2f, 3.201f, 0}},
+      // A long way out, as the move-out leg runs, and back.
+      {{1, 1, 0}, {1, 2, 0}, {1, 900, 0}, {-700, 900, 0}},
+  };
+  for (size_t p = 0; p < paths.size(); ++p) {
+    snake->movePath = paths[p];
+    const float total = path_geometry::TotalLength(paths[p]);
+    for (int pass = 0; pass < 4; ++pass) {
+      snake->segmentDistances.assign(n, 0);
+      for (size_t i = 0; i < n; ++i)
+        snake->segmentDistances[i] = total * static_cast<float>(n - 1 - i) / static_cast<float>(n - 1) *
+                                     (pass == 0 ? 1.0f : 1.0f - 0.013f * static_cast<float>(pass));
+      for (const auto& seg : snake->segments) seg->SetDirection(Direction::DOWN_LEFT);
+      snake->UpdateAllSegments();
+      for (size_t i = 0; i < n; ++i) {
+        const float d = snake->segmentDistances[i];
+        const Vector3 here = path_geometry::PointAtFraction(paths[p], d / total);
+        const Vector3 ahead = path_geometry::PointAtFraction(paths[p], std::min((d + 0.1f) / total, 1.0f));
+        const Vector3 v = (ahead - here).Normalized();
+        const Direction expected = v == Vector3{0, 0, 0} ? Direction::DOWN_LEFT : direction::FromVector(v);
+        EXPECT_EQ(snake->segments[i]->GetDirection(), expected) << "path " << p << " pass " << pass << " segment " << i;
+      }
+    }
+  }
+}
+
 TEST_F(SnakeTest, RefusalsAreLoggedAndChangeNothing) {
   eng::GameObject* go = engine().tree().Instantiate(*templates_.snake, Vector3{0, 0, 0}, 0);
   auto* snake = go->GetComponent<SnakeManager>();
