@@ -214,7 +214,11 @@ bool PhysicsService::SettingsChanged(const Entry& e) const {
   }
 
   bool hadShape = e.valid && (e.inGrid || e.proxy != b2_nullNode);
-  physics::WorldShape shape = physics::MakeShape(c, e.kind, PoseFor(*e.transform));
+  // A box (every board piece) from the settings just read or known current, without a call.
+  physics::WorldShape shape =
+      e.kind == ColliderKind::Box
+          ? physics::MakeBoxShape({e.params[0], e.params[1]}, {e.params[2], e.params[3]}, PoseFor(*e.transform))
+          : physics::MakeShape(c, e.kind, PoseFor(*e.transform));
   if (!shape.Finite()) {
     if (e.valid)
       Log::Warning("Collider on {0} has a non-finite position, rotation or size; physics ignores it until that is fixed",

@@ -142,19 +142,15 @@ WorldPose PoseOf(const Transform& t) {
 }
 
 WorldShape MakeShape(const Collider2D& c, ColliderKind kind, const WorldPose& pose) {
+  if (kind == ColliderKind::Box) return MakeBoxShape(c.offset.get(), static_cast<const BoxCollider2D&>(c).size, pose);
   WorldShape s;
   s.kind = kind;
   Vector3 centre = pose.matrix.Apply(Vector3(c.offset.get()));
   s.center = b2Vec2(centre.x, centre.y);
   float sx = std::fabs(pose.scale.x), sy = std::fabs(pose.scale.y);
   switch (kind) {
-    case ColliderKind::Box: {
-      const auto& box = static_cast<const BoxCollider2D&>(c);
-      s.rot = RotFromDegrees(pose.rotation);
-      s.hx = std::fabs(box.size->x) * sx * 0.5f;
-      s.hy = std::fabs(box.size->y) * sy * 0.5f;
+    case ColliderKind::Box:  // above
       break;
-    }
     case ColliderKind::Circle: {
       const auto& circle = static_cast<const CircleCollider2D&>(c);
       s.radius = std::fabs(circle.radius) * std::max(sx, sy);

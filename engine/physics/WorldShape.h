@@ -69,6 +69,20 @@ WorldPose PoseOf(const Transform& t);
 
 // The shape of one of the three collider types, with false for any other subclass.
 bool KindOf(const Collider2D& c, ColliderKind& kind);
+// A box collider's shape for its object standing at pose, from its offset and size: what MakeShape
+// gives for it. Inline: asked for every moved board piece every frame.
+inline WorldShape MakeBoxShape(Vector2 offset, Vector2 size, const WorldPose& pose) {
+  WorldShape s;
+  s.kind = ColliderKind::Box;
+  const Vector3 centre = pose.matrix.Apply(Vector3(offset));
+  s.center = b2Vec2(centre.x, centre.y);
+  // Quarter turns come out exact, so boxes on a grid stay exactly axis-aligned after rotating.
+  Mathf::SinCosDegrees(pose.rotation, s.rot.s, s.rot.c);
+  s.hx = std::fabs(size.x) * std::fabs(pose.scale.x) * 0.5f;
+  s.hy = std::fabs(size.y) * std::fabs(pose.scale.y) * 0.5f;
+  s.axisAligned = std::fabs(s.rot.s) < 1e-6f || std::fabs(s.rot.c) < 1e-6f;
+  return s;
+}
 // The collider's shape for its object standing at pose; kind must be KindOf(c).
 WorldShape MakeShape(const Collider2D& c, ColliderKind kind, const WorldPose& pose);
 
