@@ -2,7 +2,8 @@
 // A sound: interleaved 16-bit PCM held in memory, or a sound file (WAV or Ogg Vorbis) of which only the
 // header has been read. Clips are plain data shared by whoever plays them; the audio service turns a
 // clip into a mixer chunk on first play (decoding a file then, and only on a device that is heard) and
-// keeps that chunk itself, so a clip never depends on whether an audio device is open.
+// keeps that chunk itself, so a clip never depends on whether an audio device is open. A long looping
+// file clip (the music) is streamed from its file instead (AudioService::kStreamAtLeastSeconds).
 #include <cstddef>
 #include <cstdint>
 #include <memory>

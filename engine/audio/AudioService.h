@@ -1,6 +1,7 @@
 #pragma once
-// The mixer: opens the audio device through SDL2_mixer, plays the voices of every AudioSource and
-// keeps a log of each play for tests and scenario checks.
+// The mixer: opens the audio device through SDL2_mixer, plays the voices of every AudioSource (on mixer
+// channels; a long looping file clip, the music, on the mixer's one stream) and keeps a log of each play
+// for tests and scenario checks.
 //
 // Without a usable device (no sound card, a headless box, a second engine while the first holds the
 // device) the service still runs every voice on the engine clock and logs every play; only the sound
