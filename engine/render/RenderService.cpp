@@ -343,7 +343,7 @@ void RenderService::DrawWorld(const View& view, Batcher& batch, const render::La
 
 std::vector<Piece>& RenderService::CollectPieces() {
   // Kept from frame to frame so that a board of thousands of pieces allocates nothing here.
-  std::vector<Piece>& pieces = framePieces_;
+  std::vector<Piece>& pieces = collectedPieces_;
   pieces.clear();
   pieces.reserve(drawables_.size());
   size_t w = 0;
@@ -365,13 +365,25 @@ std::vector<Piece>& RenderService::CollectPieces() {
   }
   drawables_.resize(w);
   drawablesAfterSweep_ = w;
-  std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+  // Sorted by small keys and then put in order once: a piece is too large to move about in the sort.
+  // Serials are unique, so the order is the same whatever the sort does with equal keys.
+  pieceOrder_.clear();
+  pieceOrder_.reserve(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& p = pieces[i];
+    pieceOrder_.push_back({p.layer, p.order, p.texture, p.serial, static_cast<uint32_t>(i)});
+  }
+  std::sort(pieceOrder_.begin(), pieceOrder_.end(), [](const PieceOrder& a, const PieceOrder& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;
     if (a.texture != b.texture) return a.texture < b.texture;
     return a.serial < b.serial;
   });
-  return pieces;
+  std::vector<Piece>& ordered = framePieces_;
+  ordered.clear();
+  ordered.reserve(pieces.size());
+  for (const PieceOrder& o : pieceOrder_) ordered.push_back(pieces[o.index]);
+  return ordered;
 }
 
 void RenderService::BuildPieces(const View& view, render::LinePoints& lines) {

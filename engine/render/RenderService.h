@@ -154,6 +154,14 @@ class RenderService final : public EngineService {
   render::KeptLayer kept_;
   render::PieceBuilders builders_;
   std::vector<render::Piece> framePieces_;  // this frame's pieces in drawing order (scratch)
+  // The pieces as collected and their drawing-order keys, sorted before the pieces are put in order (scratch).
+  struct PieceOrder {
+    int layer, order;
+    uint64_t texture, serial;
+    uint32_t index;
+  };
+  std::vector<render::Piece> collectedPieces_;
+  std::vector<PieceOrder> pieceOrder_;
   std::vector<Entry> drawables_;
   size_t drawablesAfterSweep_ = 0;
   struct Overlay {

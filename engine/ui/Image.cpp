@@ -42,7 +42,14 @@ void Image::Draw(UIService& ui, SDL_Renderer* renderer, const UiDrawItem& item, 
   if (!tex) {
     // A plain (rounded) rectangle; a sprite that failed to load falls back to this too.
     int radius = static_cast<int>(std::lround(cornerRadius * item.scale));
-    tex = ui.RoundedRect(Px(item.pixelSize.x), Px(item.pixelSize.y), radius);
+    // Held while its size stays: the interface's cache keeps only what someone holds, so a rectangle let
+    // go would be drawn and uploaded again in every frame that shows it.
+    const int w = Px(item.pixelSize.x), h = Px(item.pixelSize.y);
+    if (!plain_ || w != plainSize_[0] || h != plainSize_[1] || radius != plainSize_[2]) {
+      plain_ = ui.RoundedRect(w, h, radius);
+      plainSize_[0] = w, plainSize_[1] = h, plainSize_[2] = radius;
+    }
+    tex = plain_;
     if (radius <= 0) sliced = false;
     nominalW = static_cast<float>(tex ? tex->width() : 1);
     nominalH = static_cast<float>(tex ? tex->height() : 1);

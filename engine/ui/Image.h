@@ -38,6 +38,8 @@ class Image final : public Behaviour<Image, Graphic> {
   std::shared_ptr<Texture> raster_;
   std::string rasterKey_;
   long rasterCount_ = 0;
+  std::shared_ptr<Texture> plain_;  // the (rounded) rectangle drawn when there is no art, at plainSize_
+  int plainSize_[3] = {0, 0, 0};    // width, height, corner radius in pixels
 };
 
 }  // namespace eng
