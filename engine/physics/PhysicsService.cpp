@@ -329,7 +329,7 @@ int CellMap::HashedIndexOf(int x, int y) const {
 int CellMap::Insert(int x, int y, int windowIndex) {
   const uint64_t key = CellKey(x, y);
   if ((cells_.size() + 1) * 2 > table_.size()) {
-    Rebuild(std::max<size_t>(64, table_.size() * 2));
+    Rebuild(std::max<size_t>(64, table_.size() * 2), /*indicesKept=*/true);
     windowIndex = WindowIndex(x, y);  // the window may have moved
   }
   size_t mask = table_.size() - 1;
@@ -352,10 +352,10 @@ void CellMap::DropEmpty() {
                cells_.end());
   size_t capacity = 64;
   while (capacity < cells_.size() * 2 + 2) capacity *= 2;
-  Rebuild(capacity);
+  Rebuild(capacity, /*indicesKept=*/false);
 }
 
-void CellMap::Rebuild(size_t capacity) {
+void CellMap::Rebuild(size_t capacity, bool indicesKept) {
   table_.assign(capacity, -1);
   size_t mask = capacity - 1;
   for (size_t c = 0; c < cells_.size(); ++c) {
@@ -363,12 +363,13 @@ void CellMap::Rebuild(size_t capacity) {
     while (table_[i] >= 0) i = (i + 1) & mask;
     table_[i] = static_cast<int>(c);
   }
-  PlaceWindow();
+  PlaceWindow(indicesKept);
 }
 
-void CellMap::PlaceWindow() {
-  // Over the occupied cells' bounds and half as much again on every side, so a board still being built
-  // or a mover leaving it stays inside; nothing when that is far more room than there are cells.
+void CellMap::PlaceWindow(bool indicesKept) {
+  // Over the occupied cells' bounds and as much again on every side (and 32 cells more), so a board still
+  // being built or a snake running off it stays inside; nothing when that is far more room than there
+  // are cells.
   long long x0 = 0, y0 = 0, x1 = -1, y1 = -1;
   bool any = false;
   for (const Cell& c : cells_) {
@@ -380,9 +381,17 @@ void CellMap::PlaceWindow() {
     }
     x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
   }
-  const long long mx = (x1 - x0) / 2 + 2, my = (y1 - y0) / 2 + 2;
+  // A window that still holds the occupied cells with half that room around them stays where it is, when
+  // the cells kept their indices (the table grew): its entries are all still right.
+  if (any && indicesKept && ww_ > 0) {
+    const long long kx = (x1 - x0) / 2 + 16, ky = (y1 - y0) / 2 + 16;
+    if (x0 - kx >= wx0_ && y0 - ky >= wy0_ && x1 + kx < static_cast<long long>(wx0_) + ww_ &&
+        y1 + ky < static_cast<long long>(wy0_) + wh_)
+      return;
+  }
+  const long long mx = (x1 - x0) + 32, my = (y1 - y0) + 32;
   const long long w = x1 - x0 + 1 + 2 * mx, h = y1 - y0 + 1 + 2 * my;
-  constexpr long long kMaxArea = 1 << 16;
+  constexpr long long kMaxArea = 1 << 18;
   if (!any || w * h > std::max<long long>(kMaxArea, 8 * static_cast<long long>(cells_.size()))) {
     ww_ = wh_ = 0;
     window_.clear();

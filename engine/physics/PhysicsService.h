@@ -79,9 +79,10 @@ class CellMap {
   }
   int HashedIndexOf(int x, int y) const;
   int Insert(int x, int y, int windowIndex);
-  void Rebuild(size_t capacity);
+  // indicesKept: every cell has the index it had (the table only grew).
+  void Rebuild(size_t capacity, bool indicesKept);
   // Places the window over the occupied cells and a margin, or over nothing when they are too spread out.
-  void PlaceWindow();
+  void PlaceWindow(bool indicesKept);
   std::vector<int> table_;  // cell index, -1 empty; size a power of two
   std::vector<Cell> cells_;
   std::vector<int> window_;  // cell index by place in the window, -1 for none
