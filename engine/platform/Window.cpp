@@ -239,11 +239,16 @@ void AskForBrowserContext() {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
   // A canvas that keeps its pixels between frames: the renderer then draws again only what changed
-  // (RenderService::SetTargetKeepsPixels; the browser loop checks the context got it).
+  // (RenderService::SetTargetKeepsPixels; the browser loop checks the context got it). The 2D renderer
+  // uses no WebGL extension, so the runtime does not switch on every one the browser offers (a round of
+  // calls that held the start back).
   // The formatter would split the script's !== apart.
   // clang-format off
   EM_ASM({
-    if (typeof EGL !== 'undefined' && EGL.contextAttributes) EGL.contextAttributes.preserveDrawingBuffer = true;
+    if (typeof EGL !== 'undefined' && EGL.contextAttributes) {
+      EGL.contextAttributes.preserveDrawingBuffer = true;
+      EGL.contextAttributes.enableExtensionsByDefault = false;
+    }
   });
   // clang-format on
 }
