@@ -408,6 +408,7 @@ void BoardManager::SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng
   // The container's world-to-local map, once for all the snake's segments (nothing moves it meanwhile).
   const eng::Affine2D toContainer = container->LocalToWorld().Inverse();
   const float containerRotation = container->rotation();
+  const std::vector<float> stretchEnds = StretchEnds(arrow.nodes);
   // Copies one segment template, names it and fills in its segment fields; null when the copy has no
   // segment component (or the snake has no such template).
   auto makeSegment = [&](const eng::Ref<eng::GameObject>& segmentTemplate, const char* role, eng::Vector3 position,
@@ -421,10 +422,11 @@ void BoardManager::SpawnSnakeSegments(SnakeManager* snake, const std::vector<eng
     copy->SetName(std::move(name));
     SnakeBodySegment* segment = copy->GetComponent<SnakeBodySegment>();
     if (!segment) return nullptr;
-    const Direction direction = GetDirectionAtDistance(arrow.nodes, distance);
+    const Direction direction = GetDirectionAtDistance(arrow.nodes, stretchEnds, distance);
     segment->SetType(type);
     segment->SetDirection(direction);
-    SnakeManager::ApplyRotationToSegment(copy, direction);
+    // SnakeManager::ApplyRotationToSegment, with the container's world rotation worked out once above.
+    copy->transform()->SetLocalRotation(SnakeManager::GetRotationFromDirection(direction) - containerRotation);
     segment->SetParentSnake(snake);
     return segment;
   };
@@ -461,21 +463,35 @@ eng::Vector3 BoardManager::GetPositionAlongPath(const std::vector<eng::Vector3>&
 }
 
 Direction BoardManager::GetDirectionAtDistance(const std::vector<GridPosition>& nodes, float targetDistance) const {
-  if (nodes.size() < 2) return Direction::RIGHT;
-  // The node positions as CalculatePathPositions places them, worked out as the walk goes (this runs
-  // once per segment, so no list is built).
-  if (!levelData || !levelData->size) return Direction::RIGHT;
+  return GetDirectionAtDistance(nodes, StretchEnds(nodes), targetDistance);
+}
+
+std::vector<float> BoardManager::StretchEnds(const std::vector<GridPosition>& nodes) const {
+  std::vector<float> ends;
+  if (nodes.size() < 2 || !levelData || !levelData->size) return ends;
+  // The node positions as CalculatePathPositions places them, worked out as the walk goes.
   const int width = levelData->size->x, height = levelData->size->y;
   auto point = [&](size_t j) { return CellToWorld(nodes[j].x, nodes[j].y, width, height); };
+  ends.reserve(nodes.size() - 1);
   float sum = 0;
   eng::Vector3 from = point(0);
   for (size_t j = 0; j + 1 < nodes.size(); ++j) {
     const eng::Vector3 to = point(j + 1);
     sum += LegLength(from, to);
-    if (targetDistance <= sum) return GetDirectionBetweenNodes(nodes[j], nodes[j + 1]);
+    ends.push_back(sum);
     from = to;
   }
-  return GetDirectionBetweenNodes(nodes[nodes.size() - 2], nodes.back());
+  return ends;
+}
+
+Direction BoardManager::GetDirectionAtDistance(const std::vector<GridPosition>& nodes, const std::vector<float>& ends,
+                                               float targetDistance) {
+  if (ends.empty() || ends.size() + 1 != nodes.size()) return Direction::RIGHT;
+  // The first stretch whose end is not below the distance (the sums never go down: a stretch is never
+  // shorter than nothing); a distance beyond them all, or not a number, takes the last stretch.
+  if (!(targetDistance <= ends.back())) return GetDirectionBetweenNodes(nodes[nodes.size() - 2], nodes.back());
+  const size_t j = static_cast<size_t>(std::lower_bound(ends.begin(), ends.end(), targetDistance) - ends.begin());
+  return GetDirectionBetweenNodes(nodes[j], nodes[j + 1]);
 }
 
 Direction BoardManager::GetDirectionBetweenNodes(GridPosition from, GridPosition to) {

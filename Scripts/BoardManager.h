@@ -85,6 +85,12 @@ class BoardManager : public eng::Behaviour<BoardManager> {
   static float CalculateTotalPathLength(const std::vector<eng::Vector3>& pathPositions);
   static eng::Vector3 GetPositionAlongPath(const std::vector<eng::Vector3>& pathPositions, float targetDistance);
   Direction GetDirectionAtDistance(const std::vector<GridPosition>& nodes, float targetDistance) const;
+  // The same for many distances along one snake's nodes: StretchEnds measures the stretches once (the path
+  // length up to the end of each, summed as GetDirectionAtDistance sums them; empty when it answers
+  // RIGHT for every distance), and the search is a binary one.
+  std::vector<float> StretchEnds(const std::vector<GridPosition>& nodes) const;
+  static Direction GetDirectionAtDistance(const std::vector<GridPosition>& nodes, const std::vector<float>& ends,
+                                          float targetDistance);
   static Direction GetDirectionBetweenNodes(GridPosition from, GridPosition to);
 
   // Snakes report here once, when they have left the grid.

@@ -401,6 +401,27 @@ TEST_F(SnakeTest, SegmentsFaceTheWayThePointAheadOfThemLies) {
   }
 }
 
+TEST_F(SnakeTest, ASpawnedSegmentFacesAlongTheStretchItsDistanceFallsOn) {
+  BoardManager* board = MakeBoard(5, 5);
+  // Right two nodes, a repeated node (a stretch of no length), then up three.
+  const std::vector<GridPosition> nodes = {{0, 0}, {2, 0}, {2, 0}, {2, 3}};
+  const float s = board->GetNodeSpacing();
+  const std::vector<float> ends = board->StretchEnds(nodes);
+  ASSERT_EQ(ends.size(), 3u);
+  const struct {
+    float distance;
+    Direction facing;
+  } cases[] = {{0, Direction::RIGHT},       {s, Direction::RIGHT},
+               {ends[0], Direction::RIGHT}, {ends[0] + 0.01f * s, Direction::UP},
+               {ends[2], Direction::UP},    {10 * s, Direction::UP},
+               {-1, Direction::RIGHT},      {std::nanf(""), Direction::UP}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(board->GetDirectionAtDistance(nodes, ends, c.distance), c.facing) << c.distance;
+    EXPECT_EQ(board->GetDirectionAtDistance(nodes, c.distance), c.facing) << c.distance;
+  }
+  EXPECT_EQ(board->GetDirectionAtDistance({{1, 1}}, 0.5f), Direction::RIGHT);  // one node: no stretch at all
+}
+
 TEST_F(SnakeTest, RefusalsAreLoggedAndChangeNothing) {
   eng::GameObject* go = engine().tree().Instantiate(*templates_.snake, Vector3{0, 0, 0}, 0);
   auto* snake = go->GetComponent<SnakeManager>();
