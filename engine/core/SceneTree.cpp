@@ -220,7 +220,7 @@ void SceneTree::Awaken(Component& c) {
   if (!alive || !c.isActiveAndEnabled() || c.enabledCalled_) return;
   c.enabledCalled_ = true;
   c.OnEnable();
-  if (alive && !c.started_) pendingStart_.emplace_back(&c);
+  if (alive && !c.started_) pendingStart_.push_back(std::move(alive));  // the same reference, not another
 }
 
 void SceneTree::OnBecameActive(Component& c) {
@@ -233,7 +233,7 @@ void SceneTree::OnBecameActive(Component& c) {
     c.enabledCalled_ = true;
     Ref<Component> alive(&c);
     c.OnEnable();
-    if (alive && !c.started_) pendingStart_.emplace_back(&c);
+    if (alive && !c.started_) pendingStart_.push_back(std::move(alive));
   }
 }
 
