@@ -367,18 +367,24 @@ std::vector<Piece>& RenderService::CollectPieces() {
   drawablesAfterSweep_ = w;
   // Sorted by small keys and then put in order once: a piece is too large to move about in the sort.
   // Serials are unique, so the order is the same whatever the sort does with equal keys.
-  pieceOrder_.clear();
-  pieceOrder_.reserve(pieces.size());
+  // A frame that collects the same keys as the last (nothing added, removed or moved in the order, the
+  // common case while snakes run) keeps the last frame's sorted order.
+  collectedOrder_.clear();
+  collectedOrder_.reserve(pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
-    pieceOrder_.push_back({p.layer, p.order, p.texture, p.serial, static_cast<uint32_t>(i)});
+    collectedOrder_.push_back({p.layer, p.order, p.texture, p.serial, static_cast<uint32_t>(i)});
   }
-  std::sort(pieceOrder_.begin(), pieceOrder_.end(), [](const PieceOrder& a, const PieceOrder& b) {
-    if (a.layer != b.layer) return a.layer < b.layer;
-    if (a.order != b.order) return a.order < b.order;
-    if (a.texture != b.texture) return a.texture < b.texture;
-    return a.serial < b.serial;
-  });
+  if (collectedOrder_ != lastCollected_) {
+    lastCollected_ = collectedOrder_;
+    pieceOrder_ = collectedOrder_;
+    std::sort(pieceOrder_.begin(), pieceOrder_.end(), [](const PieceOrder& a, const PieceOrder& b) {
+      if (a.layer != b.layer) return a.layer < b.layer;
+      if (a.order != b.order) return a.order < b.order;
+      if (a.texture != b.texture) return a.texture < b.texture;
+      return a.serial < b.serial;
+    });
+  }
   std::vector<Piece>& ordered = framePieces_;
   ordered.clear();
   ordered.reserve(pieces.size());

@@ -159,8 +159,11 @@ class RenderService final : public EngineService {
     int layer, order;
     uint64_t texture, serial;
     uint32_t index;
+    bool operator==(const PieceOrder&) const = default;
   };
   std::vector<render::Piece> collectedPieces_;
+  std::vector<PieceOrder> collectedOrder_;  // this frame's keys as collected
+  std::vector<PieceOrder> lastCollected_;   // the last frame's, which pieceOrder_ is the sorted form of
   std::vector<PieceOrder> pieceOrder_;
   std::vector<Entry> drawables_;
   size_t drawablesAfterSweep_ = 0;
