@@ -1,6 +1,7 @@
 #pragma once
 // The night backdrop behind the board: a vertical gradient sprite that always covers the camera's view,
-// whatever the grid size, zoom or pan. It sits on the camera object and rescales itself each frame.
+// whatever the grid size, zoom or pan. It sits on the camera object and rescales itself each frame, and
+// at once when the camera is set up for a board (so the frame that shows the board shows it fitted).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -18,7 +19,6 @@ class BackgroundView : public eng::Behaviour<BackgroundView> {
 
   void Awake() override;
   void Update() override;
-
- private:
+  // Scales the backdrop to the camera's view as it stands now.
   void Fit();
 };

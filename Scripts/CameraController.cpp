@@ -11,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
+#include "BackgroundView.h"
 #include "GameManager.h"
 #include "GameUI.h"
 #include "ScreenLayout.h"
@@ -169,6 +170,13 @@ void CameraController::ApplyPinch(float distanceShrink) {
   if (hasBounds) cam->transform()->SetPosition(ClampCameraPosition(cam->transform()->position()));
 }
 
+// A board can be set up after the backdrop's own Update of the frame (a test key, the browser page's
+// hook): fitted only then, the backdrop would move under the whole board one frame later and the frame
+// after the board appears would draw everything again.
+void CameraController::FitBackdrop(Camera& cam) {
+  if (auto* backdrop = cam.GetComponent<BackgroundView>()) backdrop->Fit();
+}
+
 float CameraController::ScreenAspect() const {
   return static_cast<float>(eng::Screen::width()) / static_cast<float>(eng::Screen::height());
 }
@@ -212,6 +220,7 @@ void CameraController::InitCamera(int gridWidth, int gridHeight, float nodeSpaci
                    camTransform->position().z};
   cam->orthographicSize = size;
   camTransform->SetPosition(position);
+  FitBackdrop(*cam);
   originalCameraSize = size;
   originalCameraPosition = position;
 
@@ -251,6 +260,7 @@ void CameraController::InitCameraWithBounds(const Bounds& box) {
   eng::Transform* camTransform = cam->transform();
   cam->orthographicSize = ortho;
   camTransform->SetPosition({box.center.x, box.center.y, camTransform->position().z});
+  FitBackdrop(*cam);
   eng::Log::Info("Camera initialized with bounds: Size={0}, Center={1}", ortho, VectorText(box.center));
 }
 

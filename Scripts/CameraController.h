@@ -156,6 +156,7 @@ class CameraController : public eng::Behaviour<CameraController> {
   void StartZoomTransition(int newIndex, bool backToFitted);
   eng::Routine SmoothZoom(float fromSize, float toSize, eng::Vector3 fromPosition, eng::Vector3 toPosition);
   float ScreenAspect() const;
+  static void FitBackdrop(eng::Camera& cam);
   // Where the board may show: the area the HUD leaves free, or the whole screen without a HUD (screen
   // pixels, origin lower left).
   static eng::Rect PlayArea();

@@ -8,8 +8,12 @@
 
 #include "../GameSupport.h"
 #include "../RenderSupport.h"
+#include "Scripts/GameManager.h"
+#include "Scripts/HomeUI.h"
 #include "Scripts/TutorialPanel.h"
 #include "Scripts/UIManager.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
 #include "engine/render/RenderService.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/RectTransform.h"
@@ -62,4 +66,42 @@ TEST_F(TutorialDrawTest, TheBobbingHandOnAStandingBoardDrawsOnlyAroundItself) {
   EXPECT_GE(drawn, 58) << "the bob is drawn every frame";
   EXPECT_GE(byRegions, drawn - 1) << "the frames are drawn by regions, not whole";
   EXPECT_LT(largest, 0.1f) << "a frame drew again " << largest * 100 << " % of the screen";
+}
+
+// A level started from home, by the Play button or as a test key (and the browser page's hook) starts
+// one: the backdrop behind the board fits the camera's new view in the frame the board appears, so the
+// kept layer built in that frame holds from then on instead of being drawn again a frame later for a
+// backdrop that moved under everything.
+TEST_F(TutorialDrawTest, ALevelStartedFromHomeBuildsTheKeptLayerOnce) {
+  for (bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "queued test level" : "Play button");
+    StartGameScene();
+    testsupport::RenderProbe probe(engine());
+    auto& render = engine().services().Get<eng::RenderService>();
+    render.SetTargetKeepsPixels(true);
+    Step(60);  // home shown and faded in
+    HomeUI* home = gameManager()->GetUIManager()->HomeUI();
+    ASSERT_NE(home, nullptr);
+    eng::Camera* camera = eng::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    eng::Transform* backdrop = camera->transform()->Find("Backdrop");
+    ASSERT_NE(backdrop, nullptr);
+    const float homeSize = camera->orthographicSize;
+    if (byKey) {
+      gameManager()->QueueTestLevel(850);
+      Step();
+    } else {
+      gameManager()->currentLevel = 850;  // a board larger than the default view
+      TapScreen(home->PlayBtn()->GetComponent<eng::RectTransform>()->screenRect().center(), 0);
+    }
+    ASSERT_EQ(gameManager()->GetState(), GameState::Play);
+    ASSERT_NE(camera->orthographicSize, homeSize) << "the level's camera differs from home's";
+    int rebuilt = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+      EXPECT_NEAR(backdrop->localScale().y * 256, camera->orthographicSize * 2 * 1.5f, 1e-3f) << "frame " << frame;
+      Step();
+      rebuilt += render.lastFrameStats().keptLayerRebuilt;
+    }
+    EXPECT_LE(rebuilt, 1) << "the kept layer was drawn again " << rebuilt << " times after the board was built";
+  }
 }
