@@ -66,7 +66,7 @@ struct Run {
 class Shaper {
  public:
   Shaper(UIService& ui, bool bold, int px, bool fixedDigits)
-      : ui_(ui), bold_(bold), px_(px), fixed_(fixedDigits), main_(ui.Font(bold, px)), fb_(ui.FallbackFont(bold, px)) {
+      : ui_(ui), bold_(bold), px_(px), fixed_(fixedDigits), main_(ui.Font(bold, px)) {
     if (main_ && fixed_)
       for (uint32_t d = '0'; d <= '9'; ++d) {
         int minx, maxx, miny, maxy, adv = 0;
@@ -83,7 +83,7 @@ class Shaper {
   std::vector<Run> Runs(const std::vector<uint32_t>& cps) const {
     std::vector<Run> runs;
     for (uint32_t cp : cps) {
-      bool fb = fb_ && !TTF_GlyphIsProvided32(main_, cp) && TTF_GlyphIsProvided32(fb_, cp);
+      bool fb = !TTF_GlyphIsProvided32(main_, cp) && Fallback() && TTF_GlyphIsProvided32(Fallback(), cp);
       if (fixed_ && digitCell_ > 0 && IsDigit(cp)) {
         Run r;
         r.digit = cp;
@@ -100,7 +100,7 @@ class Shaper {
     for (Run& r : runs)
       if (!r.digit) {
         int w = 0, h = 0;
-        TTF_SizeUTF8(r.fallback ? fb_ : main_, r.utf8.c_str(), &w, &h);
+        TTF_SizeUTF8(r.fallback ? Fallback() : main_, r.utf8.c_str(), &w, &h);
         r.width = w;
       }
     return runs;
@@ -117,7 +117,16 @@ class Shaper {
   int px_;
   bool fixed_;
   TTF_Font* main_;
-  TTF_Font* fb_;
+  // The fallback face at this size, opened only once a character the main face lacks comes up.
+  TTF_Font* Fallback() const {
+    if (!fbOpened_) {
+      fb_ = ui_.FallbackFont(bold_, px_);
+      fbOpened_ = true;
+    }
+    return fb_;
+  }
+  mutable TTF_Font* fb_ = nullptr;
+  mutable bool fbOpened_ = false;
   int digitCell_ = 0;
 };
 
