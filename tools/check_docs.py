@@ -213,7 +213,7 @@ RULES = [
     (r"^cmake --preset (clang-asan|tsan)", None, ".ci/run builds and runs the sanitizer trees"),
     (r"^cmake --build build --target make_sounds && build/make_sounds Resources/Sounds$", exits(0), ""),
     (r"^sox Resources/Sounds/\S+\.ogg -n stat$", exits(0), ""),
-    (r"^bench/report", None, "the benchmarks (minutes; run by hand, figures in the README)"),
+    (r"^(taskset -c \S+ )?bench/report", None, "the benchmarks (minutes; run by hand, figures in the README)"),
     (r"^bench/board_instructions", None, "callgrind counts (minutes; docs/PERFORMANCE.md)"),
     (r"^python3 tools/level_designer\.py$", level_designer, ""),
     (r"^python3 tools/level_check\.py --binary build/serpentine", None,
