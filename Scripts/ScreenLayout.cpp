@@ -1,6 +1,7 @@
 #include "ScreenLayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -117,7 +118,11 @@ void SafeAreaFit::Apply() {
     canvas_ = gameObject()->GetComponentInParent<eng::Canvas>();
     canvasFoundAt_ = reparents;
   }
-  const eng::Vector2 canvas = screens::SizeAt(screens::ScaleOf(canvas_.get()));
+  const int width = eng::Screen::width(), height = eng::Screen::height();
+  const float scaleNow = canvas_ ? canvas_->ScaleFactorFor(width, height)
+                                 : eng::Canvas::ShorterSideScale(width, height, screens::kReferenceCanvas);
+  const eng::Vector2 canvas{static_cast<float>(width) / scaleNow, static_cast<float>(height) / scaleNow};
+  if (StillPlaced(canvas)) return;
   eng::Rect safe = screens::SafeAreaOf(canvas);
   // The safe area relative to the canvas centre, where the targets' positions are measured from.
   safe.x -= canvas.x / 2;
@@ -130,14 +135,38 @@ void SafeAreaFit::Apply() {
   const eng::Vector2 half{design.width * s / 2, design.height * s / 2};
   const eng::Vector2 shift{ShiftInto(pivot.x, half.x, safe.x, safe.x + safe.width),
                            ShiftInto(pivot.y, half.y, safe.y, safe.y + safe.height)};
+  placed_.clear();
+  placedCanvas_ = canvas;
+  placedDesign_ = design;
   for (Target& t : targets) {
+    placed_.push_back({t.move.get(), t.scale.get(), nullptr, t.designPosition, {}});
     if (!t.move) continue;
     // Scaling about the box's centre moves each target's centre toward it, by the same factor.
     const eng::Vector2 a = t.designPosition;
     t.move->anchoredPosition = {pivot.x + (a.x - pivot.x) * s + shift.x, pivot.y + (a.y - pivot.y) * s + shift.y};
-    if (t.scale) t.scale->SetLocalScale({s, s, 1});
+    if (t.scale) {
+      t.scale->SetLocalScale({s, s, 1});
+      placed_.back().scaled = t.scale->transform();
+    }
+    placed_.back().at = t.move->anchoredPosition;
   }
   appliedScale_ = s;
+}
+
+bool SafeAreaFit::StillPlaced(eng::Vector2 canvas) const {
+  // The inputs are compared bit for bit: the same bits give the same placing.
+  const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  if (!same(canvas, placedCanvas_) || !same(design, placedDesign_) || placed_.size() != targets.size()) return false;
+  const eng::Vector3 scale{appliedScale_, appliedScale_, 1};
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const Target& t = targets[i];
+    const Placed& p = placed_[i];
+    const eng::RectTransform* move = t.move.get();
+    if (move != p.move || t.scale.get() != p.scale || !same(t.designPosition, p.from)) return false;
+    if (!move) continue;
+    if (!same(move->anchoredPosition, p.at) || (p.scaled && !(p.scaled->localScale() == scale))) return false;
+  }
+  return true;
 }
 
 void SafeAreaFit::RemapRefs(const eng::RefRemap& remap) {
@@ -146,4 +175,5 @@ void SafeAreaFit::RemapRefs(const eng::RefRemap& remap) {
     remap(t.scale);
   }
   canvasFoundAt_ = -1;  // a copy looks for its own canvas
+  placed_.clear();      // and places its own targets
 }

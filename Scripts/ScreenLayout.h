@@ -14,6 +14,7 @@ namespace eng {
 class Canvas;
 class GameObject;
 class RectTransform;
+class Transform;
 }
 
 namespace screens {
@@ -71,9 +72,11 @@ class OrientationLayout : public eng::Behaviour<OrientationLayout> {
   int applied_ = -1;  // the orientation last placed: -1 none yet, 0 upright, 1 sideways
 };
 
-// Keeps a popup inside the safe area: each frame it places its targets (children of a full-screen parent,
-// each with its pivot at its own centre) so the box they cover together lies inside the safe area,
-// shrinking them about the box's centre when the box is larger than the area. A target's scale may go to
+// Keeps a popup inside the safe area: each frame it makes sure its targets (children of a full-screen
+// parent, each with its pivot at its own centre) are placed so the box they cover together lies inside the
+// safe area, shrinking them about the box's centre when the box is larger than the area. The placing is
+// worked out again only when the canvas size, the box, a target or a target's rect differs from what the
+// last placing saw and left. A target's scale may go to
 // another object (a child stretched over it) when the target's own scale is the popup's grow tween.
 class SafeAreaFit : public eng::Behaviour<SafeAreaFit> {
  public:
@@ -96,6 +99,18 @@ class SafeAreaFit : public eng::Behaviour<SafeAreaFit> {
 
  private:
   float appliedScale_ = 1;
+  // What the last placing worked from and what it left on each target: while all of it still holds, the
+  // placing would write the same values again.
+  struct Placed {
+    const eng::RectTransform* move;
+    const eng::RectTransform* scale;
+    const eng::Transform* scaled;  // the scale target's transform, where its scale is read back
+    eng::Vector2 from, at;
+  };
+  std::vector<Placed> placed_;
+  eng::Vector2 placedCanvas_{-1, -1};
+  eng::Rect placedDesign_;
+  bool StillPlaced(eng::Vector2 canvas) const;
   eng::Ref<eng::Canvas> canvas_;  // the canvas above, as found when objects had been moved this often
   long canvasFoundAt_ = -1;
 };

@@ -18,9 +18,14 @@ bool Button::IsInteractable() const {
 }
 
 const std::vector<const CanvasGroup*>& Button::GroupsAbove() const {
-  // While the hierarchy kept its shape nothing above can have moved or gained or lost a component.
+  // While the hierarchy kept its shape nothing above can have moved or gained or lost a component. This
+  // is the answer nearly every frame, so the look further up stays out of line.
   const long structure = Engine::HasCurrent() ? Engine::Current().transformChanges().structure : -1;
   if (structure >= 0 && structure == structureSeen_) return groups_;
+  return LookForGroupsAbove(structure);
+}
+
+const std::vector<const CanvasGroup*>& Button::LookForGroupsAbove(long structure) const {
   const long reparents = Engine::HasCurrent() ? Engine::Current().transformChanges().reparents : -1;
   bool same = reparents >= 0 && reparents == reparents_;
   const Transform* t = transform();

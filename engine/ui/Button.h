@@ -70,6 +70,7 @@ class Button final : public Behaviour<Button> {
   mutable long reparents_ = -1;
   mutable long structureSeen_ = -1;  // the hierarchy's edits when they were last checked
   const std::vector<const CanvasGroup*>& GroupsAbove() const;
+  [[gnu::noinline]] const std::vector<const CanvasGroup*>& LookForGroupsAbove(long structure) const;
   bool lastShownInteractable_ = true;
   bool shownOnce_ = false;
   Vector3 restScale_{1, 1, 1};

@@ -238,12 +238,15 @@ using namespace ui;
 void UIService::Layout() {
   const Engine& engine = Engine::Current();
   const int W = engine.config().screenWidth, H = engine.config().screenHeight;
-  // Canvases in sorting order, then the order they were enabled.
+  // Canvases in sorting order, then the order they were enabled: nearly always the order they are in
+  // already from the last frame, which a stable sort would leave as it is.
   canvases_.erase(std::remove_if(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& r) { return !r; }),
                   canvases_.end());
-  std::stable_sort(canvases_.begin(), canvases_.end(), [](const Ref<Canvas>& a, const Ref<Canvas>& b) {
+  const auto drawsBefore = [](const Ref<Canvas>& a, const Ref<Canvas>& b) {
     return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a->serial_ < b->serial_;
-  });
+  };
+  if (!std::is_sorted(canvases_.begin(), canvases_.end(), drawsBefore))
+    std::stable_sort(canvases_.begin(), canvases_.end(), drawsBefore);
   std::vector<Root> roots;
   roots.reserve(canvases_.size());
   for (auto& ref : canvases_) {
@@ -255,6 +258,27 @@ void UIService::Layout() {
   }
   if (LayoutStale(roots)) Relayout(roots, true);
   if (g_checkKeptLayout) CheckKeptLayout();
+}
+
+bool UIService::ShapeChanged(const GameObject* go, const NodeState& s) {
+  return go->components().size() != s.components || ChildrenKey(go->transform()) != s.children;
+}
+
+bool UIService::NodeUnchanged(const Node& n, bool shapeSame) const {
+  const GameObject* go = n.go.get();
+  if (!go) return false;
+  const NodeState& s = n.state;
+  const bool entered = go->activeInHierarchy() && !go->pendingDestroy();
+  if (entered != s.entered) return false;
+  if (!entered) return true;
+  if (!shapeSame && ShapeChanged(go, s)) return false;
+  if (s.rt) {
+    const std::array<float, 12> now = RectInputs(s.rt, go->transform());
+    if (std::memcmp(now.data(), s.rect.data(), sizeof now) != 0) return false;
+  }
+  for (uint32_t i = s.watchBegin; i < s.watchEnd; ++i)
+    if (!(WatchOf(watches_[i].component, watches_[i].kind) == watches_[i])) return false;
+  return true;
 }
 
 bool UIService::LayoutStale(const std::vector<Root>& roots) {
@@ -350,24 +374,6 @@ UIService::NodeState UIService::ReadNode(const GameObject* go, std::vector<Watch
   s.children = ChildrenKey(go->transform());
   if (s.rt) s.rect = RectInputs(s.rt, go->transform());
   return s;
-}
-
-bool UIService::NodeUnchanged(const Node& n, bool shapeSame) const {
-  const GameObject* go = n.go.get();
-  if (!go) return false;
-  const NodeState& s = n.state;
-  const bool entered = go->activeInHierarchy() && !go->pendingDestroy();
-  if (entered != s.entered) return false;
-  if (!entered) return true;
-  if (!shapeSame && (go->components().size() != s.components || ChildrenKey(go->transform()) != s.children))
-    return false;
-  if (s.rt) {
-    const std::array<float, 12> now = RectInputs(s.rt, go->transform());
-    if (std::memcmp(now.data(), s.rect.data(), sizeof now) != 0) return false;
-  }
-  for (uint32_t i = s.watchBegin; i < s.watchEnd; ++i)
-    if (!(WatchOf(watches_[i].component, watches_[i].kind) == watches_[i])) return false;
-  return true;
 }
 
 // The last walk's node for this object, found where the walk is in it (or by looking it up); UINT32_MAX

@@ -136,7 +136,10 @@ class UIService final : public EngineService {
   static void PlaceGraphics(const GameObject* go, const RectTransform* rt, const Place& at, const Walk& w, Pass& pass);
   static Watch WatchOf(const Component* c, uint8_t kind);
   static NodeState ReadNode(const GameObject* go, std::vector<Watch>& watches);
-  bool NodeUnchanged(const Node& n, bool shapeSame) const;
+  // Asked of every node every frame: kept in line in the check's loop, the rare look at a changed shape
+  // out of it.
+  [[gnu::always_inline]] inline bool NodeUnchanged(const Node& n, bool shapeSame) const;
+  [[gnu::noinline]] static bool ShapeChanged(const GameObject* go, const NodeState& s);
   void CheckKeptLayout();
   void ProcessPointer();
   void EnsureOverlay();

@@ -15,6 +15,7 @@
 #include "Scripts/HomeUI.h"
 #include "Scripts/LevelFailUI.h"
 #include "Scripts/PauseSettingUI.h"
+#include "Scripts/ScreenLayout.h"
 #include "Scripts/TimeOutUI.h"
 #include "Scripts/TutorialPanel.h"
 #include "engine/render/Camera.h"
@@ -206,4 +207,50 @@ TEST_F(ScreenLayoutTest, TurningTheScreenMidLevelFitsTheBoardAgain) {
     EXPECT_TRUE(free.empty()) << size.x << "x" << size.y << Lines(free);
     ExpectLayoutHolds("turned mid-level");
   }
+}
+
+// An open popup is fitted again whenever what it is fitted to changes, however the frames before found it
+// unchanged: the screen turned either way, the interface size, and its card moved or scaled by something
+// else (put back where the fit keeps it).
+TEST_F(ScreenLayoutTest, AnOpenPopupFitsAgainWhenTheScreenTheInterfaceSizeOrTheCardChanges) {
+  screenWidth_ = 1080;
+  screenHeight_ = 1920;
+  StartGameScene();
+  StartLevel(1);
+  Step(10);
+  UIManager* screens = gameManager()->GetUIManager();
+  screens->GameUI()->OnPauseButtonClicked();
+  Step(60);
+  auto* fit = screens->PauseSettingUI()->GetComponent<SafeAreaFit>();
+  ASSERT_NE(fit, nullptr);
+  ASSERT_EQ(fit->targets.size(), 1u);
+  eng::RectTransform* card = fit->targets[0].move.get();
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(fit->appliedScale(), 1.0f);
+  const eng::Vector2 upright = card->anchoredPosition;
+
+  engine().SetScreenSize(915, 412);  // the card is taller than the turned screen's safe area
+  Step(2);
+  const float turned = fit->appliedScale();
+  EXPECT_LT(turned, 1.0f);
+  EXPECT_EQ(card->localScale().x, turned);
+  ExpectLayoutHolds("pause turned");
+  const eng::Vector2 placed = card->anchoredPosition;
+  card->anchoredPosition = {placed.x + 100, placed.y - 80};
+  card->SetLocalScale({1, 1, 1});
+  Step(1);
+  EXPECT_EQ(card->anchoredPosition, placed);
+  EXPECT_EQ(card->localScale().x, turned);
+
+  engine().SetScreenSize(1080, 1920);
+  Step(2);
+  EXPECT_EQ(fit->appliedScale(), 1.0f);
+  EXPECT_EQ(card->localScale().x, 1.0f);
+  EXPECT_EQ(card->anchoredPosition, upright);
+  ExpectLayoutHolds("pause upright again");
+
+  a11y::SetInterfaceScalePercent(150);  // fewer reference units: the card no longer fits at full size
+  Step(2);
+  EXPECT_LT(fit->appliedScale(), 1.0f);
+  ExpectLayoutHolds("pause at 150 %");
 }
