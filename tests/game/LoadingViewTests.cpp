@@ -210,10 +210,12 @@ long LineAt(const testsupport::LogWatch& log, std::string_view fragment) {
 }
 
 // Runs frames as a window would while a thread may be busy (a frame also takes its time), until a line
-// holding `fragment` is logged or 20 s of game time have passed.
+// holding `fragment` is logged or two minutes have passed. The bound is the clock on the wall, not game
+// time: the line may come from a worker thread (the level index reads 850 files), which under the
+// sanitizers on a busy machine takes many seconds whatever the frames do.
 bool RunUntilLogged(eng::Engine& engine, const testsupport::LogWatch& log, std::string_view fragment) {
-  const double end = engine.time().time + 20;
-  while (LineAt(log, fragment) < 0 && engine.time().time < end) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (LineAt(log, fragment) < 0 && std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     engine.StepFrames(1);
   }
