@@ -65,14 +65,7 @@ class GameSceneTest : public EngineTest {
   // settings such as the test switch). Then runs the first frame.
   template <class Fn>
   void StartGameScene(Fn beforeFirstFrame) {
-    eng::Resources::SetRoot(resourceRoot_);
-    eng::EngineConfig config;
-    config.dataDir = dataDir_.str();
-    config.resourceRoot = resourceRoot_;
-    config.screenWidth = screenWidth_;
-    config.screenHeight = screenHeight_;
-    MakeEngine(config);
-    serpentine::RegisterGameScenes(engine());
+    MakeGameEngine();
     ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Game"));
     ASSERT_NE(gameManager(), nullptr);
     ASSERT_NE(board(), nullptr);
@@ -81,6 +74,18 @@ class GameSceneTest : public EngineTest {
   }
   void StartGameScene() {
     StartGameScene([] {});
+  }
+  // A fresh engine on this test's data folder, resources and screen, with the game's scenes registered
+  // and none loaded yet.
+  void MakeGameEngine() {
+    eng::Resources::SetRoot(resourceRoot_);
+    eng::EngineConfig config;
+    config.dataDir = dataDir_.str();
+    config.resourceRoot = resourceRoot_;
+    config.screenWidth = screenWidth_;
+    config.screenHeight = screenHeight_;
+    MakeEngine(config);
+    serpentine::RegisterGameScenes(engine());
   }
 
   GameManager* gameManager() const { return engine_->tree().FindObjectOfType<GameManager>(); }

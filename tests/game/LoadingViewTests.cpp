@@ -271,12 +271,7 @@ TEST(GameLoadingTest, TheRealPreparationFillsTheBarAndSwitchesIntoTheGame) {
 class LoadingIntoGameTest : public testsupport::GameSceneTest {
  protected:
   void StartFromLoadingScreen() {
-    eng::Resources::SetRoot(resourceRoot_);
-    eng::EngineConfig config;
-    config.dataDir = dataDir_.str();
-    config.resourceRoot = resourceRoot_;
-    MakeEngine(config);
-    serpentine::RegisterGameScenes(engine());
+    MakeGameEngine();
     ASSERT_TRUE(engine().scenes().LoadSceneImmediate("Loading"));
   }
 };
